@@ -1,0 +1,190 @@
+#pragma once
+
+// The single owner of the till's session-wide state for one run of the user interface: it opens the
+// store, reads the mode and the cached reference data, builds the server object, runs the periodic
+// work and decides which of the five screens is shown. Screens bind to its properties.
+
+#include "i18n/translator.h"
+#include "server/backend.h"
+#include "settings/appsettings.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kassa {
+
+class Clock;
+class ClockTimer;
+class LocalStore;
+class ModeFlag;
+class SecretStore;
+class StoreOpener;
+
+using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
+// One outbox pass against the server; provided by the synchroniser.
+using SyncPass = std::function<QCoro::Task<void>(Backend &, LocalStore &)>;
+
+class ApplicationRoot : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString screen READ screen NOTIFY stateChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool revoked READ revoked NOTIFY stateChanged)
+    Q_PROPERTY(bool online READ online NOTIFY stateChanged)
+    Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY stateChanged)
+    Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
+    Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
+    Q_PROPERTY(QString cashierName READ cashierName NOTIFY stateChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY stateChanged)
+    Q_PROPERTY(QString theme READ theme NOTIFY settingsChanged)
+    Q_PROPERTY(bool touch READ touch NOTIFY settingsChanged)
+    Q_PROPERTY(bool fastMode READ fastMode NOTIFY settingsChanged)
+    Q_PROPERTY(kassa::Language *language READ language CONSTANT)
+
+public:
+    struct Dependencies {
+        QString dataDir;
+        Clock &clock;
+        SecretStore &secrets;
+        ModeFlag &modeFlag;
+        BackendFactory makeBackend;
+    };
+
+    explicit ApplicationRoot(Dependencies deps, QObject *parent = nullptr);
+    ~ApplicationRoot() override;
+
+    // Runs the start-up sequence; the screen leaves "boot" when it has finished.
+    void start();
+
+    [[nodiscard]] QString screen() const;
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool revoked() const { return m_revoked; }
+    [[nodiscard]] bool online() const { return m_online; }
+    [[nodiscard]] bool demo() const { return m_device && m_device->isDemo(); }
+    [[nodiscard]] int pendingCount() const { return m_pendingCount; }
+    [[nodiscard]] int closeWarning() const { return m_closeWarning; }
+    [[nodiscard]] QString startError() const { return m_startError; }
+    [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
+    [[nodiscard]] QString cashierName() const;
+    [[nodiscard]] int itemCount() const { return static_cast<int>(m_items.size()); }
+    [[nodiscard]] QString theme() const { return m_settings.theme; }
+    [[nodiscard]] bool touch() const { return m_settings.touch; }
+    [[nodiscard]] bool fastMode() const { return m_settings.fastMode; }
+    [[nodiscard]] Language *language() { return &m_language; }
+
+    [[nodiscard]] const AppSettings &settings() const { return m_settings; }
+    [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
+    [[nodiscard]] const std::optional<QJsonObject> &boot() const { return m_boot; }
+    [[nodiscard]] const std::optional<QJsonObject> &cashier() const { return m_cashier; }
+    [[nodiscard]] const QJsonArray &items() const { return m_items; }
+    [[nodiscard]] const QJsonArray &priceTiers() const { return m_priceTiers; }
+    [[nodiscard]] const QJsonArray &quickSections() const { return m_quickSections; }
+    [[nodiscard]] const QJsonArray &clients() const { return m_clients; }
+    [[nodiscard]] const QJsonArray &cards() const { return m_cards; }
+    [[nodiscard]] QString catalogUpdatedAt() const { return m_catalogUpdatedAt; }
+    [[nodiscard]] Backend *api() const { return m_api.get(); }
+    [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
+    // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
+    [[nodiscard]] QString publicBase() const;
+
+    void setSyncPass(SyncPass pass) { m_syncPass = std::move(pass); }
+
+    // Every server failure the root sees passes through here: keeps the online indicator and
+    // notices a revoked device.
+    void noteApiError(const ApiError &error);
+
+    void onDone(const DeviceLink &link);
+    void onUnlink();
+    void onSaveSettings(const AppSettings &settings);
+    void setCashier(const QJsonObject &cashier);
+    QCoro::Task<void> onRefresh();
+    QCoro::Task<void> onSync();
+    QCoro::Task<void> refreshReferenceData();
+    QCoro::Task<void> recheckCashier();
+    // Throws the server's ApiError when the catalog or clients could not be downloaded.
+    QCoro::Task<void> onRefreshCatalog();
+
+    // Asked by the host before the window closes; false when held sales must be confirmed first.
+    [[nodiscard]] bool allowClose();
+
+    Q_INVOKABLE void setLang(const QString &lang);
+    Q_INVOKABLE [[nodiscard]] int countHeld();
+    Q_INVOKABLE void quitApplication();
+    Q_INVOKABLE void minimiseWindow();
+    Q_INVOKABLE void dismissCloseWarning();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void enterDemo();
+    Q_INVOKABLE void leaveDemo();
+    Q_INVOKABLE void onDemo();
+    Q_INVOKABLE void onLogout();
+    Q_INVOKABLE void refreshCashierList();
+    Q_INVOKABLE void windowFocused();
+
+Q_SIGNALS:
+    void stateChanged();
+    void settingsChanged();
+    // kind: "info", "ok" or "error"; key: a dictionary key.
+    void toast(const QString &kind, const QString &key);
+    // The whole user interface must start again (mode change, retry).
+    void restartRequested();
+    void quitRequested();
+    void minimiseRequested();
+    // The cashier's session ended by a logout; the shift records listen.
+    void cashierLoggedOut(const QJsonObject &cashier);
+
+private:
+    [[nodiscard]] std::optional<QJsonValue> readCached(const QString &key);
+    void storeKV(const QString &key, const QJsonValue &value);
+    void deleteKV(const QString &key);
+    void applyCatalog(const QJsonObject &catalog, const QString &at);
+    void setDevice(std::optional<DeviceLink> device);
+    void createDemoLink();
+    void updateSchedules();
+    void changed();
+    QCoro::Task<void> askBootstrap();
+
+    Clock &m_clock;
+    SecretStore &m_secrets;
+    ModeFlag &m_modeFlag;
+    BackendFactory m_makeBackend;
+    SyncPass m_syncPass;
+    std::unique_ptr<StoreOpener> m_opener;
+    std::shared_ptr<LocalStore> m_store;
+    std::shared_ptr<Backend> m_api;
+    Language m_language;
+
+    bool m_loading = true;
+    bool m_revoked = false;
+    bool m_online = true;
+    bool m_syncBusy = false;
+    bool m_exitConfirmed = false;
+    int m_pendingCount = 0;
+    int m_apiGeneration = 0;
+    int m_scheduledGeneration = 0;
+    bool m_wasWithoutCashier = false;
+    int m_closeWarning = 0;
+    QString m_startError;
+    std::optional<DeviceLink> m_device;
+    std::optional<QJsonObject> m_boot;
+    std::optional<QJsonObject> m_cashier;
+    QJsonArray m_items;
+    QJsonArray m_priceTiers;
+    QJsonArray m_quickSections;
+    QJsonArray m_cashierList;
+    QJsonArray m_clients;
+    QJsonArray m_cards;
+    QString m_catalogUpdatedAt;
+    AppSettings m_settings;
+
+    std::unique_ptr<ClockTimer> m_syncTimer;
+    std::unique_ptr<ClockTimer> m_refreshTimer;
+    std::unique_ptr<ClockTimer> m_recheckTimer;
+};
+
+} // namespace kassa

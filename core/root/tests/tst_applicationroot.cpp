@@ -1,0 +1,409 @@
+#include "applicationroot.h"
+#include "settings/config.h"
+#include "settings/modeflag.h"
+#include "store/localstore.h"
+#include "store/secretstore.h"
+#include "time/clock.h"
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <qcoro/qcorosignal.h>
+#include <variant>
+
+using namespace kassa;
+
+namespace {
+
+// Holds a sync pass open until the test lets it go.
+class Gate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void released();
+};
+
+// A server whose answers the test writes down per call; every answer is immediate.
+class FakeBackend final : public Backend {
+public:
+    using Answer = std::variant<QJsonValue, ApiError>;
+    QHash<QString, Answer> answers;
+    QHash<QString, int> calls;
+
+    QCoro::Task<QJsonObject> bootstrap() override { co_return answer("bootstrap").toObject(); }
+    QCoro::Task<QJsonArray> cashiers() override { co_return answer("cashiers").toArray(); }
+    QCoro::Task<QJsonObject> cashier(QString) override { co_return answer("cashier").toObject(); }
+    QCoro::Task<QJsonObject> catalog() override { co_return answer("catalog").toObject(); }
+    QCoro::Task<QJsonArray> clients() override { co_return answer("clients").toArray(); }
+    QCoro::Task<QJsonArray> cards() override { co_return answer("cards").toArray(); }
+
+    void failAll(const ApiError &error)
+    {
+        for (const char *call : { "bootstrap", "cashiers", "cashier", "catalog", "clients", "cards" })
+            answers.insert(call, error);
+    }
+
+private:
+    QJsonValue answer(const QString &call)
+    {
+        ++calls[call];
+        const Answer a = answers.value(call, QJsonValue());
+        if (const ApiError *error = std::get_if<ApiError>(&a))
+            throw *error;
+        return std::get<QJsonValue>(a);
+    }
+};
+
+const ApiError kUnreachable { "Нет связи с сервером", 0 };
+
+// Drives onRefreshCatalog to its end (the fake answers at once) and returns its failure, if any.
+std::optional<ApiError> refreshCatalog(ApplicationRoot &root)
+{
+    std::optional<ApiError> failure;
+    bool done = false;
+    [](ApplicationRoot &r, std::optional<ApiError> &f, bool &d) -> QCoro::Task<void> {
+        try {
+            co_await r.onRefreshCatalog();
+        } catch (const ApiError &error) {
+            f = error;
+        }
+        d = true;
+    }(root, failure, done);
+    if (!QTest::qWaitFor([&] { return done; }, 5000))
+        qFatal("onRefreshCatalog did not finish");
+    return failure;
+}
+
+} // namespace
+
+class TestApplicationRoot : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ManualClock m_clock;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<ModeFlag> m_mode;
+    FakeBackend *m_backend = nullptr; // the latest one made
+    std::unique_ptr<FakeBackend> m_next;
+
+    std::unique_ptr<ApplicationRoot> makeRoot(bool withBackend = true)
+    {
+        BackendFactory factory;
+        if (withBackend) {
+            factory = [this](const DeviceLink &) -> std::unique_ptr<Backend> {
+                auto backend = m_next ? std::move(m_next) : std::make_unique<FakeBackend>();
+                m_backend = backend.get();
+                return backend;
+            };
+        }
+        return std::make_unique<ApplicationRoot>(
+            ApplicationRoot::Dependencies { m_dir->path(), m_clock, m_secrets, *m_mode, factory });
+    }
+
+    // Prepares the normal-mode store as an earlier run left it.
+    void seed(const QHash<QString, QJsonValue> &kv)
+    {
+        LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
+        for (auto it = kv.begin(); it != kv.end(); ++it)
+            store.setKV(it.key(), it.value());
+    }
+
+    static QJsonObject link() { return { { "serverUrl", "https://shop.example/api" }, { "deviceToken", "tok" } }; }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_secrets.entries.clear();
+        m_mode = std::make_unique<ModeFlag>(m_dir->filePath("ui-storage.json"));
+        m_next = std::make_unique<FakeBackend>();
+        m_backend = nullptr;
+    }
+
+    void firstStartShowsTheSetupScreen()
+    {
+        auto root = makeRoot();
+        QCOMPARE(root->screen(), QString("boot"));
+        root->start();
+        QCOMPARE(root->screen(), QString("setup"));
+        QVERIFY(root->api() == nullptr);
+        QCOMPARE(root->language()->lang(), QString("kk"));
+    }
+
+    void firstDemoStartCreatesTheLinkAndOpeningCountOnce()
+    {
+        QVERIFY(m_mode->setDemo(true));
+        for (int run = 0; run < 2; ++run) {
+            auto root = makeRoot(false);
+            root->start();
+            QCOMPARE(root->screen(), QString("noServer")); // no demo backend in this build of the root
+            QVERIFY(root->demo());
+            QCOMPARE(root->publicBase(), demoPublicBase());
+        }
+        LocalStore store(m_dir->path(), "devav-demo.db", m_clock, m_secrets);
+        const QJsonArray moves = store.loadCashMoves();
+        QCOMPARE(moves.size(), 1);
+        const QJsonObject move = moves.first().toObject();
+        QCOMPARE(move.value("kind").toString(), QString("set"));
+        QCOMPARE(move.value("amount").toDouble(), 50000.0);
+        QCOMPARE(move.value("status").toString(), QString("synced"));
+        QCOMPARE(move.value("userName").toString(), QString("Демо администратор"));
+        QCOMPARE(store.getKV("device")->toObject().value("serverUrl").toString(), QString("demo://kelbora"));
+        QVERIFY(!QFile::exists(m_dir->filePath("devav.db"))); // the real database stays untouched
+    }
+
+    void storedBootstrapAndNoNetworkGivesOfflineLogin()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject { { "shop", QJsonObject {} } } },
+               { "cashierList", QJsonArray { QJsonObject { { "id", "7" }, { "name", "Айгүл" } } } } });
+        m_next->failAll(kUnreachable);
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->screen(), QString("login"));
+        QCOMPARE(root->online(), false);
+        QCOMPARE(root->cashierList().size(), 1);
+        QCOMPARE(root->publicBase(), QString("https://shop.example"));
+    }
+
+    void noBootstrapIsAskedOncePerServerObject()
+    {
+        seed({ { "device", link() } });
+        m_next->failAll(kUnreachable);
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->screen(), QString("noServer"));
+        m_backend->answers.insert("bootstrap", QJsonObject { { "shop", QJsonObject {} } });
+        m_clock.advance(10 * 60'000);
+        QCOMPARE(root->screen(), QString("noServer"));
+        QCOMPARE(m_backend->calls.value("bootstrap"), 1);
+        QCOMPARE(m_backend->calls.value("cashiers"), 1);
+    }
+
+    void bootstrapAnswerIsCachedAndRoutesToLogin()
+    {
+        seed({ { "device", link() } });
+        m_next->answers.insert("bootstrap", QJsonObject { { "shop", QJsonObject { { "name", "Береке" } } } });
+        m_next->answers.insert("cashiers", QJsonArray { QJsonObject { { "id", 1 }, { "name", "Ерлан" } } });
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->screen(), QString("login"));
+        QVERIFY(root->online());
+        LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
+        QCOMPARE(store.getKV("bootstrap")->toObject().value("shop").toObject().value("name").toString(),
+                 QString("Береке"));
+        QCOMPARE(store.getKV("cashierList")->toArray().size(), 1);
+    }
+
+    void apiErrorsKeepTheIndicatorAndCatchRevocation_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("revoked");
+        QTest::newRow("unreachable") << 0 << "Нет связи с сервером" << false << false;
+        QTest::newRow("server answered") << 500 << "boom" << true << false;
+        QTest::newRow("device revoked") << 401 << "Invalid DEVICE token" << true << true;
+        QTest::newRow("other 401") << 401 << "Unauthorized" << true << false;
+    }
+    void apiErrorsKeepTheIndicatorAndCatchRevocation()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, online);
+        QFETCH(bool, revoked);
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        auto root = makeRoot();
+        root->start();
+        root->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
+        QCOMPARE(root->screen(), QString("sale"));
+        root->noteApiError({ message, status });
+        QCOMPARE(root->online(), online);
+        QCOMPARE(root->revoked(), revoked);
+        QCOMPARE(root->screen(), revoked ? QString("setup") : QString("sale"));
+        if (revoked) {
+            root->onDone(DeviceLink::fromJson(link()));
+            QVERIFY(!root->revoked());
+        }
+    }
+
+    void cashierRefusedOnRecheckIsLoggedOut()
+    {
+        QJsonObject cashier { { "id", "7" }, { "name", "Айгүл" } };
+        seed({ { "device", link() },
+               { "bootstrap", QJsonObject {} },
+               { "cashiers", QJsonObject { { "hash7", cashier }, { "hash8", QJsonObject { { "id", "8" } } } } } });
+        auto root = makeRoot();
+        root->start();
+        QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
+        QSignalSpy logouts(root.get(), &ApplicationRoot::cashierLoggedOut);
+        m_backend->answers.insert("cashier", ApiError { "Forbidden", 403 });
+        root->setCashier(cashier); // the login's immediate re-check is refused
+        QCOMPARE(root->screen(), QString("login"));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().at(1).toString(), QString("cashierChanged"));
+        QCOMPARE(logouts.size(), 0); // no "close" event for a refused cashier
+        QCOMPARE(root->store()->getKV("cashiers")->toObject().keys(), QStringList { "hash8" });
+    }
+
+    void recheckReplacesTheCashierRecord()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        auto root = makeRoot();
+        root->start();
+        m_backend->answers.insert("cashier", QJsonObject { { "id", "7" }, { "name", "Айгүл Н." } });
+        root->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
+        QCOMPARE(root->cashierName(), QString("Айгүл Н."));
+        m_backend->answers.insert("cashier", ApiError { "Not found", 404 });
+        root->windowFocused();
+        QCOMPARE(root->screen(), QString("sale")); // a 404 without "cashier not found" keeps the session
+    }
+
+    void periodicWorkFollowsItsConditions()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        auto root = makeRoot();
+        int passes = 0;
+        auto gate = std::make_shared<Gate>();
+        bool holdPass = false;
+        root->setSyncPass([&passes, gate, &holdPass](Backend &, LocalStore &) -> QCoro::Task<void> {
+            ++passes;
+            if (holdPass)
+                co_await qCoro(gate.get(), &Gate::released);
+        });
+        root->start();
+        QCOMPARE(passes, 1); // immediate run
+        m_clock.advance(45'000);
+        QCOMPARE(passes, 4);
+        QCOMPARE(m_backend->calls.value("catalog"), 0); // no cashier: no reference refresh
+
+        root->setCashier({ { "id", "7" } });
+        QCOMPARE(m_backend->calls.value("catalog"), 1);
+        QCOMPARE(m_backend->calls.value("cashier"), 1);
+        m_clock.advance(300'000);
+        QCOMPARE(m_backend->calls.value("catalog"), 2);
+        QCOMPARE(m_backend->calls.value("cashier"), 6);
+
+        holdPass = true;
+        m_clock.advance(15'000);
+        const int during = passes;
+        m_clock.advance(30'000); // triggers while a pass runs are dropped
+        root->onLogout();
+        QCOMPARE(passes, during);
+        holdPass = false;
+        Q_EMIT gate->released();
+        QCoreApplication::processEvents();
+        root->onSync();
+        QCOMPARE(passes, during + 1);
+
+        const int catalogCalls = m_backend->calls.value("catalog");
+        m_clock.advance(600'000); // logged out: the refresh stopped
+        QCOMPARE(m_backend->calls.value("catalog"), catalogCalls);
+    }
+
+    void refreshStoresTheCatalogWithItsTime()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        m_next->answers.insert("catalog", QJsonObject { { "items", QJsonArray { QJsonObject { { "id", 1 } } } } });
+        m_next->answers.insert("clients", QJsonArray { QJsonObject { { "id", 2 } } });
+        auto root = makeRoot();
+        root->start();
+        QVERIFY(!refreshCatalog(*root));
+        QCOMPARE(root->itemCount(), 1);
+        QCOMPARE(root->catalogUpdatedAt(), m_clock.nowIso());
+        const QJsonObject stored = root->store()->getKV("catalog")->toObject();
+        QCOMPARE(stored.value("at").toString(), m_clock.nowIso());
+
+        m_backend->answers.insert("clients", ApiError { "Нет связи с сервером", 0 });
+        const auto failure = refreshCatalog(*root);
+        QVERIFY(failure && failure->unreachable());
+        QCOMPARE(root->itemCount(), 1); // the old catalog stays
+        QVERIFY(!root->online());
+    }
+
+    void damagedCacheEntryReadsAsAbsent()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "settings", QJsonObject { { "lang", "ru" } } } });
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+            db.setDatabaseName(m_dir->filePath("devav.db"));
+            QVERIFY(db.open());
+            QSqlQuery(db).exec("UPDATE kv SET value='{' WHERE key='settings'");
+        }
+        QSqlDatabase::removeDatabase("damage");
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->language()->lang(), QString("kk"));
+        QCOMPARE(root->screen(), QString("login"));
+    }
+
+    void languageChoiceIsStoredAtOnce()
+    {
+        {
+            auto root = makeRoot();
+            root->start();
+            root->setLang("ru");
+            QCOMPARE(root->language()->lang(), QString("ru"));
+        }
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->language()->lang(), QString("ru"));
+        QCOMPARE(root->language()->t("retry"), QString("Повторить"));
+    }
+
+    void closeIsRefusedWhileSalesAreHeld()
+    {
+        auto root = makeRoot();
+        root->start();
+        QVERIFY(root->allowClose());
+        root->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
+        root->store()->putHeld({ { "id", "b" }, { "createdAt", m_clock.nowIso() } });
+        QVERIFY(!root->allowClose());
+        QCOMPARE(root->closeWarning(), 2);
+        QSignalSpy quit(root.get(), &ApplicationRoot::quitRequested);
+        root->quitApplication();
+        QCOMPARE(quit.size(), 1);
+        QVERIFY(root->allowClose()); // a confirmed exit is not questioned again
+    }
+
+    void unusableStoreStaysOnTheBootScreenWithAMessage()
+    {
+        QFile junk(m_dir->filePath("devav.db"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(2048, 'x'));
+        junk.close();
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->screen(), QString("boot"));
+        QVERIFY(root->startError().contains("devav.db"));
+        QCOMPARE(root->countHeld(), 0);
+    }
+
+    void modeSwitchAsksForARestart()
+    {
+        auto root = makeRoot();
+        root->start();
+        QSignalSpy restart(root.get(), &ApplicationRoot::restartRequested);
+        root->onDemo();
+        QVERIFY(m_mode->isDemoMode());
+        root->onDemo();
+        QVERIFY(!m_mode->isDemoMode());
+        QCOMPARE(restart.size(), 2);
+    }
+
+    void unlinkForgetsTheLinkButKeepsTheRest()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "receiptNo", 12 } });
+        auto root = makeRoot();
+        root->start();
+        root->onUnlink();
+        QCOMPARE(root->screen(), QString("setup"));
+        QVERIFY(!root->store()->getKV("device"));
+        QVERIFY(!root->store()->getKV("bootstrap"));
+        QCOMPARE(root->store()->getKV("receiptNo")->toInt(), 12);
+        QVERIFY(m_secrets.entries.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApplicationRoot)
+#include "tst_applicationroot.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+// The till's local settings (kv "settings"). Stored records are laid over the defaults one top-level
+// field at a time, so a stored printer or display record replaces the default one wholly.
+
+#include <QJsonObject>
+#include <QString>
+
+namespace kassa {
+
+struct AppSettings {
+    QString lang = QStringLiteral("kk");
+    QString theme = QStringLiteral("light");
+    bool touch = true;
+    QJsonObject printer { { QStringLiteral("kind"), QStringLiteral("none") } };
+    int paperWidth = 80;
+    bool autoPrint = true;
+    bool printSessionReport = true;
+    QJsonObject vfd = defaultVfd();
+    bool fastMode = false;
+    // Fields of a stored record that this build does not know, kept so a save never drops them.
+    QJsonObject extra;
+
+    [[nodiscard]] static QJsonObject defaultVfd();
+    [[nodiscard]] static AppSettings fromStored(const QJsonObject &stored);
+    [[nodiscard]] QJsonObject toJson() const;
+    friend bool operator==(const AppSettings &, const AppSettings &) = default;
+};
+
+// The link of this till to a shop (kv "device"); serverUrl is "demo://kelbora" in demo mode.
+struct DeviceLink {
+    QString serverUrl;
+    QString deviceToken;
+
+    [[nodiscard]] static DeviceLink fromJson(const QJsonObject &json);
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] bool isDemo() const;
+    friend bool operator==(const DeviceLink &, const DeviceLink &) = default;
+};
+
+inline constexpr auto kDemoServerUrl = "demo://kelbora";
+
+} // namespace kassa

@@ -1,0 +1,566 @@
+#include "localstore.h"
+
+#include "log/log.h"
+#include "secretstore.h"
+#include "time/clock.h"
+#include "time/timestamps.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <atomic>
+
+namespace kassa {
+
+// Which kv values carry credentials, and under which record name they go to the credential store.
+struct LocalStore::SecretSpec {
+    QString key;
+    bool list;
+    QString record; // "device", or "terminal" + "/" + the record id
+    QStringList fields;
+};
+
+namespace {
+
+const QString kSecretsMarker = QStringLiteral("$secrets");
+
+const LocalStore::SecretSpec *secretSpecFor(const QString &key);
+
+QString encode(const QJsonValue &value)
+{
+    // Wrapping in an array lets every JSON value (numbers and texts too) travel through QJsonDocument.
+    const QByteArray text = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+std::optional<QJsonValue> decode(const QString &text)
+{
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().first();
+}
+
+QString compact(const QJsonObject &record)
+{
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+[[noreturn]] void fail(const QSqlQuery &query)
+{
+    throw StoreError { query.lastError().text() };
+}
+
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(query);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        fail(query);
+    return query;
+}
+
+QString recordName(const LocalStore::SecretSpec &spec, const QJsonObject &record)
+{
+    if (!spec.list)
+        return spec.record;
+    return spec.record + QLatin1Char('/') + record.value(QStringLiteral("id")).toString();
+}
+
+} // namespace
+
+LocalStore::LocalStore(const QString &dir, const QString &fileName, const Clock &clock, SecretStore &secrets)
+    : m_fileName(fileName)
+    , m_clock(clock)
+    , m_secrets(secrets)
+{
+    static std::atomic<int> counter { 0 };
+    m_connection = QStringLiteral("kassa-store-%1").arg(++counter);
+    if (!QDir().mkpath(dir))
+        throw StoreError { QStringLiteral("Не удалось создать папку данных %1").arg(dir) };
+    m_path = QDir(dir).filePath(fileName);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    try {
+        if (!db.open())
+            throw StoreError { db.lastError().text() };
+        // WAL with synchronous FULL: a committed sale survives a crash or a power cut.
+        QSqlQuery journal = run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!journal.next() || journal.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            throw StoreError { QStringLiteral("journal mode WAL is not available") };
+        run(db, QStringLiteral("PRAGMA synchronous=FULL"));
+        run(db, QStringLiteral("PRAGMA secure_delete=OFF"));
+        run(db, QStringLiteral("PRAGMA busy_timeout=5000"));
+
+        run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+        run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS receipts (uuid TEXT PRIMARY KEY, receipt_no INTEGER NOT NULL, "
+                               "created_at TEXT NOT NULL, status TEXT NOT NULL, data TEXT NOT NULL)"));
+        run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_created ON receipts(created_at)"));
+        run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS held (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, "
+                               "data TEXT NOT NULL)"));
+    } catch (const StoreError &error) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        throw StoreError { QStringLiteral("Не удалось открыть базу данных %1: %2").arg(m_path, error.message) };
+    }
+    qCInfo(lcStore) << "opened" << m_path;
+}
+
+LocalStore::~LocalStore()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+namespace {
+QSqlDatabase dbOf(const QString &connection)
+{
+    return QSqlDatabase::database(connection, false);
+}
+} // namespace
+
+std::optional<QJsonValue> LocalStore::readRaw(const QString &key)
+{
+    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT value FROM kv WHERE key=?"), { key });
+    if (!query.next())
+        return std::nullopt;
+    auto value = decode(query.value(0).toString());
+    if (!value)
+        throw StoreError { QStringLiteral("kv value of %1 does not parse").arg(key) };
+    return value;
+}
+
+std::optional<QJsonValue> LocalStore::getKV(const QString &key)
+{
+    auto value = readRaw(key);
+    if (value) {
+        if (const SecretSpec *spec = secretSpecFor(key))
+            value = restoreSecrets(*spec, *value);
+    }
+    return value;
+}
+
+void LocalStore::setKV(const QString &key, const QJsonValue &value)
+{
+    QJsonValue stored = value;
+    std::optional<QJsonValue> previous;
+    const SecretSpec *spec = secretSpecFor(key);
+    if (spec) {
+        try {
+            previous = readRaw(key);
+        } catch (const StoreError &) {
+            previous.reset(); // an unreadable old value holds nothing worth carrying over
+        }
+        stored = stashSecrets(*spec, value, previous);
+    }
+    run(dbOf(m_connection),
+        QStringLiteral("INSERT INTO kv(key,value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value"),
+        { key, encode(stored) });
+    if (spec)
+        dropSecrets(*spec, previous, stored);
+}
+
+void LocalStore::delKV(const QString &key)
+{
+    std::optional<QJsonValue> previous;
+    const SecretSpec *spec = secretSpecFor(key);
+    if (spec) {
+        try {
+            previous = readRaw(key);
+        } catch (const StoreError &) {
+        }
+    }
+    run(dbOf(m_connection), QStringLiteral("DELETE FROM kv WHERE key=?"), { key });
+    if (spec)
+        dropSecrets(*spec, previous, QJsonValue());
+}
+
+void LocalStore::putReceipt(const QJsonObject &receipt)
+{
+    run(dbOf(m_connection),
+        QStringLiteral("INSERT INTO receipts(uuid,receipt_no,created_at,status,data) VALUES(?,?,?,?,?) "
+                       "ON CONFLICT(uuid) DO UPDATE SET status=excluded.status, data=excluded.data"),
+        { receipt.value(QStringLiteral("uuid")).toString(),
+          receipt.value(QStringLiteral("receiptNo")).toVariant().toLongLong(),
+          receipt.value(QStringLiteral("createdAt")).toString(), receipt.value(QStringLiteral("status")).toString(),
+          compact(receipt) });
+}
+
+namespace {
+QList<QJsonObject> objectsOf(QSqlQuery &query, const char *what)
+{
+    QList<QJsonObject> records;
+    while (query.next()) {
+        QJsonParseError error {};
+        const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8(), &error);
+        if (!doc.isObject()) {
+            qCWarning(lcStore) << "skipping a damaged" << what << "row:" << error.errorString();
+            continue;
+        }
+        records.append(doc.object());
+    }
+    return records;
+}
+} // namespace
+
+QList<QJsonObject> LocalStore::listReceipts()
+{
+    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT data FROM receipts ORDER BY created_at DESC"));
+    return objectsOf(query, "receipt");
+}
+
+QList<QJsonObject> LocalStore::listHeld()
+{
+    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT data FROM held ORDER BY created_at"));
+    return objectsOf(query, "held sale");
+}
+
+int LocalStore::countHeld()
+{
+    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT COUNT(*) FROM held"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void LocalStore::putHeld(const QJsonObject &held)
+{
+    run(dbOf(m_connection),
+        QStringLiteral(
+            "INSERT INTO held(id,created_at,data) VALUES(?,?,?) ON CONFLICT(id) DO UPDATE SET data=excluded.data"),
+        { held.value(QStringLiteral("id")).toString(), held.value(QStringLiteral("createdAt")).toString(),
+          compact(held) });
+}
+
+void LocalStore::delHeld(const QString &id)
+{
+    run(dbOf(m_connection), QStringLiteral("DELETE FROM held WHERE id=?"), { id });
+}
+
+QString LocalStore::cutoffIso() const
+{
+    return isoFromMs(m_clock.nowMs() - kRetentionMs);
+}
+
+void LocalStore::purge()
+{
+    run(dbOf(m_connection), QStringLiteral("DELETE FROM receipts WHERE created_at < ? AND status = 'synced'"),
+        { cutoffIso() });
+}
+
+QJsonArray LocalStore::loadList(const QString &key)
+{
+    const auto value = getKV(key);
+    return value && value->isArray() ? value->toArray() : QJsonArray();
+}
+
+void LocalStore::replaceIn(const QString &key, const QString &idField, const QJsonObject &record)
+{
+    QJsonArray list = loadList(key);
+    const QJsonValue id = record.value(idField);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).toObject().value(idField) == id)
+            list[i] = record;
+    }
+    setKV(key, list);
+}
+
+namespace {
+const QString kStatus = QStringLiteral("status");
+const QString kSynced = QStringLiteral("synced");
+const QString kUuid = QStringLiteral("uuid");
+
+bool isSynced(const QJsonValue &record)
+{
+    return record.toObject().value(kStatus).toString() == kSynced;
+}
+} // namespace
+
+QJsonArray LocalStore::loadRefunds()
+{
+    return loadList(QStringLiteral("refunds"));
+}
+
+void LocalStore::saveRefunds(const QJsonArray &refunds)
+{
+    const QString cutoff = cutoffIso();
+    QJsonArray kept;
+    for (const QJsonValue &refund : refunds) {
+        if (isSynced(refund) && refund.toObject().value(QStringLiteral("createdAt")).toString() < cutoff)
+            continue;
+        kept.append(refund);
+    }
+    setKV(QStringLiteral("refunds"), kept);
+}
+
+void LocalStore::addRefund(const QJsonObject &refund)
+{
+    QJsonArray list = loadRefunds();
+    list.append(refund);
+    saveRefunds(list);
+}
+
+void LocalStore::updateRefund(const QJsonObject &refund)
+{
+    QJsonArray list = loadRefunds();
+    for (auto &&entry : list) {
+        if (entry.toObject().value(kUuid) == refund.value(kUuid))
+            entry = refund;
+    }
+    saveRefunds(list);
+}
+
+QJsonArray LocalStore::loadCashMoves()
+{
+    return loadList(QStringLiteral("cashMoves"));
+}
+
+void LocalStore::saveCashMoves(const QJsonArray &moves)
+{
+    setKV(QStringLiteral("cashMoves"), moves);
+}
+
+QJsonArray LocalStore::pruneCashMoves(const QJsonArray &moves)
+{
+    qsizetype lastSet = -1;
+    for (qsizetype i = moves.size() - 1; i >= 0; --i) {
+        if (moves.at(i).toObject().value(QStringLiteral("kind")).toString() == QLatin1String("set")) {
+            lastSet = i;
+            break;
+        }
+    }
+    if (lastSet < 0)
+        return moves;
+    const qsizetype tailStart = moves.size() - 200;
+    QJsonArray kept;
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        if (i >= lastSet || i >= tailStart || !isSynced(moves.at(i)))
+            kept.append(moves.at(i));
+    }
+    return kept;
+}
+
+void LocalStore::addCashMove(const QJsonObject &move)
+{
+    QJsonArray list = loadCashMoves();
+    list.append(move);
+    saveCashMoves(pruneCashMoves(list));
+}
+
+void LocalStore::updateCashMove(const QJsonObject &move)
+{
+    replaceIn(QStringLiteral("cashMoves"), kUuid, move);
+}
+
+QJsonArray LocalStore::loadSessionEvents()
+{
+    return loadList(QStringLiteral("sessionEvents"));
+}
+
+void LocalStore::saveSessionEvents(const QJsonArray &events)
+{
+    QJsonArray kept;
+    QJsonArray synced;
+    for (const QJsonValue &event : events)
+        (isSynced(event) ? synced : kept).append(event);
+    for (qsizetype i = std::max<qsizetype>(0, synced.size() - 50); i < synced.size(); ++i)
+        kept.append(synced.at(i));
+    setKV(QStringLiteral("sessionEvents"), kept);
+}
+
+void LocalStore::addSessionEvent(const QJsonObject &event)
+{
+    QJsonArray list = loadSessionEvents();
+    list.append(event);
+    saveSessionEvents(list);
+}
+
+void LocalStore::updateSessionEvent(const QJsonObject &event)
+{
+    QJsonArray list = loadSessionEvents();
+    for (auto &&entry : list) {
+        if (entry.toObject().value(kUuid) == event.value(kUuid))
+            entry = event;
+    }
+    saveSessionEvents(list);
+}
+
+QJsonArray LocalStore::loadTerminals()
+{
+    return loadList(QStringLiteral("terminals"));
+}
+
+void LocalStore::saveTerminals(const QJsonArray &terminals)
+{
+    setKV(QStringLiteral("terminals"), terminals);
+}
+
+void LocalStore::updateTerminal(const QJsonObject &terminal)
+{
+    replaceIn(QStringLiteral("terminals"), QStringLiteral("id"), terminal);
+}
+
+// --- credentials -------------------------------------------------------------------------------
+
+namespace {
+
+const LocalStore::SecretSpec *secretSpecFor(const QString &key)
+{
+    static const LocalStore::SecretSpec kDevice { QStringLiteral("device"), false, QStringLiteral("device"),
+                                                  { QStringLiteral("deviceToken") } };
+    static const LocalStore::SecretSpec kTerminals { QStringLiteral("terminals"), true, QStringLiteral("terminal"),
+                                                     { QStringLiteral("token"), QStringLiteral("refreshToken") } };
+    if (key == kDevice.key)
+        return &kDevice;
+    if (key == kTerminals.key)
+        return &kTerminals;
+    return nullptr;
+}
+
+QStringList markedFields(const QJsonObject &record)
+{
+    QStringList fields;
+    for (const QJsonValue &field : record.value(kSecretsMarker).toArray())
+        fields.append(field.toString());
+    return fields;
+}
+
+template<typename Fn>
+QJsonValue mapRecords(const LocalStore::SecretSpec &spec, const QJsonValue &value, Fn fn)
+{
+    if (!spec.list)
+        return value.isObject() ? QJsonValue(fn(value.toObject())) : value;
+    if (!value.isArray())
+        return value;
+    QJsonArray out;
+    for (const QJsonValue &entry : value.toArray())
+        out.append(entry.isObject() ? QJsonValue(fn(entry.toObject())) : entry);
+    return out;
+}
+
+QList<QJsonObject> recordsOf(const LocalStore::SecretSpec &spec, const std::optional<QJsonValue> &value)
+{
+    QList<QJsonObject> records;
+    if (!value)
+        return records;
+    if (!spec.list) {
+        if (value->isObject())
+            records.append(value->toObject());
+        return records;
+    }
+    for (const QJsonValue &entry : value->toArray())
+        if (entry.isObject())
+            records.append(entry.toObject());
+    return records;
+}
+
+} // namespace
+
+QJsonValue LocalStore::restoreSecrets(const SecretSpec &spec, QJsonValue value)
+{
+    return mapRecords(spec, value, [&](QJsonObject record) {
+        const QString name = recordName(spec, record);
+        for (const QString &field : markedFields(record)) {
+            const SecretStore::Read read = m_secrets.read(m_fileName + QLatin1Char('/') + name + QLatin1Char('/') + field);
+            if (read.status == SecretStore::Status::Found) {
+                record.insert(field, read.value);
+            } else {
+                // The text says the entry exists: a "not found" here is a locked or absent store, so the
+                // record is handed out without the credential and nothing is deleted.
+                qCWarning(lcStore) << "credential" << field << "of" << name
+                                   << "cannot be read from the credential store:"
+                                   << (read.error.isEmpty() ? QStringLiteral("not found") : read.error);
+            }
+        }
+        record.remove(kSecretsMarker);
+        return record;
+    });
+}
+
+QJsonValue LocalStore::stashSecrets(const SecretSpec &spec, const QJsonValue &value,
+                                    const std::optional<QJsonValue> &previous)
+{
+    // Credentials that the new record leaves out but the stored one had stay where they are.
+    QHash<QString, QStringList> previousMarks;
+    for (const QJsonObject &record : recordsOf(spec, previous))
+        previousMarks.insert(recordName(spec, record), markedFields(record));
+
+    return mapRecords(spec, value, [&](QJsonObject record) {
+        const QString name = recordName(spec, record);
+        QStringList marks;
+        for (const QString &field : spec.fields) {
+            const QJsonValue secret = record.value(field);
+            if (secret.isString()) {
+                QString error;
+                if (!m_secrets.write(m_fileName + QLatin1Char('/') + name + QLatin1Char('/') + field, secret.toString(),
+                                     &error))
+                    throw StoreError { QStringLiteral("Не удалось сохранить ключ доступа: %1").arg(error) };
+                record.remove(field);
+                marks.append(field);
+            } else if (previousMarks.value(name).contains(field)) {
+                marks.append(field);
+            }
+        }
+        record.remove(kSecretsMarker);
+        if (!marks.isEmpty())
+            record.insert(kSecretsMarker, QJsonArray::fromStringList(marks));
+        return record;
+    });
+}
+
+void LocalStore::dropSecrets(const SecretSpec &spec, const std::optional<QJsonValue> &previous, const QJsonValue &kept)
+{
+    QSet<QString> keptNames;
+    for (const QJsonObject &record : recordsOf(spec, kept))
+        keptNames.insert(recordName(spec, record));
+    for (const QJsonObject &record : recordsOf(spec, previous)) {
+        const QString name = recordName(spec, record);
+        if (keptNames.contains(name))
+            continue;
+        for (const QString &field : spec.fields) {
+            QString error;
+            if (!m_secrets.remove(m_fileName + QLatin1Char('/') + name + QLatin1Char('/') + field, &error))
+                qCWarning(lcStore) << "credential" << field << "of" << name << "was not removed:" << error;
+        }
+    }
+}
+
+// --- opener --------------------------------------------------------------------------------------
+
+StoreOpener::StoreOpener(QString dir, QString fileName, const Clock &clock, SecretStore &secrets)
+    : m_dir(std::move(dir))
+    , m_fileName(std::move(fileName))
+    , m_clock(clock)
+    , m_secrets(secrets)
+{
+}
+
+std::shared_ptr<LocalStore> StoreOpener::open()
+{
+    if (m_failure)
+        throw *m_failure;
+    if (!m_store) {
+        try {
+            m_store = std::make_shared<LocalStore>(m_dir, m_fileName, m_clock, m_secrets);
+        } catch (const StoreError &error) {
+            m_failure = error;
+            qCCritical(lcStore) << error.message;
+            throw;
+        }
+    }
+    return m_store;
+}
+
+} // namespace kassa

@@ -1,0 +1,113 @@
+#pragma once
+
+// The till's one local database: a key-value table of JSON documents (settings, device link, cached
+// reference data, counters, small outbox lists), the sale receipts and the held sales. Every write is
+// committed with full durability before the call returns. All calls run on the event thread; each is
+// a single short SQLite statement, and the read-modify-write list helpers cannot interleave.
+//
+// Failures throw StoreError with the SQL driver's own message.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kassa {
+
+class Clock;
+class SecretStore;
+
+struct StoreError {
+    QString message;
+};
+
+inline constexpr qint64 kRetentionMs = 30LL * 86'400'000;
+
+class LocalStore {
+public:
+    // Opens (or creates) dir/fileName and runs the schema; throws StoreError.
+    LocalStore(const QString &dir, const QString &fileName, const Clock &clock, SecretStore &secrets);
+    ~LocalStore();
+    LocalStore(const LocalStore &) = delete;
+    LocalStore &operator=(const LocalStore &) = delete;
+
+    [[nodiscard]] QString fileName() const { return m_fileName; }
+    [[nodiscard]] QString path() const { return m_path; }
+
+    // None when the key has no row; throws when the stored text does not parse.
+    [[nodiscard]] std::optional<QJsonValue> getKV(const QString &key);
+    void setKV(const QString &key, const QJsonValue &value);
+    void delKV(const QString &key);
+
+    // On a uuid conflict only status and data change: the number and time stay as first written.
+    void putReceipt(const QJsonObject &receipt);
+    [[nodiscard]] QList<QJsonObject> listReceipts(); // newest first
+    [[nodiscard]] QList<QJsonObject> listHeld(); // oldest first
+    [[nodiscard]] int countHeld();
+    void putHeld(const QJsonObject &held);
+    void delHeld(const QString &id);
+    // Removes synced receipts older than the 30-day retention.
+    void purge();
+
+    [[nodiscard]] QJsonArray loadRefunds();
+    void saveRefunds(const QJsonArray &refunds);
+    void addRefund(const QJsonObject &refund);
+    void updateRefund(const QJsonObject &refund);
+
+    [[nodiscard]] QJsonArray loadCashMoves();
+    void saveCashMoves(const QJsonArray &moves);
+    void addCashMove(const QJsonObject &move);
+    void updateCashMove(const QJsonObject &move);
+
+    [[nodiscard]] QJsonArray loadSessionEvents();
+    void saveSessionEvents(const QJsonArray &events);
+    void addSessionEvent(const QJsonObject &event);
+    void updateSessionEvent(const QJsonObject &event);
+
+    [[nodiscard]] QJsonArray loadTerminals();
+    void saveTerminals(const QJsonArray &terminals);
+    void updateTerminal(const QJsonObject &terminal);
+
+    // The cash moves kept when one is added: everything from the last "set" on, everything not
+    // synced, and the last 200.
+    [[nodiscard]] static QJsonArray pruneCashMoves(const QJsonArray &moves);
+
+    // Which kv values carry credentials (defined with the store).
+    struct SecretSpec;
+
+private:
+    [[nodiscard]] QString cutoffIso() const;
+    [[nodiscard]] QJsonArray loadList(const QString &key);
+    void replaceIn(const QString &key, const QString &idField, const QJsonObject &record);
+    [[nodiscard]] std::optional<QJsonValue> readRaw(const QString &key);
+    [[nodiscard]] QJsonValue restoreSecrets(const SecretSpec &spec, QJsonValue value);
+    [[nodiscard]] QJsonValue stashSecrets(const SecretSpec &spec, const QJsonValue &value,
+                                          const std::optional<QJsonValue> &previous);
+    void dropSecrets(const SecretSpec &spec, const std::optional<QJsonValue> &previous, const QJsonValue &kept);
+
+    QString m_connection;
+    QString m_fileName;
+    QString m_path;
+    const Clock &m_clock;
+    SecretStore &m_secrets;
+};
+
+// One open per run of the user interface: every caller gets the same store, and a failed open stays
+// failed (the same error again) instead of being retried or replaced by an empty database.
+class StoreOpener {
+public:
+    StoreOpener(QString dir, QString fileName, const Clock &clock, SecretStore &secrets);
+    [[nodiscard]] std::shared_ptr<LocalStore> open();
+
+private:
+    QString m_dir;
+    QString m_fileName;
+    const Clock &m_clock;
+    SecretStore &m_secrets;
+    std::shared_ptr<LocalStore> m_store;
+    std::optional<StoreError> m_failure;
+};
+
+} // namespace kassa

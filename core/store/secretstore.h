@@ -1,0 +1,89 @@
+#pragma once
+
+// Where the till keeps its credentials (device token, bank-terminal tokens): never in the database
+// text, never in a log. Calls are synchronous and bounded in time; "unavailable" (no service, a
+// locked keyring, a time-out) is kept apart from "not found" so nothing is wiped on a locked store.
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+namespace kassa {
+
+class SecretStore {
+public:
+    enum class Status { Found, NotFound, Unavailable };
+    struct Read {
+        Status status = Status::NotFound;
+        QString value;
+        QString error;
+    };
+
+    virtual ~SecretStore() = default;
+    [[nodiscard]] virtual Read read(const QString &key) = 0;
+    // False with *error set when the value could not be stored.
+    virtual bool write(const QString &key, const QString &value, QString *error) = 0;
+    // Removing an absent entry succeeds.
+    virtual bool remove(const QString &key, QString *error) = 0;
+};
+
+// For tests, and for counting what was written.
+class MemorySecretStore final : public SecretStore {
+public:
+    [[nodiscard]] Read read(const QString &key) override;
+    bool write(const QString &key, const QString &value, QString *error) override;
+    bool remove(const QString &key, QString *error) override;
+
+    // Simulates a locked keyring: every read answers "not found", writes fail.
+    bool locked = false;
+    QHash<QString, QString> entries;
+};
+
+// The operating system's credential store (Secret Service on Linux) through QtKeychain. The jobs run
+// on a thread of their own so a slow or prompting keyring never re-enters the event thread.
+class KeychainSecretStore final : public SecretStore {
+public:
+    explicit KeychainSecretStore(QString service, int timeoutMs = 5000);
+    ~KeychainSecretStore() override;
+
+    [[nodiscard]] Read read(const QString &key) override;
+    bool write(const QString &key, const QString &value, QString *error) override;
+    bool remove(const QString &key, QString *error) override;
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> m_worker;
+    QString m_service;
+    int m_timeoutMs;
+};
+
+// One file per entry, readable only by the user, in a folder of its own outside the database.
+class FileSecretStore final : public SecretStore {
+public:
+    explicit FileSecretStore(QString dir);
+
+    [[nodiscard]] Read read(const QString &key) override;
+    bool write(const QString &key, const QString &value, QString *error) override;
+    bool remove(const QString &key, QString *error) override;
+
+private:
+    [[nodiscard]] QString pathFor(const QString &key) const;
+    QString m_dir;
+};
+
+// The credential store when one answers, else the private file, with a warning in the log.
+class FallbackSecretStore final : public SecretStore {
+public:
+    FallbackSecretStore(std::unique_ptr<SecretStore> primary, std::unique_ptr<SecretStore> fallback);
+
+    [[nodiscard]] Read read(const QString &key) override;
+    bool write(const QString &key, const QString &value, QString *error) override;
+    bool remove(const QString &key, QString *error) override;
+
+private:
+    std::unique_ptr<SecretStore> m_primary;
+    std::unique_ptr<SecretStore> m_fallback;
+    bool m_warned = false;
+};
+
+} // namespace kassa

@@ -1,0 +1,57 @@
+// Runs against a real Secret Service (the test script starts gnome-keyring-daemon in a private D-Bus
+// session); without one it checks that the till falls back to its private file.
+#include "store/localstore.h"
+#include "store/secretstore.h"
+#include "time/clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kassa;
+
+class TestKeychain : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void realSecretService()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("no D-Bus session: run under dbus-run-session with gnome-keyring-daemon");
+        KeychainSecretStore keychain("kelbora-kassa-test", 10000);
+        const QString key = "tst/" + QString::number(QCoreApplication::applicationPid());
+        QString error;
+        if (!keychain.write(key, "s3cret", &error))
+            QSKIP(qPrintable("Secret Service not usable here: " + error));
+        const auto read = keychain.read(key);
+        QCOMPARE(read.status, SecretStore::Status::Found);
+        QCOMPARE(read.value, QString("s3cret"));
+        QVERIFY(keychain.remove(key, &error));
+        QCOMPARE(keychain.read(key).status, SecretStore::Status::NotFound);
+    }
+
+    void fileFallbackIsPrivateAndOutsideTheDatabase()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore unusable;
+        unusable.locked = true;
+        auto fallback = std::make_unique<FileSecretStore>(dir.filePath("secrets"));
+        FallbackSecretStore secrets(std::make_unique<MemorySecretStore>(unusable), std::move(fallback));
+        ManualClock clock;
+        LocalStore store(dir.path(), "devav.db", clock, secrets);
+        store.setKV("device", QJsonObject { { "serverUrl", "s" }, { "deviceToken", "T0K" } });
+        QCOMPARE(store.getKV("device")->toObject().value("deviceToken").toString(), QString("T0K"));
+
+        const QFileInfoList files = QDir(dir.filePath("secrets")).entryInfoList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFileDevice::Permissions());
+        QVERIFY(!files.first().fileName().contains("device")); // no name chosen by record contents
+
+        store.delKV("device");
+        QVERIFY(QDir(dir.filePath("secrets")).entryInfoList(QDir::Files).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychain)
+#include "tst_keychain.moc"
