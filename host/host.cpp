@@ -1,0 +1,98 @@
+#include "host.h"
+
+#include "log/log.h"
+#include "mainwindow.h"
+#include "settings/modeflag.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
+
+namespace kassa {
+
+namespace {
+const QUrl kMainQml(QStringLiteral("qrc:/qt/qml/Kassa/Ui/Main.qml"));
+}
+
+Host::Host(Dependencies deps, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(std::move(deps.dataDir))
+    , m_clock(deps.clock)
+    , m_secrets(deps.secrets)
+    , m_makeBackend(std::move(deps.makeBackend))
+    , m_modeFlag(std::make_unique<ModeFlag>(modeFlagPath(m_dataDir)))
+    , m_window(std::make_unique<MainWindow>())
+{
+    // Once an exit is confirmed, later close requests of this process pass unquestioned.
+    m_window->setCloseGuard([this] { return m_exitConfirmed || !m_root || m_root->allowClose(); });
+    connect(m_window.get(), &QWindow::activeChanged, this, [this] {
+        if (m_window->isActive() && m_root)
+            m_root->windowFocused();
+    });
+}
+
+Host::~Host()
+{
+    m_window->setSource(QUrl());
+}
+
+QString Host::modeFlagPath(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("ui-storage.json"));
+}
+
+bool Host::start(QString *error)
+{
+    if (!startUi(error))
+        return false;
+    m_window->show();
+    return true;
+}
+
+bool Host::startUi(QString *error)
+{
+    m_root = std::make_unique<ApplicationRoot>(
+        ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend });
+    connect(m_root.get(), &ApplicationRoot::restartRequested, this, &Host::restartUi, Qt::QueuedConnection);
+    connect(m_root.get(), &ApplicationRoot::quitRequested, this, [this] {
+        m_exitConfirmed = true;
+        m_window->close();
+    });
+    connect(m_root.get(), &ApplicationRoot::minimiseRequested, m_window.get(), &QWindow::showMinimized);
+    QString lastScreen;
+    connect(m_root.get(), &ApplicationRoot::stateChanged, this, [this, lastScreen]() mutable {
+        if (m_root->screen() != lastScreen) {
+            lastScreen = m_root->screen();
+            qCInfo(lcHost) << "screen:" << lastScreen;
+        }
+    });
+
+    m_window->setInitialProperties({ { QStringLiteral("app"), QVariant::fromValue<QObject *>(m_root.get()) } });
+    m_window->setSource(kMainQml);
+    if (m_window->status() != QQuickView::Ready) {
+        QStringList messages;
+        for (const QQmlError &qmlError : m_window->errors())
+            messages << qmlError.toString();
+        if (error)
+            *error = QStringLiteral("the interface could not be loaded: %1").arg(messages.join(QLatin1Char('\n')));
+        return false;
+    }
+    m_root->start();
+    Q_EMIT uiStarted();
+    return true;
+}
+
+void Host::restartUi()
+{
+    qCInfo(lcHost) << "restarting the user interface";
+    m_window->setSource(QUrl());
+    m_window->engine()->clearComponentCache();
+    m_root.reset();
+    QString error;
+    if (!startUi(&error)) {
+        qCCritical(lcHost) << error;
+        QCoreApplication::exit(101);
+    }
+}
+
+} // namespace kassa

@@ -1,0 +1,58 @@
+#pragma once
+
+// Builds the long-lived parts of the program (window, clock, credential store, mode flag) and one
+// run of the user interface on top of them: the application root and the QML screens. A restart
+// throws the run away and builds a new one in the same window.
+
+#include "applicationroot.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace kassa {
+
+class Clock;
+class MainWindow;
+class ModeFlag;
+class SecretStore;
+
+class Host : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        QString dataDir;
+        Clock &clock;
+        SecretStore &secrets;
+        BackendFactory makeBackend;
+    };
+
+    explicit Host(Dependencies deps, QObject *parent = nullptr);
+    ~Host() override;
+
+    // Opens the window and loads the interface; false with *error set when the interface cannot load.
+    bool start(QString *error);
+
+    [[nodiscard]] MainWindow *window() const { return m_window.get(); }
+    [[nodiscard]] ApplicationRoot *root() const { return m_root.get(); }
+    [[nodiscard]] static QString modeFlagPath(const QString &dataDir);
+
+Q_SIGNALS:
+    // A new run of the interface is up (after start or a restart).
+    void uiStarted();
+
+private:
+    bool startUi(QString *error);
+    void restartUi();
+
+    QString m_dataDir;
+    Clock &m_clock;
+    SecretStore &m_secrets;
+    BackendFactory m_makeBackend;
+    std::unique_ptr<ModeFlag> m_modeFlag;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ApplicationRoot> m_root;
+    bool m_exitConfirmed = false;
+};
+
+} // namespace kassa

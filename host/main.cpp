@@ -1,0 +1,109 @@
+#include "commandline.h"
+#include "interface.h"
+#include "host.h"
+#include "log/log.h"
+#include "settings/config.h"
+#include "settings/modeflag.h"
+#include "store/secretstore.h"
+#include "supportcommands.h"
+#include "time/clock.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngineExtensionPlugin>
+#include <QStandardPaths>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
+
+namespace {
+
+constexpr int kStartFailure = 101;
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+QString defaultDataDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    using namespace kassa;
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelbora"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kelbora.kz"));
+    QCoreApplication::setApplicationName(QStringLiteral("kelbora-kassa"));
+    QCoreApplication::setApplicationVersion(productVersion());
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine cl = CommandLine::parse(arguments);
+
+    switch (cl.action) {
+    case CommandLine::Action::PrintVersion:
+        print(stdout, productName() + QLatin1Char(' ') + productVersion() + QLatin1Char('\n'));
+        return 0;
+    case CommandLine::Action::PrintHelp:
+        print(stdout, CommandLine::usage());
+        return 0;
+    case CommandLine::Action::Invalid:
+        print(stderr, QStringLiteral("kelbora-kassa: %1\n\n").arg(cl.error) + CommandLine::usage());
+        return 2;
+    case CommandLine::Action::RunSupportCommand: {
+        QCoreApplication app(argc, argv);
+        const QString dataDir = cl.dataDir.isEmpty() ? defaultDataDir() : cl.dataDir;
+        return findSupportCommand(cl.command)->run(dataDir, cl.commandArgs);
+    }
+    case CommandLine::Action::RunTill:
+        break;
+    }
+
+    if (!hasDisplay()) {
+        print(stderr, QStringLiteral(
+                          "Kelbora Касса: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                          "Run it on the shop computer's desktop, or under a virtual display:\n"
+                          "  xvfb-run -a -s '-screen 0 1280x800x24' kelbora-kassa --demo\n"));
+        return kStartFailure;
+    }
+
+    QGuiApplication app(argc, argv);
+    const QString dataDir = QDir(cl.dataDir.isEmpty() ? defaultDataDir() : cl.dataDir).absolutePath();
+    if (!QDir().mkpath(dataDir)) {
+        print(stderr, QStringLiteral("Kelbora Касса: cannot create the data folder %1\n").arg(dataDir));
+        return kStartFailure;
+    }
+    installLog(dataDir);
+    qCInfo(lcHost) << "Kelbora Касса" << productVersion() << "data folder" << dataDir;
+
+    if (cl.demo && !ModeFlag(Host::modeFlagPath(dataDir)).setDemo(true)) {
+        qCCritical(lcHost) << "cannot switch to demo mode: the mode flag is not writable";
+        return kStartFailure;
+    }
+    if (!initInterface())
+        qCWarning(lcHost) << "the embedded interface font could not be loaded";
+
+    SystemClock clock;
+    FallbackSecretStore secrets(std::make_unique<KeychainSecretStore>(QStringLiteral("kelbora-kassa")),
+                                std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets"))));
+    // The server client and the demo backend plug in here.
+    Host host({ dataDir, clock, secrets, BackendFactory() });
+    QString error;
+    if (!host.start(&error)) {
+        print(stderr, QStringLiteral("Kelbora Касса: %1\n").arg(error));
+        return kStartFailure;
+    }
+    return app.exec();
+}

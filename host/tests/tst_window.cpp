@@ -1,0 +1,148 @@
+// The real program window and QML, offscreen: routing, the close guard, restarts and the language.
+#include "interface.h"
+#include "host.h"
+#include "mainwindow.h"
+#include "settings/modeflag.h"
+#include "store/localstore.h"
+#include "store/secretstore.h"
+#include "time/clock.h"
+
+#include <QGuiApplication>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
+
+using namespace kassa;
+
+namespace {
+
+QQuickItem *find(MainWindow *window, const QString &name)
+{
+    return window->rootObject() ? window->rootObject()->findChild<QQuickItem *>(name) : nullptr;
+}
+
+bool showsText(QQuickItem *item, const QString &text)
+{
+    if (item->property("text").toString() == text && item->isVisible())
+        return true;
+    for (QQuickItem *child : item->childItems())
+        if (showsText(child, text))
+            return true;
+    return false;
+}
+
+// Screenshots for a person to look at, when asked for.
+void snapshot(MainWindow *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        window->grabWindow().save(dir + "/" + name + ".png");
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ManualClock m_clock;
+    MemorySecretStore m_secrets;
+
+    std::unique_ptr<Host> makeHost()
+    {
+        auto host = std::make_unique<Host>(Host::Dependencies { m_dir->path(), m_clock, m_secrets, BackendFactory() });
+        QString error;
+        if (!host->start(&error))
+            qFatal("%s", qPrintable(error));
+        return host;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(initInterface()); }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void emptyDataFolderOpensTheSetupScreen()
+    {
+        auto host = makeHost();
+        MainWindow *window = host->window();
+        QCOMPARE(window->title(), QString("Kelbora Касса"));
+        QCOMPARE(window->size(), QSize(1280, 800));
+        QCOMPARE(window->minimumSize(), QSize(1024, 640));
+        QCOMPARE(host->root()->screen(), QString("setup"));
+        QVERIFY(find(window, "demoButton"));
+        QVERIFY(showsText(window->rootObject(), "Выйти из приложения") == false); // Kazakh by default
+        snapshot(window, "setup-kk");
+
+        host->root()->setLang("ru");
+        QTRY_VERIFY(showsText(window->rootObject(), "Выйти из приложения"));
+        snapshot(window, "setup-ru");
+    }
+
+    void demoSwitchRestartsTheInterface()
+    {
+        auto host = makeHost();
+        QSignalSpy started(host.get(), &Host::uiStarted);
+        host->root()->enterDemo();
+        QTRY_COMPARE(started.size(), 1);
+        QVERIFY(host->root()->demo());
+        QCOMPARE(host->root()->screen(), QString("noServer"));
+        QTRY_VERIFY(find(host->window(), "retry"));
+        snapshot(host->window(), "no-server");
+        QVERIFY(host->root()->store()->fileName() == "devav-demo.db");
+    }
+
+    void exitButtonAsksAndNamesHeldSales()
+    {
+        auto host = makeHost();
+        host->root()->setLang("ru");
+        host->root()->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
+        auto *exit = find(host->window(), "exitApp");
+        QVERIFY(exit);
+        QMetaObject::invokeMethod(exit, "clicked");
+        QTRY_VERIFY(showsText(host->window()->rootObject(),
+                              "⚠ Есть отложенные клиенты: 1! Они сохранятся. Всё равно закрыть кассу?"));
+        snapshot(host->window(), "exit-confirm");
+        QMetaObject::invokeMethod(find(host->window(), "exitNo"), "clicked");
+        QTRY_VERIFY(find(host->window(), "exitApp")->isVisible());
+    }
+
+    void closeIsHeldBackByHeldSales()
+    {
+        auto host = makeHost();
+        MainWindow *window = host->window();
+        host->root()->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
+        host->root()->store()->putHeld({ { "id", "b" }, { "createdAt", m_clock.nowIso() } });
+        window->close();
+        QVERIFY(window->isVisible());
+        QCOMPARE(host->root()->closeWarning(), 2);
+        QTRY_VERIFY(find(window, "closeWarning") && find(window, "closeWarning")->isVisible());
+        snapshot(window, "close-warning");
+
+        QMetaObject::invokeMethod(find(window, "closeAnyway"), "clicked");
+        QTRY_VERIFY(!window->isVisible());
+        window->show();
+        window->close(); // a confirmed exit is not questioned again
+        QVERIFY(!window->isVisible());
+    }
+
+    void closeWithoutHeldSalesPasses()
+    {
+        auto host = makeHost();
+        host->window()->close();
+        QVERIFY(!host->window()->isVisible());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false); // the test outlives the windows it closes
+    TestWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_window.moc"

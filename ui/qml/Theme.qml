@@ -1,0 +1,71 @@
+pragma Singleton
+import QtQuick
+
+// The one set of named design values every screen reads. `dark` and `motion` follow the settings at
+// once (bound by Main.qml); with motion off nothing animates.
+QtObject {
+    property bool dark: false
+    property bool motion: true
+    readonly property int duration: motion ? 160 : 0
+
+    readonly property color bg: dark ? "#141210" : "#f7f6f4" // window background
+    readonly property color surface: dark ? "#1c1a18" : "#ffffff" // buttons, cards, dialogs, search bar, cart, bottom bar
+    readonly property color surface2: dark ? "#242120" : "#faf9f7" // keypad keys and display, table heads, step buttons, hover of plain buttons, dialog close button
+    readonly property color border: dark ? "#34302d" : "#e2dfdc" // borders of buttons, fields, keys, lists
+    readonly property color text: dark ? "#f2efec" : "#1c1917" // main text
+    readonly property color muted: dark ? "#a8a29e" : "#57534e" // labels, hints, secondary text
+    readonly property color brand: dark ? "#f59a26" : "#ee8a0c" // focus border, selected list items, PIN dots, keypad display border, today in the calendar
+    readonly property color brandSoft: dark ? "#3a2a12" : "#fff6e8" // focus ring, pressed keys, selected and hovered rows
+    readonly property color accent: dark ? "#ee8a0c" : "#ee8a0c" // badges, pending-receipt marks, manually changed values, unsent toggle, marked calendar days
+    readonly property color pay: dark ? "#1f9d52" : "#16a34a" // pay button
+    readonly property color payDark: dark ? "#188343" : "#12813b" // pay button hover
+    readonly property color danger: dark ? "#f05252" : "#dc2626" // errors, delete hover, error tags and rows, flagged calendar days
+    readonly property color dangerSoft: dark ? "#3a1c1f" : "#fdecec" // error and refund backgrounds, Kaspi bank tag
+    readonly property color warnSoft: dark ? "#3a2c12" : "#fff4e0" // pending rows and tags, manual price, offline note
+    readonly property color topbar: dark ? "#0a1f36" : "#0e2a47" // top bar and the background of the full-screen cards (setup, login)
+    readonly property color topbarText: dark ? "#eef3f8" : "#eef3f8" // text on the top bar
+    readonly property color brandText: dark ? "#fbbf6a" : "#b45309" // text of selected items on light backgrounds
+    readonly property color payText: dark ? "#4ade80" : "#117535" // positive amounts (change, expected cash), synced tags, Halyk bank tag, terminal online
+    readonly property color field: dark ? "#1f1c1a" : "#ffffff" // input fields, list items, segmented buttons
+    readonly property color popover: dark ? "#262321" : "#ffffff" // search results, tier menu, calendar
+    readonly property color rowLine: dark ? "#2a2724" : "#f0eeec" // cart and refund table rules
+    readonly property color rowLast: dark ? "#2d2213" : "#fff8ee" // background of the last added cart line
+    readonly property color dashed: dark ? "#4a4541" : "#d6d3d1" // switch track when off, unchecked boxes
+    readonly property color dim: dark ? "#7c7671" : "#a8a29e" // terminal dot while checking
+    readonly property color okSoft: dark ? "#143424" : "#e6f6ec" // synced tag, Halyk bank tag
+    readonly property color okBanner: dark ? "#12301f" : "#e8f8ee" // change banner background
+    readonly property color okBorder: dark ? "#1f5436" : "#bfe8cd" // change banner border
+    readonly property color warnText: dark ? "#f5b75a" : "#9a5b00" // pending tag text, unsent toggle, debt result, offline note
+    readonly property color dangerBorder: dark ? "#6b2a2a" : "#f3c0c0" // border of danger buttons
+    readonly property color vkbBg: dark ? "#171513" : "#e7e5e4" // on-screen keyboard background
+    readonly property color vkbKey: dark ? "#2a2724" : "#ffffff" // on-screen keyboard keys
+    readonly property color vkbKeyShadow: dark ? "#0c0b0a" : "#c9c5c1" // key shadow
+    readonly property color vkbKz: dark ? "#33291a" : "#fff6e8" // Kazakh letter keys
+    readonly property color hintBg: dark ? Qt.rgba(255/255, 255/255, 255/255, 0.1) : Qt.rgba(0/255, 0/255, 0/255, 0.07) // key-hint chips on buttons (F8, F9, F12)
+    readonly property color brandFill: dark ? "#ee8a0c" : "#ee8a0c" // primary buttons, OK key, active segment, active keyboard key, selected calendar day, switch on, cashier avatar
+    readonly property color brandFillHover: dark ? "#f59a26" : "#f59a26" // primary button hover
+    readonly property color payFill: dark ? "#15803d" : "#15803d" // "ok" toasts
+    readonly property color dangerFill: dark ? "#c81e1e" : "#dc2626" // "error" toasts
+    readonly property color onAccent: dark ? "#1f1300" : "#1f1300" // text on accent
+    readonly property color onBrand: dark ? "#1c1400" : "#1f1300" // text on brand fill
+    readonly property color toastBg: dark ? "#2e2a27" : "#1c1917" // "info" toasts
+    readonly property color topbarLine: dark ? "#1a3a5c" : "#24476b" // borders of top-bar buttons
+    readonly property color topbarHover: dark ? "#12304e" : "#173a5c" // top-bar button hover, tier button
+    readonly property color netOn: dark ? "#22c55e" : "#22c55e" // online dot, terminal online dot
+    readonly property color netOff: dark ? "#ef4444" : "#ef4444" // offline dot
+    readonly property color loginGlow: dark ? "#163a60" : "#1b4470" // radial glow of the setup and login background
+
+    readonly property color overlay: "#8c091420"
+    readonly property color demoTag: "#facc15"
+
+    readonly property int fsDisplay: 40
+    readonly property int fsFigure: 32
+    readonly property int fsField: 24
+    readonly property int fsTitle: 20
+    readonly property int fsBody: 17
+    readonly property int fsLabel: 15
+    readonly property int fsHint: 13
+    readonly property int radius: 10
+    readonly property int controlHeight: 48
+    readonly property string fontFamily: "DejaVu Sans"
+}

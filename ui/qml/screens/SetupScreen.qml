@@ -1,0 +1,93 @@
+import QtQuick
+
+// Linking the till to a shop. This first build offers the demo; the owner's sign-in form joins with
+// the server link.
+Item {
+    id: setup
+
+    required property QtObject app
+
+    CardBackdrop { anchors.fill: parent }
+
+    ExitButton {
+        app: setup.app
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 16
+    }
+
+    LangSwitch {
+        app: setup.app
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+    }
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: 440
+        height: card.implicitHeight + 64
+        radius: 16
+        color: Theme.surface
+
+        Column {
+            id: card
+            anchors.fill: parent
+            anchors.margins: 32
+            spacing: 14
+
+            Logo {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 72
+                height: 72
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Kelbora Касса"
+                color: Theme.muted
+                font.pixelSize: Theme.fsLabel
+                font.family: Theme.fontFamily
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("setupTitle")
+                color: Theme.text
+                font.pixelSize: Theme.fsTitle
+                font.bold: true
+                font.family: Theme.fontFamily
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("setupHint")
+                color: Theme.muted
+                font.pixelSize: Theme.fsLabel
+                font.family: Theme.fontFamily
+            }
+            Rectangle {
+                objectName: "demoButton"
+                width: parent.width
+                height: Theme.controlHeight
+                radius: Theme.radius
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#fef9c3" }
+                    GradientStop { position: 1; color: "#fde68a" }
+                }
+                border.color: "#ca8a04"
+                Text {
+                    anchors.centerIn: parent
+                    text: "DEMO · " + Tr.t("demoStart")
+                    color: "#713f12"
+                    font.pixelSize: Theme.fsBody
+                    font.bold: true
+                    font.family: Theme.fontFamily
+                }
+                MouseArea { anchors.fill: parent; onClicked: setup.app.enterDemo() }
+            }
+        }
+    }
+}
