@@ -22,23 +22,16 @@ QJsonObject realisticReceipt(int no, qint64 atMs, const QString &status)
 {
     QJsonArray lines;
     for (int i = 0; i < 6; ++i)
-        lines.append(QJsonObject { { "key", newUuid() },
-                                   { "itemId", 10'000 + i },
-                                   { "name", QStringLiteral("Молоко «Айналайын» 3,2 % 1 л, пакет") },
-                                   { "unit", "шт" },
-                                   { "price", 640.0 + i },
-                                   { "qty", 1 + i % 3 },
-                                   { "barcode", "4870200000" + QString::number(100 + i) } });
-    return { { "uuid", newUuid() },
-             { "receiptNo", no },
-             { "createdAt", isoFromMs(atMs) },
-             { "status", status },
-             { "lines", lines },
-             { "total", 5234.0 },
-             { "payments", QJsonArray { QJsonObject { { "method", "cash" }, { "amount", 3000.0 } },
-                                        QJsonObject { { "method", "card" }, { "amount", 2234.0 } } } },
-             { "cashier", QJsonObject { { "id", "17" }, { "name", "Айгүл Серікқызы" } } },
-             { "card", QJsonObject { { "code", "2000000012345" }, { "kind", "discount" }, { "percent", 5 } } } };
+        lines.append(QJsonObject { { "key", newUuid() }, { "itemId", 10'000 + i },
+            { "name", QStringLiteral("Молоко «Айналайын» 3,2 % 1 л, пакет") }, { "unit", "шт" }, { "price", 640.0 + i },
+            { "qty", 1 + i % 3 }, { "barcode", "4870200000" + QString::number(100 + i) } });
+    return { { "uuid", newUuid() }, { "receiptNo", no }, { "createdAt", isoFromMs(atMs) }, { "status", status },
+        { "lines", lines }, { "total", 5234.0 },
+        { "payments",
+            QJsonArray { QJsonObject { { "method", "cash" }, { "amount", 3000.0 } },
+                QJsonObject { { "method", "card" }, { "amount", 2234.0 } } } },
+        { "cashier", QJsonObject { { "id", "17" }, { "name", "Айгүл Серікқызы" } } },
+        { "card", QJsonObject { { "code", "2000000012345" }, { "kind", "discount" }, { "percent", 5 } } } };
 }
 
 struct Fixture {
@@ -116,8 +109,7 @@ void BM_AddCashMoveTo300(benchmark::State &state)
     QJsonArray moves;
     for (int i = 0; i < 300; ++i)
         moves.append(QJsonObject { { "uuid", newUuid() }, { "kind", i == 120 ? "set" : "in" }, { "amount", 5000 },
-                                   { "userId", "1" }, { "userName", "Әкімші" }, { "at", isoFromMs(i * 1000LL) },
-                                   { "status", "synced" } });
+            { "userId", "1" }, { "userName", "Әкімші" }, { "at", isoFromMs(i * 1000LL) }, { "status", "synced" } });
     for (auto _ : state) {
         state.PauseTiming();
         f.store->saveCashMoves(moves);

@@ -59,8 +59,9 @@ QString CommandLine::usage()
     if (!commands.empty()) {
         text += QStringLiteral("\nCommands (run without a window):\n");
         for (const SupportCommand &command : commands)
-            text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -14).arg(
-                QString::fromUtf8(command.summary));
+            text += QStringLiteral("  %1  %2\n")
+                        .arg(QString::fromLatin1(command.name), -14)
+                        .arg(QString::fromUtf8(command.summary));
     }
     return text;
 }

@@ -1,6 +1,6 @@
 #include "commandline.h"
-#include "interface.h"
 #include "host.h"
+#include "interface.h"
 #include "log/log.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
@@ -72,10 +72,10 @@ int main(int argc, char *argv[])
     }
 
     if (!hasDisplay()) {
-        print(stderr, QStringLiteral(
-                          "Kelbora Касса: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                          "Run it on the shop computer's desktop, or under a virtual display:\n"
-                          "  xvfb-run -a -s '-screen 0 1280x800x24' kelbora-kassa --demo\n"));
+        print(stderr,
+            QStringLiteral("Kelbora Касса: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                           "Run it on the shop computer's desktop, or under a virtual display:\n"
+                           "  xvfb-run -a -s '-screen 0 1280x800x24' kelbora-kassa --demo\n"));
         return kStartFailure;
     }
 
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     FallbackSecretStore secrets(std::make_unique<KeychainSecretStore>(QStringLiteral("kelbora-kassa")),
-                                std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets"))));
+        std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets"))));
     // The server client and the demo backend plug in here.
     Host host({ dataDir, clock, secrets, BackendFactory() });
     QString error;

@@ -8,8 +8,7 @@ namespace kassa::i18n {
 
 inline constexpr std::size_t kDictionarySize = 380;
 
-struct DictionaryEntry
-{
+struct DictionaryEntry {
     const char *key;
     const char *kk;
     const char *ru;

@@ -72,10 +72,10 @@ QStringList Translator::keys()
 
 QString Translator::monthName(const QString &lang, int month0)
 {
-    static const std::array<const char *, 12> kk { "Қаңтар", "Ақпан", "Наурыз", "Сәуір", "Мамыр", "Маусым",
-                                                   "Шілде", "Тамыз", "Қыркүйек", "Қазан", "Қараша", "Желтоқсан" };
-    static const std::array<const char *, 12> ru { "Январь", "Февраль", "Март", "Апрель", "Май", "Июнь",
-                                                   "Июль", "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь" };
+    static const std::array<const char *, 12> kk { "Қаңтар", "Ақпан", "Наурыз", "Сәуір", "Мамыр", "Маусым", "Шілде",
+        "Тамыз", "Қыркүйек", "Қазан", "Қараша", "Желтоқсан" };
+    static const std::array<const char *, 12> ru { "Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль",
+        "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь" };
     if (month0 < 0 || month0 > 11)
         return {};
     return QString::fromUtf8((isRussian(lang) ? ru : kk)[static_cast<std::size_t>(month0)]);

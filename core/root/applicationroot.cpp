@@ -165,13 +165,10 @@ void ApplicationRoot::createDemoLink()
     const DeviceLink link { QString::fromLatin1(kDemoServerUrl), kDemoDeviceToken };
     try {
         m_store->setKV(QStringLiteral("device"), link.toJson());
-        m_store->addCashMove({ { QStringLiteral("uuid"), newUuid() },
-                               { QStringLiteral("kind"), QStringLiteral("set") },
-                               { QStringLiteral("amount"), 50000 },
-                               { QStringLiteral("userId"), QStringLiteral("demo-owner") },
-                               { QStringLiteral("userName"), QStringLiteral("Демо администратор") },
-                               { QStringLiteral("at"), m_clock.nowIso() },
-                               { QStringLiteral("status"), QStringLiteral("synced") } });
+        m_store->addCashMove({ { QStringLiteral("uuid"), newUuid() }, { QStringLiteral("kind"), QStringLiteral("set") },
+            { QStringLiteral("amount"), 50000 }, { QStringLiteral("userId"), QStringLiteral("demo-owner") },
+            { QStringLiteral("userName"), QStringLiteral("Демо администратор") },
+            { QStringLiteral("at"), m_clock.nowIso() }, { QStringLiteral("status"), QStringLiteral("synced") } });
         qCInfo(lcRoot) << "demo link created with the opening cash count";
     } catch (const StoreError &error) {
         qCWarning(lcRoot) << "could not store the demo link:" << error.message;
@@ -419,8 +416,8 @@ QCoro::Task<void> ApplicationRoot::recheckCashier()
         if (!self)
             co_return;
         noteApiError(error);
-        static const QRegularExpression notFound(QStringLiteral("cashier not found"),
-                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression notFound(
+            QStringLiteral("cashier not found"), QRegularExpression::CaseInsensitiveOption);
         const bool gone = error.status == 403 || (error.status == 404 && notFound.match(error.message).hasMatch());
         if (!gone)
             co_return;

@@ -4,10 +4,10 @@ namespace kassa {
 
 QJsonObject AppSettings::defaultVfd()
 {
-    return { { QStringLiteral("enabled"), false },   { QStringLiteral("port"), QString() },
-             { QStringLiteral("baud"), 9600 },        { QStringLiteral("protocol"), QStringLiteral("epson") },
-             { QStringLiteral("charset"), QStringLiteral("cp866") }, { QStringLiteral("width"), 20 },
-             { QStringLiteral("upper"), false } };
+    return { { QStringLiteral("enabled"), false }, { QStringLiteral("port"), QString() },
+        { QStringLiteral("baud"), 9600 }, { QStringLiteral("protocol"), QStringLiteral("epson") },
+        { QStringLiteral("charset"), QStringLiteral("cp866") }, { QStringLiteral("width"), 20 },
+        { QStringLiteral("upper"), false } };
 }
 
 AppSettings AppSettings::fromStored(const QJsonObject &stored)
@@ -36,9 +36,8 @@ AppSettings AppSettings::fromStored(const QJsonObject &stored)
         else if (key == QLatin1String("fastMode") && v.isBool())
             s.fastMode = v.toBool();
         else if (!QStringList { QStringLiteral("lang"), QStringLiteral("theme"), QStringLiteral("touch"),
-                                QStringLiteral("printer"), QStringLiteral("paperWidth"), QStringLiteral("autoPrint"),
-                                QStringLiteral("printSessionReport"), QStringLiteral("vfd"),
-                                QStringLiteral("fastMode") }
+                     QStringLiteral("printer"), QStringLiteral("paperWidth"), QStringLiteral("autoPrint"),
+                     QStringLiteral("printSessionReport"), QStringLiteral("vfd"), QStringLiteral("fastMode") }
                       .contains(key))
             s.extra.insert(key, v);
     }

@@ -103,11 +103,13 @@ LocalStore::LocalStore(const QString &dir, const QString &fileName, const Clock 
         run(db, QStringLiteral("PRAGMA busy_timeout=5000"));
 
         run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
-        run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS receipts (uuid TEXT PRIMARY KEY, receipt_no INTEGER NOT NULL, "
-                               "created_at TEXT NOT NULL, status TEXT NOT NULL, data TEXT NOT NULL)"));
+        run(db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS receipts (uuid TEXT PRIMARY KEY, receipt_no INTEGER NOT NULL, "
+                           "created_at TEXT NOT NULL, status TEXT NOT NULL, data TEXT NOT NULL)"));
         run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_created ON receipts(created_at)"));
-        run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS held (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, "
-                               "data TEXT NOT NULL)"));
+        run(db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS held (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, "
+                           "data TEXT NOT NULL)"));
     } catch (const StoreError &error) {
         db.close();
         db = QSqlDatabase();
@@ -195,9 +197,9 @@ void LocalStore::putReceipt(const QJsonObject &receipt)
         QStringLiteral("INSERT INTO receipts(uuid,receipt_no,created_at,status,data) VALUES(?,?,?,?,?) "
                        "ON CONFLICT(uuid) DO UPDATE SET status=excluded.status, data=excluded.data"),
         { receipt.value(QStringLiteral("uuid")).toString(),
-          receipt.value(QStringLiteral("receiptNo")).toVariant().toLongLong(),
-          receipt.value(QStringLiteral("createdAt")).toString(), receipt.value(QStringLiteral("status")).toString(),
-          compact(receipt) });
+            receipt.value(QStringLiteral("receiptNo")).toVariant().toLongLong(),
+            receipt.value(QStringLiteral("createdAt")).toString(), receipt.value(QStringLiteral("status")).toString(),
+            compact(receipt) });
 }
 
 namespace {
@@ -206,7 +208,7 @@ QList<QJsonObject> objectsOf(QSqlQuery &query, const char *what)
     QList<QJsonObject> records;
     while (query.next()) {
         QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toByteArray(), &error);
         if (!doc.isObject()) {
             qCWarning(lcStore) << "skipping a damaged" << what << "row:" << error.errorString();
             continue;
@@ -219,13 +221,16 @@ QList<QJsonObject> objectsOf(QSqlQuery &query, const char *what)
 
 QList<QJsonObject> LocalStore::listReceipts()
 {
-    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT data FROM receipts ORDER BY created_at DESC"));
+    // Read as bytes: the JSON parser takes UTF-8, so the text never makes a round trip through UTF-16.
+    QSqlQuery query
+        = run(dbOf(m_connection), QStringLiteral("SELECT CAST(data AS BLOB) FROM receipts ORDER BY created_at DESC"));
     return objectsOf(query, "receipt");
 }
 
 QList<QJsonObject> LocalStore::listHeld()
 {
-    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT data FROM held ORDER BY created_at"));
+    QSqlQuery query
+        = run(dbOf(m_connection), QStringLiteral("SELECT CAST(data AS BLOB) FROM held ORDER BY created_at"));
     return objectsOf(query, "held sale");
 }
 
@@ -241,7 +246,7 @@ void LocalStore::putHeld(const QJsonObject &held)
         QStringLiteral(
             "INSERT INTO held(id,created_at,data) VALUES(?,?,?) ON CONFLICT(id) DO UPDATE SET data=excluded.data"),
         { held.value(QStringLiteral("id")).toString(), held.value(QStringLiteral("createdAt")).toString(),
-          compact(held) });
+            compact(held) });
 }
 
 void LocalStore::delHeld(const QString &id)
@@ -419,9 +424,9 @@ namespace {
 const LocalStore::SecretSpec *secretSpecFor(const QString &key)
 {
     static const LocalStore::SecretSpec kDevice { QStringLiteral("device"), false, QStringLiteral("device"),
-                                                  { QStringLiteral("deviceToken") } };
+        { QStringLiteral("deviceToken") } };
     static const LocalStore::SecretSpec kTerminals { QStringLiteral("terminals"), true, QStringLiteral("terminal"),
-                                                     { QStringLiteral("token"), QStringLiteral("refreshToken") } };
+        { QStringLiteral("token"), QStringLiteral("refreshToken") } };
     if (key == kDevice.key)
         return &kDevice;
     if (key == kTerminals.key)
@@ -437,8 +442,7 @@ QStringList markedFields(const QJsonObject &record)
     return fields;
 }
 
-template<typename Fn>
-QJsonValue mapRecords(const LocalStore::SecretSpec &spec, const QJsonValue &value, Fn fn)
+template <typename Fn> QJsonValue mapRecords(const LocalStore::SecretSpec &spec, const QJsonValue &value, Fn fn)
 {
     if (!spec.list)
         return value.isObject() ? QJsonValue(fn(value.toObject())) : value;
@@ -473,7 +477,8 @@ QJsonValue LocalStore::restoreSecrets(const SecretSpec &spec, QJsonValue value)
     return mapRecords(spec, value, [&](QJsonObject record) {
         const QString name = recordName(spec, record);
         for (const QString &field : markedFields(record)) {
-            const SecretStore::Read read = m_secrets.read(m_fileName + QLatin1Char('/') + name + QLatin1Char('/') + field);
+            const SecretStore::Read read
+                = m_secrets.read(m_fileName + QLatin1Char('/') + name + QLatin1Char('/') + field);
             if (read.status == SecretStore::Status::Found) {
                 record.insert(field, read.value);
             } else {
@@ -489,8 +494,8 @@ QJsonValue LocalStore::restoreSecrets(const SecretSpec &spec, QJsonValue value)
     });
 }
 
-QJsonValue LocalStore::stashSecrets(const SecretSpec &spec, const QJsonValue &value,
-                                    const std::optional<QJsonValue> &previous)
+QJsonValue LocalStore::stashSecrets(
+    const SecretSpec &spec, const QJsonValue &value, const std::optional<QJsonValue> &previous)
 {
     // Credentials that the new record leaves out but the stored one had stay where they are.
     QHash<QString, QStringList> previousMarks;
@@ -504,8 +509,8 @@ QJsonValue LocalStore::stashSecrets(const SecretSpec &spec, const QJsonValue &va
             const QJsonValue secret = record.value(field);
             if (secret.isString()) {
                 QString error;
-                if (!m_secrets.write(m_fileName + QLatin1Char('/') + name + QLatin1Char('/') + field, secret.toString(),
-                                     &error))
+                if (!m_secrets.write(
+                        m_fileName + QLatin1Char('/') + name + QLatin1Char('/') + field, secret.toString(), &error))
                     throw StoreError { QStringLiteral("Не удалось сохранить ключ доступа: %1").arg(error) };
                 record.remove(field);
                 marks.append(field);

@@ -83,8 +83,8 @@ private:
     void replaceIn(const QString &key, const QString &idField, const QJsonObject &record);
     [[nodiscard]] std::optional<QJsonValue> readRaw(const QString &key);
     [[nodiscard]] QJsonValue restoreSecrets(const SecretSpec &spec, QJsonValue value);
-    [[nodiscard]] QJsonValue stashSecrets(const SecretSpec &spec, const QJsonValue &value,
-                                          const std::optional<QJsonValue> &previous);
+    [[nodiscard]] QJsonValue stashSecrets(
+        const SecretSpec &spec, const QJsonValue &value, const std::optional<QJsonValue> &previous);
     void dropSecrets(const SecretSpec &spec, const std::optional<QJsonValue> &previous, const QJsonValue &kept);
 
     QString m_connection;

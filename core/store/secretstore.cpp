@@ -54,7 +54,7 @@ struct JobOutcome {
     QString text;
 };
 
-template<typename Job, typename Prepare>
+template <typename Job, typename Prepare>
 JobOutcome runJob(QObject *context, const QString &service, int timeoutMs, Prepare prepare)
 {
     auto promise = std::make_shared<std::promise<JobOutcome>>();
@@ -112,12 +112,11 @@ SecretStore::Read KeychainSecretStore::read(const QString &key)
 
 bool KeychainSecretStore::write(const QString &key, const QString &value, QString *error)
 {
-    const JobOutcome outcome
-        = runJob<QKeychain::WritePasswordJob>(&m_worker->context, m_service, m_timeoutMs,
-                                              [key, value](QKeychain::WritePasswordJob &job) {
-                                                  job.setKey(key);
-                                                  job.setTextData(value);
-                                              });
+    const JobOutcome outcome = runJob<QKeychain::WritePasswordJob>(
+        &m_worker->context, m_service, m_timeoutMs, [key, value](QKeychain::WritePasswordJob &job) {
+            job.setKey(key);
+            job.setTextData(value);
+        });
     if (outcome.error != QKeychain::NoError && error)
         *error = outcome.message;
     return outcome.error == QKeychain::NoError;
@@ -159,15 +158,13 @@ SecretStore::Read FileSecretStore::read(const QString &key)
 bool FileSecretStore::write(const QString &key, const QString &value, QString *error)
 {
     QDir dir;
-    if (!dir.mkpath(m_dir)
-        || !QFile::setPermissions(m_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    if (!dir.mkpath(m_dir) || !QFile::setPermissions(m_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(m_dir);
         return false;
     }
     QSaveFile file(pathFor(key));
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -45,7 +45,7 @@ private Q_SLOTS:
         const QFileInfoList files = QDir(dir.filePath("secrets")).entryInfoList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.first().permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
-                 QFileDevice::Permissions());
+            QFileDevice::Permissions());
         QVERIFY(!files.first().fileName().contains("device")); // no name chosen by record contents
 
         store.delKV("device");

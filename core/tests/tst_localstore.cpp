@@ -197,8 +197,8 @@ private Q_SLOTS:
         auto store = open();
         QJsonArray moves;
         for (int i = 0; i < 300; ++i)
-            moves.append(QJsonObject { { "uuid", QString::number(i) }, { "kind", i == lastSet ? "set" : "in" },
-                                       { "status", "synced" } });
+            moves.append(QJsonObject {
+                { "uuid", QString::number(i) }, { "kind", i == lastSet ? "set" : "in" }, { "status", "synced" } });
         store->saveCashMoves(moves);
         store->addCashMove({ { "uuid", "300" }, { "kind", "in" }, { "status", "synced" } });
         const QJsonArray stored = store->loadCashMoves();
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QJsonArray moves;
         for (int i = 0; i < 300; ++i)
             moves.append(QJsonObject { { "uuid", QString::number(i) }, { "kind", i == 280 ? "set" : "in" },
-                                       { "status", i == 5 ? "pending" : "synced" } });
+                { "status", i == 5 ? "pending" : "synced" } });
         const QJsonArray kept = LocalStore::pruneCashMoves(moves);
         QCOMPARE(kept.size(), 201);
         QCOMPARE(kept.first().toObject().value("uuid").toString(), QString("5"));
@@ -222,9 +222,9 @@ private Q_SLOTS:
         auto store = open();
         const qint64 now = m_clock.nowMs();
         store->saveRefunds({ QJsonObject { { "uuid", "old" }, { "status", "synced" },
-                                           { "createdAt", isoFromMs(now - kRetentionMs - 1) } },
-                             QJsonObject { { "uuid", "oldPending" }, { "status", "pending" },
-                                           { "createdAt", isoFromMs(now - kRetentionMs - 1) } } });
+                                 { "createdAt", isoFromMs(now - kRetentionMs - 1) } },
+            QJsonObject { { "uuid", "oldPending" }, { "status", "pending" },
+                { "createdAt", isoFromMs(now - kRetentionMs - 1) } } });
         store->addRefund({ { "uuid", "new" }, { "status", "pending" }, { "createdAt", isoFromMs(now) } });
         store->updateRefund({ { "uuid", "new" }, { "status", "synced" }, { "createdAt", isoFromMs(now) } });
         const QJsonArray stored = store->loadRefunds();
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!rawKv(store->path(), "device").contains("T0K"));
         QCOMPARE(m_secrets.entries.value("devav.db/device/deviceToken"), QString("T0K"));
         QCOMPARE(store->getKV("device")->toObject(),
-                 QJsonObject({ { "serverUrl", "https://x.example/api" }, { "deviceToken", "T0K" } }));
+            QJsonObject({ { "serverUrl", "https://x.example/api" }, { "deviceToken", "T0K" } }));
         store->delKV("device");
         QVERIFY(m_secrets.entries.isEmpty());
     }
@@ -270,8 +270,8 @@ private Q_SLOTS:
         m_secrets.locked = true; // answers "not found" although the entry exists
         const QJsonObject link = store->getKV("device")->toObject();
         QVERIFY(!link.contains("deviceToken"));
-        QVERIFY_THROWS_EXCEPTION(StoreError,
-                                 store->setKV("device", QJsonObject { { "serverUrl", "s" }, { "deviceToken", "N" } }));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, store->setKV("device", QJsonObject { { "serverUrl", "s" }, { "deviceToken", "N" } }));
         m_secrets.locked = false;
         store->setKV("device", link); // written back without the token it could not read
         QCOMPARE(store->getKV("device")->toObject().value("deviceToken").toString(), QString("T0K"));
@@ -281,7 +281,7 @@ private Q_SLOTS:
     {
         auto store = open();
         store->saveTerminals({ QJsonObject { { "id", "t1" }, { "token", "a" }, { "refreshToken", "b" } },
-                               QJsonObject { { "id", "t2" }, { "bank", "halyk" } } });
+            QJsonObject { { "id", "t2" }, { "bank", "halyk" } } });
         QVERIFY(!rawKv(store->path(), "terminals").contains("\"a\""));
         QCOMPARE(store->loadTerminals()[0].toObject().value("refreshToken").toString(), QString("b"));
         store->updateTerminal({ { "id", "t1" }, { "token", "c" } });

@@ -12,8 +12,8 @@ class TestSettings : public QObject {
 private Q_SLOTS:
     void storedFieldsReplaceDefaultsOneByOne()
     {
-        const AppSettings s = AppSettings::fromStored(
-            { { "lang", "ru" }, { "vfd", QJsonObject { { "enabled", true } } }, { "paperWidth", 58 }, { "touch", "yes" } });
+        const AppSettings s = AppSettings::fromStored({ { "lang", "ru" },
+            { "vfd", QJsonObject { { "enabled", true } } }, { "paperWidth", 58 }, { "touch", "yes" } });
         QCOMPARE(s.lang, QString("ru"));
         QCOMPARE(s.fastMode, false); // absent: default
         QCOMPARE(s.theme, QString("light"));

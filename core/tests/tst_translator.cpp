@@ -15,12 +15,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ru placeholder") << "ru" << "notEnough" << "Не хватает 500 ₸";
-        QTest::newRow("kk placeholder moves") << "kk" << "notEnough" << "500 ₸ жетпейді";
-        QTest::newRow("unknown language is kk") << "de" << "notEnough" << "500 ₸ жетпейді";
-        QTest::newRow("unknown key ru") << "ru" << "noSuchKey" << "noSuchKey";
-        QTest::newRow("unknown key kk") << "kk" << "noSuchKey" << "noSuchKey";
-        QTest::newRow("quoted ru text") << "ru" << "loading" << "Загрузка…";
+        QTest::newRow("ru placeholder") << "ru"
+                                        << "notEnough"
+                                        << "Не хватает 500 ₸";
+        QTest::newRow("kk placeholder moves") << "kk"
+                                              << "notEnough"
+                                              << "500 ₸ жетпейді";
+        QTest::newRow("unknown language is kk") << "de"
+                                                << "notEnough"
+                                                << "500 ₸ жетпейді";
+        QTest::newRow("unknown key ru") << "ru"
+                                        << "noSuchKey"
+                                        << "noSuchKey";
+        QTest::newRow("unknown key kk") << "kk"
+                                        << "noSuchKey"
+                                        << "noSuchKey";
+        QTest::newRow("quoted ru text") << "ru"
+                                        << "loading"
+                                        << "Загрузка…";
     }
     void lookup()
     {
@@ -37,7 +49,7 @@ private Q_SLOTS:
         QCOMPARE(Translator::fill("{n}", { { "n", 2.5 } }), QString("2.5"));
         QCOMPARE(Translator::fill("{a} {b}", { { "a", "x" }, { "c", "y" } }), QString("x {b}"));
         QCOMPARE(Translator::t("ru", "lastSale", { { "no", 12 }, { "sum", "1 500 ₸" } }),
-                 QString("Чек №12 пробит · 1 500 ₸"));
+            QString("Чек №12 пробит · 1 500 ₸"));
     }
 
     void dictionariesAreWholeAndParallel()

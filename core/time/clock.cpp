@@ -85,8 +85,8 @@ void ManualClock::advance(qint64 ms)
     const qint64 target = m_now + ms;
     for (;;) {
         std::erase_if(m_entries, [](const auto &e) { return !e->alive; });
-        auto next = std::min_element(m_entries.begin(), m_entries.end(),
-                                     [](const auto &a, const auto &b) { return a->due < b->due; });
+        auto next = std::min_element(
+            m_entries.begin(), m_entries.end(), [](const auto &a, const auto &b) { return a->due < b->due; });
         if (next == m_entries.end() || (*next)->due > target)
             break;
         auto entry = *next; // keep alive while its callback may stop it

@@ -22,7 +22,8 @@ public:
     // Milliseconds since the Unix epoch, UTC.
     [[nodiscard]] virtual qint64 nowMs() const = 0;
     // Calls callback every intervalMs (or once when !repeat) on the event thread until the handle dies.
-    [[nodiscard]] virtual std::unique_ptr<ClockTimer> start(qint64 intervalMs, bool repeat, std::function<void()> callback)
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> start(
+        qint64 intervalMs, bool repeat, std::function<void()> callback)
         = 0;
 
     [[nodiscard]] QString nowIso() const;
@@ -31,8 +32,8 @@ public:
 class SystemClock final : public Clock {
 public:
     [[nodiscard]] qint64 nowMs() const override;
-    [[nodiscard]] std::unique_ptr<ClockTimer> start(qint64 intervalMs, bool repeat,
-                                                    std::function<void()> callback) override;
+    [[nodiscard]] std::unique_ptr<ClockTimer> start(
+        qint64 intervalMs, bool repeat, std::function<void()> callback) override;
 };
 
 // A clock that moves only when told; timers fire inside advance() in time order.
@@ -42,8 +43,8 @@ public:
     ~ManualClock() override;
 
     [[nodiscard]] qint64 nowMs() const override { return m_now; }
-    [[nodiscard]] std::unique_ptr<ClockTimer> start(qint64 intervalMs, bool repeat,
-                                                    std::function<void()> callback) override;
+    [[nodiscard]] std::unique_ptr<ClockTimer> start(
+        qint64 intervalMs, bool repeat, std::function<void()> callback) override;
     void setNow(qint64 ms) { m_now = ms; }
     void advance(qint64 ms);
     [[nodiscard]] int activeTimers() const;

@@ -20,8 +20,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dataDir");
         QTest::addColumn<bool>("demo");
         QTest::newRow("nothing runs the till") << QStringList {} << int(Action::RunTill) << "" << false;
-        QTest::newRow("demo with data dir") << QStringList { "--demo", "--data-dir", "/tmp/x" } << int(Action::RunTill)
-                                            << "/tmp/x" << true;
+        QTest::newRow("demo with data dir")
+            << QStringList { "--demo", "--data-dir", "/tmp/x" } << int(Action::RunTill) << "/tmp/x" << true;
         QTest::newRow("data dir with =") << QStringList { "--data-dir=/d" } << int(Action::RunTill) << "/d" << false;
         QTest::newRow("version wins") << QStringList { "--demo", "--version" } << int(Action::PrintVersion) << ""
                                       << true;
@@ -53,10 +53,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stdoutHas");
         QTest::addColumn<QString>("stderrHas");
-        QTest::newRow("version") << QStringList { "--version" } << false << 0 << "Kelbora Касса 0.4.3" << "";
-        QTest::newRow("help") << QStringList { "--help" } << false << 0 << "--data-dir DIR" << "";
-        QTest::newRow("unknown option") << QStringList { "--bogus" } << false << 2 << "" << "Usage: kelbora-kassa";
-        QTest::newRow("no display") << QStringList { "--demo" } << false << 101 << "" << "xvfb-run";
+        QTest::newRow("version") << QStringList { "--version" } << false << 0 << "Kelbora Касса 0.4.3"
+                                 << "";
+        QTest::newRow("help") << QStringList { "--help" } << false << 0 << "--data-dir DIR"
+                              << "";
+        QTest::newRow("unknown option") << QStringList { "--bogus" } << false << 2 << ""
+                                        << "Usage: kelbora-kassa";
+        QTest::newRow("no display") << QStringList { "--demo" } << false << 101 << ""
+                                    << "xvfb-run";
     }
     void programAnswers()
     {

@@ -1,6 +1,6 @@
 // The real program window and QML, offscreen: routing, the close guard, restarts and the language.
-#include "interface.h"
 #include "host.h"
+#include "interface.h"
 #include "mainwindow.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
@@ -103,8 +103,8 @@ private Q_SLOTS:
         auto *exit = find(host->window(), "exitApp");
         QVERIFY(exit);
         QMetaObject::invokeMethod(exit, "clicked");
-        QTRY_VERIFY(showsText(host->window()->rootObject(),
-                              "⚠ Есть отложенные клиенты: 1! Они сохранятся. Всё равно закрыть кассу?"));
+        QTRY_VERIFY(showsText(
+            host->window()->rootObject(), "⚠ Есть отложенные клиенты: 1! Они сохранятся. Всё равно закрыть кассу?"));
         snapshot(host->window(), "exit-confirm");
         QMetaObject::invokeMethod(find(host->window(), "exitNo"), "clicked");
         QTRY_VERIFY(find(host->window(), "exitApp")->isVisible());

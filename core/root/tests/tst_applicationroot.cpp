@@ -156,7 +156,7 @@ private Q_SLOTS:
     void storedBootstrapAndNoNetworkGivesOfflineLogin()
     {
         seed({ { "device", link() }, { "bootstrap", QJsonObject { { "shop", QJsonObject {} } } },
-               { "cashierList", QJsonArray { QJsonObject { { "id", "7" }, { "name", "Айгүл" } } } } });
+            { "cashierList", QJsonArray { QJsonObject { { "id", "7" }, { "name", "Айгүл" } } } } });
         m_next->failAll(kUnreachable);
         auto root = makeRoot();
         root->start();
@@ -190,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(root->screen(), QString("login"));
         QVERIFY(root->online());
         LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
-        QCOMPARE(store.getKV("bootstrap")->toObject().value("shop").toObject().value("name").toString(),
-                 QString("Береке"));
+        QCOMPARE(
+            store.getKV("bootstrap")->toObject().value("shop").toObject().value("name").toString(), QString("Береке"));
         QCOMPARE(store.getKV("cashierList")->toArray().size(), 1);
     }
 
@@ -230,9 +230,8 @@ private Q_SLOTS:
     void cashierRefusedOnRecheckIsLoggedOut()
     {
         QJsonObject cashier { { "id", "7" }, { "name", "Айгүл" } };
-        seed({ { "device", link() },
-               { "bootstrap", QJsonObject {} },
-               { "cashiers", QJsonObject { { "hash7", cashier }, { "hash8", QJsonObject { { "id", "8" } } } } } });
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} },
+            { "cashiers", QJsonObject { { "hash7", cashier }, { "hash8", QJsonObject { { "id", "8" } } } } } });
         auto root = makeRoot();
         root->start();
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
@@ -323,7 +322,8 @@ private Q_SLOTS:
 
     void damagedCacheEntryReadsAsAbsent()
     {
-        seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "settings", QJsonObject { { "lang", "ru" } } } });
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} },
+            { "settings", QJsonObject { { "lang", "ru" } } } });
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
             db.setDatabaseName(m_dir->filePath("devav.db"));
