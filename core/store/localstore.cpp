@@ -53,7 +53,8 @@ QString compact(const QJsonObject &record)
 
 [[noreturn]] void fail(const QSqlQuery &query)
 {
-    throw StoreError { query.lastError().text() };
+    const QSqlError error = query.lastError();
+    throw StoreError { error.databaseText().isEmpty() ? error.text() : error.databaseText() };
 }
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})

@@ -7,9 +7,11 @@
 #include "store/secretstore.h"
 #include "time/clock.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +45,20 @@ void snapshot(MainWindow *window, const QString &name)
         window->grabWindow().save(dir + "/" + name + ".png");
 }
 
+// A server that knows one cashier and answers everything else with empty records.
+class StillServer final : public Backend {
+public:
+    QCoro::Task<QJsonObject> bootstrap() override { co_return QJsonObject { { "shop", QJsonObject {} } }; }
+    QCoro::Task<QJsonArray> cashiers() override
+    {
+        co_return QJsonArray { QJsonObject { { "id", "7" }, { "name", "Айгүл" } } };
+    }
+    QCoro::Task<QJsonObject> cashier(QString id) override { co_return QJsonObject { { "id", id } }; }
+    QCoro::Task<QJsonObject> catalog() override { co_return QJsonObject {}; }
+    QCoro::Task<QJsonArray> clients() override { co_return QJsonArray {}; }
+    QCoro::Task<QJsonArray> cards() override { co_return QJsonArray {}; }
+};
+
 } // namespace
 
 class TestWindow : public QObject {
@@ -52,9 +68,9 @@ class TestWindow : public QObject {
     ManualClock m_clock;
     MemorySecretStore m_secrets;
 
-    std::unique_ptr<Host> makeHost()
+    std::unique_ptr<Host> makeHost(BackendFactory factory = {})
     {
-        auto host = std::make_unique<Host>(Host::Dependencies { m_dir->path(), m_clock, m_secrets, BackendFactory() });
+        auto host = std::make_unique<Host>(Host::Dependencies { m_dir->path(), m_clock, m_secrets, factory });
         QString error;
         if (!host->start(&error))
             qFatal("%s", qPrintable(error));
@@ -63,7 +79,43 @@ class TestWindow : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(initInterface()); }
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        // Any run-time warning from our QML (a broken binding, a missing property) fails the test.
+        QTest::failOnWarning(QRegularExpression("qrc:/"));
+    }
+
+    void everyScreenLoadsCleanly()
+    {
+        {
+            LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
+            store.setKV("device", QJsonObject { { "serverUrl", "https://shop.example/api" }, { "deviceToken", "t" } });
+            store.setKV("bootstrap", QJsonObject { { "shop", QJsonObject {} } });
+        }
+        auto host = makeHost([](const DeviceLink &) { return std::make_unique<StillServer>(); });
+        QCOMPARE(host->root()->screen(), QString("login"));
+        QTRY_VERIFY(showsText(host->window()->rootObject(), "Айгүл"));
+        snapshot(host->window(), "login");
+        host->root()->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
+        QCOMPARE(host->root()->screen(), QString("sale"));
+        snapshot(host->window(), "sale");
+        host->root()->noteApiError({ "Invalid device token", 401 });
+        QTRY_VERIFY(find(host->window(), "revokedNotice")->isVisible());
+        snapshot(host->window(), "revoked");
+    }
+
+    void unusableStoreShowsItsMessage()
+    {
+        QFile junk(m_dir->filePath("devav.db"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        auto host = makeHost();
+        QCOMPARE(host->root()->screen(), QString("boot"));
+        QTRY_VERIFY(find(host->window(), "startError")->isVisible());
+        snapshot(host->window(), "store-error");
+    }
 
     void emptyDataFolderOpensTheSetupScreen()
     {
