@@ -116,12 +116,17 @@ void ApplicationRoot::start()
     qCInfo(lcRoot) << "starting in" << (demoMode ? "demo" : "normal") << "mode";
     try {
         m_store = m_opener->open();
-        m_store->purge();
     } catch (const StoreError &error) {
         m_startError = error.message;
         qCCritical(lcRoot) << "the local store cannot be used:" << error.message;
         Q_EMIT stateChanged(); // stays on the boot screen, which shows the message
         return;
+    }
+    try {
+        m_store->purge();
+    } catch (const StoreError &error) {
+        // Old receipts staying a day longer never stops a sale.
+        qCWarning(lcRoot) << "old receipts were not purged:" << error.message;
     }
 
     const auto device = readCached(QStringLiteral("device"));

@@ -272,17 +272,6 @@ QJsonArray LocalStore::loadList(const QString &key)
     return value && value->isArray() ? value->toArray() : QJsonArray();
 }
 
-void LocalStore::replaceIn(const QString &key, const QString &idField, const QJsonObject &record)
-{
-    QJsonArray list = loadList(key);
-    const QJsonValue id = record.value(idField);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).toObject().value(idField) == id)
-            list[i] = record;
-    }
-    setKV(key, list);
-}
-
 namespace {
 const QString kStatus = QStringLiteral("status");
 const QString kSynced = QStringLiteral("synced");
@@ -291,6 +280,16 @@ const QString kUuid = QStringLiteral("uuid");
 bool isSynced(const QJsonValue &record)
 {
     return record.toObject().value(kStatus).toString() == kSynced;
+}
+
+QJsonArray withReplaced(QJsonArray list, const QString &idField, const QJsonObject &record)
+{
+    const QJsonValue id = record.value(idField);
+    for (auto &&entry : list) {
+        if (entry.toObject().value(idField) == id)
+            entry = record;
+    }
+    return list;
 }
 } // namespace
 
@@ -320,12 +319,7 @@ void LocalStore::addRefund(const QJsonObject &refund)
 
 void LocalStore::updateRefund(const QJsonObject &refund)
 {
-    QJsonArray list = loadRefunds();
-    for (auto &&entry : list) {
-        if (entry.toObject().value(kUuid) == refund.value(kUuid))
-            entry = refund;
-    }
-    saveRefunds(list);
+    saveRefunds(withReplaced(loadRefunds(), kUuid, refund));
 }
 
 QJsonArray LocalStore::loadCashMoves()
@@ -367,7 +361,7 @@ void LocalStore::addCashMove(const QJsonObject &move)
 
 void LocalStore::updateCashMove(const QJsonObject &move)
 {
-    replaceIn(QStringLiteral("cashMoves"), kUuid, move);
+    saveCashMoves(withReplaced(loadCashMoves(), kUuid, move));
 }
 
 QJsonArray LocalStore::loadSessionEvents()
@@ -395,12 +389,7 @@ void LocalStore::addSessionEvent(const QJsonObject &event)
 
 void LocalStore::updateSessionEvent(const QJsonObject &event)
 {
-    QJsonArray list = loadSessionEvents();
-    for (auto &&entry : list) {
-        if (entry.toObject().value(kUuid) == event.value(kUuid))
-            entry = event;
-    }
-    saveSessionEvents(list);
+    saveSessionEvents(withReplaced(loadSessionEvents(), kUuid, event));
 }
 
 QJsonArray LocalStore::loadTerminals()
@@ -415,7 +404,7 @@ void LocalStore::saveTerminals(const QJsonArray &terminals)
 
 void LocalStore::updateTerminal(const QJsonObject &terminal)
 {
-    replaceIn(QStringLiteral("terminals"), QStringLiteral("id"), terminal);
+    saveTerminals(withReplaced(loadTerminals(), QStringLiteral("id"), terminal));
 }
 
 // --- credentials -------------------------------------------------------------------------------

@@ -80,7 +80,6 @@ public:
 private:
     [[nodiscard]] QString cutoffIso() const;
     [[nodiscard]] QJsonArray loadList(const QString &key);
-    void replaceIn(const QString &key, const QString &idField, const QJsonObject &record);
     [[nodiscard]] std::optional<QJsonValue> readRaw(const QString &key);
     [[nodiscard]] QJsonValue restoreSecrets(const SecretSpec &spec, QJsonValue value);
     [[nodiscard]] QJsonValue stashSecrets(

@@ -7,6 +7,7 @@ Item {
     required property QtObject app
 
     visible: app.closeWarning > 0
+    focus: visible
 
     Rectangle {
         anchors.fill: parent
