@@ -1,0 +1,50 @@
+#pragma once
+
+// The table of the till's own device commands (printers now, serial ports later). A command is named
+// exactly, takes one JSON object of named arguments and gives a JSON value or an error text. The
+// arguments are decoded before anything runs, so a bad call never touches a device; the body then
+// runs on a pool of blocking worker threads so a slow device never stalls the event thread.
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace kassa {
+
+struct CommandResult {
+    QJsonValue value; // null for commands without a result
+    std::optional<QString> error;
+};
+
+class DeviceCommands {
+public:
+    using Body = std::function<CommandResult()>;
+    // The body to run, or the decoder's message.
+    using Decoder = std::function<std::variant<Body, QString>(const QJsonObject &args)>;
+
+    DeviceCommands();
+    ~DeviceCommands();
+    DeviceCommands(const DeviceCommands &) = delete;
+    DeviceCommands &operator=(const DeviceCommands &) = delete;
+
+    void add(const QString &name, Decoder decoder);
+    [[nodiscard]] bool has(const QString &name) const { return m_decoders.contains(name); }
+
+    // Results arrive in completion order, not call order. An unknown name or undecodable arguments
+    // give a finished future with the message.
+    [[nodiscard]] QFuture<CommandResult> invoke(const QString &name, const QJsonObject &args);
+    // Waits for every running body (at exit, and in tests).
+    void waitForDone();
+
+private:
+    QHash<QString, Decoder> m_decoders;
+    QThreadPool m_pool;
+};
+
+} // namespace kassa

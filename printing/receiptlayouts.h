@@ -1,0 +1,42 @@
+#pragma once
+
+// The four printed documents. Records come as their stored JSON (the sale receipt, the refund, the
+// shift report); texts are looked up in `lang`, numbers and times use the till's Russian formats.
+
+#include "receiptcanvas.h"
+#include "settings/appsettings.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace kassa {
+
+// The shop block at the head of a receipt, refund receipt or shift report.
+struct ReceiptShopInfo {
+    QString shopName;
+    QString address; // of the point of sale, else of the shop
+    QString posName;
+    QString header; // the shop's receipt header setting, lines separated by line feeds
+    QString footer;
+};
+
+// qrText empty: no QR code. copy: the reprint mark under the header.
+[[nodiscard]] ReceiptCanvas layoutSaleReceipt(const QJsonObject &receipt, const ReceiptShopInfo &shop,
+    const AppSettings &settings, const QString &lang, const QString &qrText, bool copy);
+[[nodiscard]] ReceiptCanvas layoutRefundReceipt(
+    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+[[nodiscard]] ReceiptCanvas layoutSessionReport(
+    const QJsonObject &report, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+// In the language of the settings being edited; the QR code carries vendorAddress.
+[[nodiscard]] ReceiptCanvas layoutTestPrint(const AppSettings &settings, const QString &vendorAddress);
+
+[[nodiscard]] QByteArray saleReceiptBytes(const QJsonObject &receipt, const ReceiptShopInfo &shop,
+    const AppSettings &settings, const QString &lang, const QString &qrText, bool copy);
+[[nodiscard]] QByteArray refundReceiptBytes(
+    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+[[nodiscard]] QByteArray sessionReportBytes(
+    const QJsonObject &report, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+[[nodiscard]] QByteArray testPrintBytes(const AppSettings &settings, const QString &vendorAddress);
+
+} // namespace kassa

@@ -1,0 +1,77 @@
+#include "escpos.h"
+#include "i18n/translator.h"
+#include "layoutcommon.h"
+#include "money/money.h"
+#include "time/timestamps.h"
+
+namespace kassa {
+
+using namespace layout;
+
+namespace {
+
+// The terminal that sent the money back; a refund shows no card mask.
+void refundTerminalLines(
+    ReceiptCanvas &canvas, const QJsonObject &terminal, const QString &lang, const PaperSizes &sizes)
+{
+    const TextStyle small { sizes.body - 4 };
+    const QString indent = QLatin1String(kIndent);
+    const QString how = terminal.value(QLatin1String("method")).toString() == QLatin1String("qr")
+        ? QStringLiteral("QR")
+        : Translator::t(lang, QStringLiteral("card"));
+    canvas.text(indent + terminal.value(QLatin1String("terminalName")).toString() + QStringLiteral(" · ") + how, small);
+    const QString txId = terminal.value(QLatin1String("txId")).toString();
+    if (!txId.isEmpty())
+        canvas.text(indent + QStringLiteral("RRN: ") + txId, small);
+    if (terminal.value(QLatin1String("manual")).toBool())
+        canvas.text(indent + Translator::t(lang, QStringLiteral("trManualDone")), small);
+}
+
+} // namespace
+
+ReceiptCanvas layoutRefundReceipt(
+    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
+{
+    const PaperSizes sizes = paperSizes(settings.paperWidth);
+    const TextStyle body { sizes.body };
+    ReceiptCanvas canvas(paperDots(settings.paperWidth));
+
+    shopBlock(canvas, shop, sizes, true);
+    canvas.gap(4).text(Translator::t(lang, QStringLiteral("rRefund")), { sizes.body + 2, true, Align::Center });
+    canvas.sep();
+
+    canvas.pair(Translator::t(lang, QStringLiteral("refundNo"),
+                    { { "no", refund.value(QLatin1String("refundNo")).toInteger() } }),
+        formatReceiptTime(refund.value(QLatin1String("createdAt")).toString()), body);
+    canvas.text(Translator::t(lang, QStringLiteral("rRefundFor"),
+                    { { "no", refund.value(QLatin1String("receiptNo")).toInteger() } }),
+        body);
+    canvas.text(Translator::t(lang, QStringLiteral("rCashier"),
+                    { { "name", refund.value(QLatin1String("cashierName")).toString() } }),
+        body);
+    const QString approver = refund.value(QLatin1String("approvedByName")).toString();
+    if (!approver.isEmpty())
+        canvas.text(Translator::t(lang, QStringLiteral("refundApproved"), { { "name", approver } }), body);
+    canvas.sep();
+
+    saleLines(canvas, refund.value(QLatin1String("lines")).toArray(), sizes);
+    canvas.sep(false);
+
+    const double total = refund.value(QLatin1String("total")).toDouble();
+    canvas.pair(Translator::t(lang, QStringLiteral("rRefundTotal")), withSign(total), { sizes.total, true });
+    canvas.pair(methodLabel(lang, refund.value(QLatin1String("method")).toString()), formatAmount(total), body);
+    const QJsonValue terminal = refund.value(QLatin1String("terminal"));
+    if (terminal.isObject())
+        refundTerminalLines(canvas, terminal.toObject(), lang, sizes);
+
+    canvas.gap(24).text(Translator::t(lang, QStringLiteral("signature")), { sizes.body - 2 });
+    return canvas;
+}
+
+QByteArray refundReceiptBytes(
+    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
+{
+    return toPrinterBytes(layoutRefundReceipt(refund, shop, settings, lang).render());
+}
+
+} // namespace kassa
