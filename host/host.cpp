@@ -23,6 +23,7 @@ Host::Host(Dependencies deps, QObject *parent)
     , m_modeFlag(std::make_unique<ModeFlag>(modeFlagPath(m_dataDir)))
     , m_window(std::make_unique<MainWindow>())
 {
+    m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Once an exit is confirmed, later close requests of this process pass unquestioned.
     m_window->setCloseGuard([this] { return m_exitConfirmed || !m_root || m_root->allowClose(); });
     connect(m_window.get(), &QWindow::activeChanged, this, [this] {

@@ -18,16 +18,25 @@ namespace {
 class QtTimerHandle final : public ClockTimer {
 public:
     QtTimerHandle(qint64 intervalMs, bool repeat, std::function<void()> callback)
+        : m_timer(new QTimer)
     {
-        m_timer.setInterval(static_cast<int>(intervalMs));
-        m_timer.setSingleShot(!repeat);
-        m_timer.setTimerType(Qt::CoarseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, std::move(callback));
-        m_timer.start();
+        m_timer->setInterval(static_cast<int>(intervalMs));
+        m_timer->setSingleShot(!repeat);
+        m_timer->setTimerType(Qt::CoarseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, std::move(callback));
+        m_timer->start();
+    }
+    // A handle is often dropped from inside its own callback: the timer goes once the event loop
+    // is back, not while it is still emitting.
+    ~QtTimerHandle() override
+    {
+        m_timer->stop();
+        m_timer->disconnect();
+        m_timer->deleteLater();
     }
 
 private:
-    QTimer m_timer;
+    QTimer *m_timer;
 };
 
 } // namespace

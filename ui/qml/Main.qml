@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Kassa.Ui
 
-// The frame of one run of the user interface: the screen the application root chooses, the notices
-// above it and the close warning.
+// The frame of one run of the user interface: the screen the application root chooses, the dialog
+// layer and notices above it, the toasts and the on-screen keyboard below everything.
 Item {
     id: main
 
@@ -11,24 +11,111 @@ Item {
     Binding { target: Theme; property: "dark"; value: main.app.theme === "dark" }
     Binding { target: Theme; property: "motion"; value: !main.app.fastMode }
     Binding { target: Tr; property: "language"; value: main.app.language }
+    Binding { target: Keyboard; property: "enabled"; value: main.app.touch }
+    Binding { target: Layers; property: "dialogs"; value: dialogLayer }
+
+    Connections {
+        target: main.app.language
+        function onLangChanged() { Keyboard.followLanguage(main.app.language.lang); }
+    }
+    Component.onCompleted: Keyboard.followLanguage(main.app.language.lang)
 
     Rectangle {
         anchors.fill: parent
         color: Theme.bg
     }
 
-    Loader {
-        id: screenLoader
-        objectName: "screen"
-        anchors.fill: parent
-        active: Tr.language === main.app.language
-        sourceComponent: {
-            switch (main.app.screen) {
-            case "setup": return setupScreen;
-            case "noServer": return noServerCard;
-            case "login": return loginScreen;
-            case "sale": return saleScreen;
-            default: return bootScreen;
+    // Everything but the keyboard: it ends at the keyboard's top edge.
+    Item {
+        id: appArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: keyboard.top
+
+        Loader {
+            id: screenLoader
+            objectName: "screen"
+            anchors.fill: parent
+            active: Tr.language === main.app.language
+            sourceComponent: {
+                switch (main.app.screen) {
+                case "setup": return setupScreen;
+                case "noServer": return noServerCard;
+                case "login": return loginScreen;
+                case "sale": return saleScreen;
+                default: return bootScreen;
+                }
+            }
+            onLoaded: screenFade.restart()
+            NumberAnimation {
+                id: screenFade
+                target: screenLoader.item
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: Theme.screenFadeMs
+            }
+        }
+
+        Item {
+            id: dialogLayer
+            objectName: "dialogLayer"
+            anchors.fill: parent
+            z: 10
+        }
+
+        // Stands above the setup screen for as long as the device stays revoked; it does not time out.
+        Notice {
+            objectName: "revokedNotice"
+            z: 20
+            visible: main.app.screen === "setup" && main.app.revoked
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: toastView.top
+            anchors.bottomMargin: 8
+            kind: "error"
+            text: Tr.t("revoked")
+        }
+
+        ToastView {
+            id: toastView
+            z: 30
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: Keyboard.open ? 16 : Theme.toastBottom
+        }
+
+        CloseWarningDialog {
+            app: main.app
+            anchors.fill: parent
+            z: 40
+        }
+    }
+
+    OnScreenKeyboard {
+        id: keyboard
+        objectName: "keyboard"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        onHeightChanged: centreTimer.restart()
+    }
+
+    // Once the keyboard has moved, bring the focused field to the middle of its scrolling view.
+    Timer {
+        id: centreTimer
+        interval: 60
+        onTriggered: {
+            const field = main.Window.activeFocusItem;
+            if (!Keyboard.open || !field)
+                return;
+            for (let view = field.parent; view; view = view.parent) {
+                if (view.contentY !== undefined && view.contentHeight !== undefined) {
+                    const y = field.mapToItem(view.contentItem, 0, 0).y;
+                    const target = y + field.height / 2 - view.height / 2;
+                    view.contentY = Math.max(0, Math.min(target, view.contentHeight - view.height));
+                    return;
+                }
             }
         }
     }
@@ -39,31 +126,8 @@ Item {
     Component { id: loginScreen; LoginScreen { app: main.app } }
     Component { id: saleScreen; SaleScreen { app: main.app } }
 
-    // Stands above the setup screen for as long as the device stays revoked; it does not time out.
-    Notice {
-        objectName: "revokedNotice"
-        visible: main.app.screen === "setup" && main.app.revoked
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        kind: "error"
-        text: Tr.t("revoked")
-    }
-
-    ToastStack {
-        id: toasts
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-    }
-
     Connections {
         target: main.app
-        function onToast(kind, key) { toasts.show(kind, Tr.t(key)); }
-    }
-
-    CloseWarningDialog {
-        app: main.app
-        anchors.fill: parent
+        function onToast(kind, key) { Toasts.show(Tr.t(key), kind, "", undefined); }
     }
 }

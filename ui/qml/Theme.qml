@@ -5,8 +5,31 @@ import QtQuick
 // once (bound by Main.qml); with motion off nothing animates.
 QtObject {
     property bool dark: false
+    // Off in fast mode: every animation and transition then takes no time.
     property bool motion: true
-    readonly property int duration: motion ? 160 : 0
+
+    // Motion, in milliseconds; 0 when motion is off.
+    function ms(value) { return motion ? value : 0; }
+    readonly property int pressMs: ms(70)
+    readonly property int screenFadeMs: ms(220)
+    readonly property int cardPopMs: ms(280)
+    readonly property int overlayFadeMs: ms(160)
+    readonly property int dialogPopMs: ms(200)
+    readonly property int dropInMs: ms(140)
+    readonly property int keyboardSlideMs: ms(200)
+    readonly property int toastRiseMs: ms(200)
+    readonly property int lineSlideMs: ms(280)
+    readonly property int totalBumpMs: ms(260)
+    readonly property int tabFadeMs: ms(160)
+    readonly property int shakeMs: ms(350)
+    readonly property int spinnerTurnMs: motion ? 2000 : 0
+    readonly property real pressedScale: 0.97
+    readonly property real keyPressedScale: 0.94
+
+    // The price-tier tint of the sale screen: set by it while a non-default tier is active.
+    property color tier: brandFill
+    property color tierText: text
+    property bool tinted: false
 
     readonly property color bg: dark ? "#141210" : "#f7f6f4" // window background
     readonly property color surface: dark ? "#1c1a18" : "#ffffff" // buttons, cards, dialogs, search bar, cart, bottom bar
@@ -66,6 +89,38 @@ QtObject {
     readonly property int fsLabel: 15
     readonly property int fsHint: 13
     readonly property int radius: 10
+    readonly property int radiusLg: 16
+    // 0 10px 40px: offset and blur of the shadow under cards, dialogs, popovers and toasts.
+    readonly property int shadowOffset: 10
+    readonly property int shadowBlur: 40
+    readonly property color shadowColor: dark ? Qt.rgba(0, 0, 0, 0.5) : Qt.rgba(14/255, 42/255, 71/255, 0.22)
+
+    // Control sizes, at least a finger wide.
     readonly property int controlHeight: 48
+    readonly property int controlHeightLarge: 60
+    readonly property int controlPadding: 18
+    readonly property int iconButton: 44
+    readonly property int fieldHeight: 48
+    readonly property int fieldPadding: 14
+    readonly property int searchFieldHeight: 54
+    readonly property int segmentHeight: 44
+    readonly property int switchWidth: 52
+    readonly property int switchHeight: 30
+    readonly property int switchKnob: 24
+    readonly property int payButtonWidth: 220
+    readonly property int payButtonHeight: 72
+    readonly property int dialogFooterButton: 56
+    readonly property int keypadKey: 64
+    readonly property int keypadGap: 10
+    readonly property int keyboardKey: 54
+    readonly property int keyboardKeyMaxWidth: 72
+    readonly property int keyboardWideKeyMaxWidth: 150
+    readonly property int keyboardSpaceMaxWidth: 420
+    readonly property int keyboardGap: 6
+    readonly property int topBarHeight: 58
+    readonly property int toastBottom: 112
+    readonly property real disabledOpacity: 0.45
+
+    // The embedded font; its digits all have one width, so amounts line up in columns.
     readonly property string fontFamily: "DejaVu Sans"
 }

@@ -1,17 +1,24 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// The till's button: plain, primary (brand fill) or danger, at least finger-sized.
+// The till's button: plain, primary (brand fill), danger or top-bar, at least finger-sized. A press
+// never takes the focus from the field that has it (the scanner field keeps it); Tab still reaches it.
 Button {
     id: control
 
-    property string role: "plain" // "plain", "primary", "danger", "topbar"
+    property string role: "plain" // "plain", "primary", "danger", "topbar", "pay"
+    property bool large: false
 
-    implicitHeight: Theme.controlHeight
-    leftPadding: 18
-    rightPadding: 18
-    font.pixelSize: Theme.fsBody
+    focusPolicy: Qt.TabFocus
+    implicitHeight: large ? Theme.controlHeightLarge : Theme.controlHeight
+    leftPadding: Theme.controlPadding
+    rightPadding: Theme.controlPadding
+    font.pixelSize: large ? Theme.fsTitle : Theme.fsBody
+    font.weight: Font.DemiBold
     font.family: Theme.fontFamily
+    opacity: enabled ? 1 : Theme.disabledOpacity
+    scale: down ? Theme.pressedScale : 1
+    Behavior on scale { NumberAnimation { duration: Theme.pressMs } }
 
     contentItem: Text {
         text: control.text
@@ -20,6 +27,7 @@ Button {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         color: control.role === "primary" ? Theme.onBrand
+             : control.role === "pay" ? "white"
              : control.role === "danger" ? Theme.danger
              : control.role === "topbar" ? Theme.topbarText : Theme.text
     }
@@ -27,11 +35,22 @@ Button {
     background: Rectangle {
         radius: Theme.radius
         color: control.role === "primary" ? (control.hovered ? Theme.brandFillHover : Theme.brandFill)
+             : control.role === "pay" ? (control.hovered ? Theme.payDark : Theme.pay)
              : control.role === "topbar" ? (control.hovered ? Theme.topbarHover : "transparent")
              : control.down ? Theme.brandSoft : control.hovered ? Theme.surface2 : Theme.surface
-        border.width: control.role === "primary" ? 0 : 1
+        border.width: control.role === "primary" || control.role === "pay" ? 0 : 1
         border.color: control.role === "danger" ? Theme.dangerBorder
                     : control.role === "topbar" ? Theme.topbarLine : Theme.border
-        opacity: control.enabled ? 1 : 0.5
+
+        Rectangle {
+            // The keyboard-focus outline.
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: Theme.radius + 4
+            color: "transparent"
+            border.width: 3
+            border.color: Theme.brand
+            visible: control.visualFocus
+        }
     }
 }

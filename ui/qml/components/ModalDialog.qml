@@ -1,0 +1,146 @@
+import QtQuick
+import Kassa.Ui
+import QtQuick.Controls.Basic
+
+// A centred box over a dimmed overlay: title, close button, a body that scrolls, an optional footer
+// with its buttons on the right. Escape and a press on the overlay close it unless `closable` is off.
+FocusScope {
+    id: dialog
+
+    property string title
+    property int dialogWidth: 480
+    property bool keepKeyboard: false
+    property bool closable: true
+    property bool opened: false
+    default property alias body: bodyColumn.data
+    property alias footer: footerRow.data
+
+    signal closed()
+
+    function open() { opened = true; }
+    function close() {
+        if (!opened)
+            return;
+        opened = false;
+        closed();
+    }
+    function requestClose() {
+        if (closable)
+            close();
+    }
+
+    Component.onCompleted: if (Layers.dialogs) parent = Layers.dialogs
+    anchors.fill: parent
+    z: 100
+    visible: opened || overlay.opacity > 0
+    focus: opened
+    onOpenedChanged: {
+        if (!opened)
+            return;
+        if (!keepKeyboard)
+            Keyboard.hide();
+        forceActiveFocus();
+    }
+    Keys.onEscapePressed: requestClose()
+
+    Rectangle {
+        id: overlay
+        anchors.fill: parent
+        color: Theme.overlay
+        opacity: dialog.opened ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: Theme.overlayFadeMs } }
+        MouseArea {
+            objectName: "dialogOverlay"
+            anchors.fill: parent
+            enabled: dialog.opened
+            onPressed: dialog.requestClose()
+        }
+    }
+
+    Rectangle {
+        id: box
+        objectName: "dialogBox"
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: dialog.opened ? 0 : 10
+        width: Math.min(dialog.dialogWidth, dialog.width - 32)
+        height: Math.min(head.height + body.contentHeight + body.anchors.bottomMargin
+                         + (footerArea.visible ? footerArea.height : 0), dialog.height - 32)
+        radius: Theme.radiusLg
+        color: Theme.surface
+        border.color: Theme.border
+        opacity: dialog.opened ? 1 : 0
+        scale: dialog.opened ? 1 : 0.98
+        Behavior on opacity { NumberAnimation { duration: Theme.dialogPopMs } }
+        Behavior on scale { NumberAnimation { duration: Theme.dialogPopMs; easing.type: Easing.OutCubic } }
+        Behavior on anchors.verticalCenterOffset { NumberAnimation { duration: Theme.dialogPopMs } }
+
+        // Presses inside the box stay inside it.
+        MouseArea { anchors.fill: parent }
+
+        Item {
+            id: head
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: Math.max(titleText.implicitHeight + 36, 64)
+
+            Text {
+                id: titleText
+                anchors.left: parent.left
+                anchors.right: closeButton.left
+                anchors.leftMargin: 22
+                anchors.verticalCenter: parent.verticalCenter
+                text: dialog.title
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.pixelSize: Theme.fsTitle
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+            IconButton {
+                id: closeButton
+                objectName: "dialogClose"
+                visible: dialog.closable
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: "✕"
+                accessibleName: Tr.t("close")
+                onClicked: dialog.requestClose()
+            }
+        }
+
+        Flickable {
+            id: body
+            anchors.top: head.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: footerArea.visible ? footerArea.top : parent.bottom
+            anchors.margins: 22
+            anchors.topMargin: 0
+            contentHeight: bodyColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: bodyColumn
+                width: body.width
+                spacing: 12
+            }
+        }
+
+        Item {
+            id: footerArea
+            visible: footerRow.children.length > 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: Theme.dialogFooterButton + 36
+            Row {
+                id: footerRow
+                anchors.right: parent.right
+                anchors.rightMargin: 22
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+            }
+        }
+    }
+}

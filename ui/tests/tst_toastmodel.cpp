@@ -1,0 +1,72 @@
+#include "time/clock.h"
+#include "toastmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+using namespace kassa;
+
+class TestToastModel : public QObject {
+    Q_OBJECT
+
+    static QStringList texts(const ToastModel &model)
+    {
+        QStringList out;
+        for (int i = 0; i < model.rowCount(); ++i)
+            out << model.data(model.index(i), ToastModel::TextRole).toString();
+        return out;
+    }
+
+private Q_SLOTS:
+    void keepsTheNewestThree()
+    {
+        ManualClock clock;
+        ToastModel model(clock);
+        QAbstractItemModelTester tester(&model);
+        for (const char *text : { "a", "b", "c", "d" })
+            model.show(text);
+        QCOMPARE(texts(model), QStringList({ "b", "c", "d" }));
+    }
+
+    void lifetimesByKindAndAction()
+    {
+        ManualClock clock;
+        ToastModel model(clock);
+        QAbstractItemModelTester tester(&model);
+        model.show("info", "info");
+        model.show("error", "error");
+        model.show("undo", "info", "Отменить", [] {});
+        clock.advance(2499);
+        QCOMPARE(model.rowCount(), 3);
+        clock.advance(1);
+        QCOMPARE(texts(model), QStringList({ "error", "undo" }));
+        clock.advance(1500);
+        QCOMPARE(texts(model), QStringList({ "undo" }));
+        clock.advance(2000);
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void actionRunsOnceAndRemovesTheToast()
+    {
+        ManualClock clock;
+        ToastModel model(clock);
+        int runs = 0;
+        const double id = model.show("Удалено: Хлеб", "info", "Отменить", [&runs] { ++runs; });
+        model.runAction(id);
+        model.runAction(id);
+        QCOMPARE(runs, 1);
+        QCOMPARE(model.rowCount(), 0);
+        clock.advance(10'000); // its timer finds nothing to remove
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void idsAreUniqueWithinOneMillisecond()
+    {
+        ManualClock clock;
+        ToastModel model(clock);
+        QVERIFY(model.show("a") != model.show("b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToastModel)
+#include "tst_toastmodel.moc"
