@@ -155,10 +155,17 @@ QStringList ReceiptCanvas::wrapLines(const QString &text, const QFont &font, dou
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     const QFontMetricsF metrics(font);
+    // Leading spaces indent the first line: the layouts indent detail lines (quantities, change,
+    // terminal lines) under the line they belong to.
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead).isSpace())
+        ++lead;
+    QString indent(lead, QLatin1Char(' '));
     QStringList lines;
     QString current;
     for (const QString &word : text.split(whitespace, Qt::SkipEmptyParts)) {
-        const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        const QString candidate = current.isEmpty() ? indent + word : current + QLatin1Char(' ') + word;
+        indent.clear();
         if (metrics.horizontalAdvance(candidate) <= maxWidth) {
             current = candidate;
             continue;

@@ -73,7 +73,8 @@ public:
     [[nodiscard]] const QList<CanvasOp> &ops() const { return m_ops; }
 
     [[nodiscard]] static double measure(const QString &text, const QFont &font);
-    // Words are kept whole unless a single word is wider than maxWidth; blank text gives no lines.
+    // Words are kept whole unless a single word is wider than maxWidth; blank text gives no lines;
+    // leading spaces are kept as the first line's indent.
     [[nodiscard]] static QStringList wrapLines(const QString &text, const QFont &font, double maxWidth);
 
 private:

@@ -11,7 +11,8 @@ namespace {
 QString loadFamily()
 {
     QString family;
-    for (const char *file : { ":/receipt-fonts/DejaVuSans.ttf", ":/receipt-fonts/DejaVuSans-Bold.ttf" }) {
+    for (const char *file :
+        { ":/receipt-fonts/DejaVuSansCondensed.ttf", ":/receipt-fonts/DejaVuSansCondensed-Bold.ttf" }) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id < 0 || families.isEmpty())
@@ -35,6 +36,8 @@ QFont receiptFont(int size, bool bold)
     QFont font(receiptFontFamily());
     font.setPixelSize(size);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    // The condensed cut: close to the widths receipts are usually set in, so 58 mm lines fit.
+    font.setStretch(QFont::SemiCondensed);
     // Unhinted outlines keep measured widths independent of the machine's hinting settings.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);

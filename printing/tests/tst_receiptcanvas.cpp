@@ -4,6 +4,7 @@
 #include "receiptcanvas.h"
 #include "receiptfont.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTest>
@@ -41,6 +42,12 @@ private Q_SLOTS:
         for (const QChar ch : QStringLiteral("ӘәІіҢңҒғҮүҰұҚқӨөҺһЁё№₸×−·"))
             QVERIFY2(metrics.inFontUcs4(ch.unicode()), qPrintable(QString(ch)));
         QCOMPARE(receiptFontFamily(), QStringLiteral("DejaVu Sans"));
+        // The condensed cut is the one measured, not a regular-width DejaVu Sans of the system.
+        QFont regular(receiptFontFamily());
+        regular.setPixelSize(24);
+        const QString sample = QStringLiteral("Кассир: Айгүл Серікқызы");
+        QVERIFY(
+            ReceiptCanvas::measure(sample, receiptFont(24, false)) < 0.95 * ReceiptCanvas::measure(sample, regular));
     }
 
     void wrapLines_data()
@@ -49,7 +56,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("width"); // in widths of "М" at 24 dots
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("blank gives nothing") << "   \t " << 10.0 << QStringList {};
-        QTest::newRow("runs of spaces collapse") << "  ab   cd  " << 10.0 << QStringList { "ab cd" };
+        QTest::newRow("runs of spaces collapse") << "ab   cd  " << 10.0 << QStringList { "ab cd" };
+        QTest::newRow("leading spaces indent the first line") << "   ab  cd" << 10.0 << QStringList { "   ab cd" };
+        QTest::newRow("indent counts in the width") << "   ММ ММ" << 4.8 << QStringList { "   ММ", "ММ" };
         QTest::newRow("word moves to a new line") << "ММ ММ ММ" << 5.5 << QStringList { "ММ ММ", "ММ" };
         QTest::newRow("long word split between characters") << "ММММММ" << 2.5 << QStringList { "ММ", "ММ", "ММ" };
         QTest::newRow("fitting word after a long one starts fresh")

@@ -77,21 +77,21 @@ private Q_SLOTS:
             "T 26 Продавец: Дана",
             "R dashed",
             "T 26 b 1. Нан бидай ұнынан, 500 г",
-            "T 26 2 шт × 250 | 500",
+            "T 26    2 шт × 250 | 500",
             "T 26 b 2. Сүт «Айналайын» 3,2 % 1 л",
-            "T 26 1 шт × 640 | 640",
+            "T 26    1 шт × 640 | 640",
             "T 26 b 3. Алма Апорт",
-            "T 26 1,255 кг × 890 | 1" + nb + "116,95",
+            "T 26    1,255 кг × 890 | 1" + nb + "116,95",
             "R solid",
             "T 26 Товары | 1" + nb + "933,63",
             "T 26 Скидка по карте 5% | −96,68",
             "T 40 b ИТОГО | 1" + nb + "836,95 ₸",
             "T 26 Наличные | 1" + nb + "000",
-            "T 26 Получено | 2" + nb + "000",
-            "T 26 Сдача | 1" + nb + "000",
+            "T 26    Получено | 2" + nb + "000",
+            "T 26    Сдача | 1" + nb + "000",
             "T 26 Карта | 836,95",
-            "T 22 Kaspi · 4400 **** **** 1234",
-            "T 22 RRN: 412345678901",
+            "T 22    Kaspi · 4400 **** **** 1234",
+            "T 22    RRN: 412345678901",
             "T 26 Начислено бонусов | +18,37",
             "R dashed",
             "T 26 c Спасибо за покупку!",
@@ -144,10 +144,10 @@ private Q_SLOTS:
             << exactCash << "" << QStringList { "T 26 Наличные | 1" + nb + "000" }
             << QStringList { "Получено", "Сдача" };
         QTest::newRow("manual card: approver, no terminal line")
-            << manual << "" << QStringList { "T 22 Без ответа терминала, подтвердил: Бауыржан" }
+            << manual << "" << QStringList { "T 22    Без ответа терминала, подтвердил: Бауыржан" }
             << QStringList { "Kaspi ·", "RRN" };
         QTest::newRow("QR payment shows QR, not the mask")
-            << qrPay << "" << QStringList { "T 22 Kaspi · QR" } << QStringList { "RRN" };
+            << qrPay << "" << QStringList { "T 22    Kaspi · QR" } << QStringList { "RRN" };
         QTest::newRow("no customer, seller, bonus")
             << bare << "" << QStringList {} << QStringList { "Клиент:", "Продавец:", "Начислено бонусов" };
         QTest::newRow("blank footer gives the default")
@@ -231,13 +231,13 @@ private Q_SLOTS:
             "T 22 Разрешил: Бауыржан",
             "R dashed",
             "T 22 b 1. Нан бидай ұнынан, 500 г",
-            "T 22 1 шт × 250 | 250",
+            "T 22    1 шт × 250 | 250",
             "R solid",
             "T 32 b ВОЗВРАЩЕНО | 250 ₸",
             "T 22 Карта | 250",
-            "T 18 Halyk · Карта",
-            "T 18 RRN: 998877",
-            "T 18 Вернул на терминале вручную",
+            "T 18    Halyk · Карта",
+            "T 18    RRN: 998877",
+            "T 18    Вернул на терминале вручную",
             "T 20 Подпись: ____________",
         };
         QCOMPARE(actual, expected);

@@ -1,0 +1,224 @@
+#include "backofficeserver.h"
+
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+namespace kassa {
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    default:
+        return status >= 500 ? "Server Error" : "Error";
+    }
+}
+
+// Parses one request from the bytes so far; false while more bytes are needed.
+bool parseRequest(const QByteArray &buffer, BackOfficeServer::Request &request)
+{
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.path = QUrl::fromPercentEncoding(first.value(1)).isEmpty() ? QString() : QString::fromLatin1(first.value(1));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() - headEnd - 4 < length)
+        return false;
+    request.body = buffer.mid(headEnd + 4, length);
+    return true;
+}
+
+QJsonObject publicCashier(const QJsonObject &record)
+{
+    QJsonObject copy = record;
+    copy.remove(QStringLiteral("pin"));
+    return copy;
+}
+
+} // namespace
+
+BackOfficeServer::BackOfficeServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                Request request;
+                if (parseRequest(*buffer, request)) {
+                    buffer->clear();
+                    serve(socket, request);
+                }
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+quint16 BackOfficeServer::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port) ? m_server.serverPort() : 0;
+}
+
+QString BackOfficeServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort());
+}
+
+void BackOfficeServer::setFault(const QString &pathPrefix, Fault fault)
+{
+    m_faults.append({ pathPrefix, fault });
+}
+
+void BackOfficeServer::send(QTcpSocket *socket, int status, const QByteArray &body, qsizetype declaredLength)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+    head += "Content-Type: application/json\r\nConnection: close\r\n";
+    head += "Content-Length: " + QByteArray::number(declaredLength >= 0 ? declaredLength : body.size()) + "\r\n\r\n";
+    socket->write(head + body);
+    socket->flush();
+    socket->disconnectFromHost();
+}
+
+void BackOfficeServer::serve(QTcpSocket *socket, const Request &request)
+{
+    requests.append(request);
+    Q_EMIT requestReceived(request.path);
+
+    for (qsizetype i = 0; i < m_faults.size(); ++i) {
+        if (!request.path.startsWith(m_faults[i].first))
+            continue;
+        const Fault fault = m_faults[i].second;
+        if (fault.times > 0 && --m_faults[i].second.times == 0)
+            m_faults.removeAt(i);
+        auto act = [socket, fault] {
+            switch (fault.kind) {
+            case Fault::Answer:
+                send(socket, fault.status, QJsonDocument(fault.body).toJson(QJsonDocument::Compact));
+                break;
+            case Fault::Malformed:
+                send(socket, fault.status, "{\"not json");
+                break;
+            case Fault::Truncated:
+                send(socket, fault.status, "{\"order\":{\"_id\":", 400);
+                break;
+            case Fault::Drop:
+                socket->abort();
+                break;
+            case Fault::Silent:
+                break;
+            }
+        };
+        if (fault.delayMs > 0)
+            QTimer::singleShot(fault.delayMs, socket, act);
+        else
+            act();
+        return;
+    }
+    const Reply reply = route(request);
+    send(socket, reply.status, QJsonDocument(reply.body).toJson(QJsonDocument::Compact));
+}
+
+BackOfficeServer::Reply BackOfficeServer::route(const Request &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString path = request.path;
+
+    if (request.method == "POST" && path == QLatin1String("/api/auth/login")) {
+        if (body.value("username").toString() != ownerUser || body.value("password").toString() != ownerPassword)
+            return { 401, { { "message", "Invalid credentials" } } };
+        return { 200, { { "token", "owner-session" } } };
+    }
+    if (request.method == "POST" && path == QLatin1String("/api/pos-terminal/devices")) {
+        if (request.headers.value("authorization") != "Bearer owner-session")
+            return { 401, { { "message", "Unauthorized" } } };
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        deviceTokens.append(token);
+        return { 201, { { "deviceToken", token } } };
+    }
+    if (!path.startsWith(QLatin1String("/api/pos-terminal/")))
+        return { 404, { { "message", "route not found" } } };
+    if (!deviceTokens.contains(QString::fromLatin1(request.headers.value("x-device-token"))))
+        return { 401, { { "message", "Invalid device token" } } };
+
+    const QString route = path.mid(QStringLiteral("/api/pos-terminal/").size());
+    auto dedupe = [&body](QList<QJsonObject> &list) {
+        for (const QJsonObject &known : list)
+            if (known.value("clientUuid") == body.value("clientUuid"))
+                return;
+        list.append(body);
+    };
+    if (route == QLatin1String("bootstrap"))
+        return { 200, { { "device", QJsonObject { { "name", "Касса 1" } } }, { "shop", shop } } };
+    if (route == QLatin1String("cashiers")) {
+        QJsonArray list;
+        for (const QJsonValue &c : cashiers)
+            list.append(QJsonObject { { "id", c.toObject().value("id") }, { "name", c.toObject().value("name") } });
+        return { 200, { { "cashiers", list } } };
+    }
+    if (route.startsWith(QLatin1String("cashiers/"))) {
+        const QString id = QUrl::fromPercentEncoding(route.mid(9).toLatin1());
+        for (const QJsonValue &c : cashiers)
+            if (c.toObject().value("id").toString() == id)
+                return { 200, { { "cashier", publicCashier(c.toObject()) } } };
+        return { 404, { { "message", "Cashier not found" } } };
+    }
+    if (route == QLatin1String("login")) {
+        for (const QJsonValue &c : cashiers) {
+            const QJsonObject record = c.toObject();
+            const bool idMatches = !body.contains("cashierId") || record.value("id") == body.value("cashierId");
+            if (idMatches && record.value("pin") == body.value("pin"))
+                return { 200, { { "cashier", publicCashier(record) } } };
+        }
+        return { 401, { { "message", "Wrong PIN" } } };
+    }
+    if (route == QLatin1String("catalog"))
+        return { 200, catalog };
+    if (route == QLatin1String("clients"))
+        return { 200, { { "clients", clients } } };
+    if (route == QLatin1String("cards"))
+        return { 200, { { "cards", cards } } };
+    if (route == QLatin1String("sales")) {
+        dedupe(sales);
+        return { 201, { { "order", QJsonObject { { "_id", "srv-" + body.value("clientUuid").toString() } } } } };
+    }
+    if (route == QLatin1String("refunds")) {
+        dedupe(refunds);
+        return { 201, { { "ok", true } } };
+    }
+    if (route == QLatin1String("session-events")) {
+        dedupe(sessionEvents);
+        return { 201, { { "ok", true } } };
+    }
+    if (route == QLatin1String("cash-movements")) {
+        dedupe(cashMoves);
+        return { 201, { { "ok", true } } };
+    }
+    return { 404, { { "message", "route not found" } } };
+}
+
+} // namespace kassa

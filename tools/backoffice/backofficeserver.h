@@ -1,0 +1,76 @@
+#pragma once
+
+// A back-office server for development and tests: plain HTTP on 127.0.0.1, the owner and device routes
+// with in-memory state, records deduplicated by clientUuid, and faults on demand (a status and body,
+// a delay, a malformed or truncated body, a dropped connection, silence).
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace kassa {
+
+class BackOfficeServer : public QObject {
+    Q_OBJECT
+public:
+    struct Fault {
+        enum Kind { Answer, Malformed, Truncated, Drop, Silent };
+        Kind kind = Answer;
+        int status = 500;
+        QJsonObject body;
+        int delayMs = 0;
+        int times = 1; // how many requests it applies to; -1 for all
+    };
+    struct Request {
+        QByteArray method;
+        QString path;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    explicit BackOfficeServer(QObject *parent = nullptr);
+
+    // 0 picks a free port. Returns the port, or 0 when it could not listen.
+    quint16 listen(quint16 port = 0);
+    [[nodiscard]] QString baseUrl() const;
+
+    // The next request(s) whose path starts with pathPrefix get this fault instead of an answer.
+    void setFault(const QString &pathPrefix, Fault fault);
+    void clearFaults() { m_faults.clear(); }
+
+    // Seed data.
+    QString ownerUser = QStringLiteral("owner");
+    QString ownerPassword = QStringLiteral("secret");
+    QJsonObject shop { { "_id", "shop-1" }, { "name", "Береке" }, { "address", "Шымкент, ул. Байтурсынова 12" } };
+    QJsonArray cashiers; // full cashier records, each with a "pin" field kept server-side
+    QJsonObject catalog { { "items", QJsonArray {} }, { "priceTiers", QJsonArray {} } };
+    QJsonArray clients;
+    QJsonArray cards;
+
+    // What reached the server, deduplicated by clientUuid, in arrival order.
+    QList<QJsonObject> sales, refunds, sessionEvents, cashMoves;
+    QList<Request> requests;
+    QStringList deviceTokens;
+
+Q_SIGNALS:
+    void requestReceived(const QString &path);
+
+private:
+    void serve(QTcpSocket *socket, const Request &request);
+    struct Reply {
+        int status = 200;
+        QJsonObject body;
+    };
+    Reply route(const Request &request);
+    static void send(QTcpSocket *socket, int status, const QByteArray &body, qsizetype declaredLength = -1);
+
+    QTcpServer m_server;
+    QList<QPair<QString, Fault>> m_faults;
+};
+
+} // namespace kassa
