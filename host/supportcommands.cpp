@@ -1,12 +1,38 @@
 #include "supportcommands.h"
 
+#include "host.h"
+#include "printsupport.h"
+
 #include <array>
 
 namespace kassa {
 
 namespace {
+
+PrintSupportContext printContext(const QString &dataDir)
+{
+    return { dataDir, Host::modeFlagPath(dataDir) };
+}
+
 // The device and outbox commands register here as their subsystems arrive.
-constexpr std::array<SupportCommand, 0> kCommands {};
+constexpr std::array kCommands {
+    SupportCommand { "printers", "list the system printers, one per line",
+        [](const QString &dataDir, const QStringList &args) {
+            return runPrintersCommand(printContext(dataDir), args);
+        } },
+    SupportCommand { "print-test",
+        "print the test page: --target '<printer target JSON>' [--paper 58|80] [--lang kk|ru]",
+        [](const QString &dataDir, const QStringList &args) {
+            return runPrintTestCommand(printContext(dataDir), args);
+        } },
+    SupportCommand { "receipt",
+        "render a stored sale receipt: [--data-dir DIR] [--demo] (--no N | --uuid U) [--copy] (--png FILE | --bytes "
+        "FILE)",
+        [](const QString &dataDir, const QStringList &args) {
+            return runReceiptCommand(printContext(dataDir), args);
+        } },
+};
+
 } // namespace
 
 std::span<const SupportCommand> supportCommands()

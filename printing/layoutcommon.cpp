@@ -3,6 +3,23 @@
 #include "i18n/translator.h"
 #include "money/money.h"
 
+namespace kassa {
+
+ReceiptShopInfo ReceiptShopInfo::fromBootstrap(const QJsonObject &bootstrap)
+{
+    const auto text = [](const QJsonValue &object, const char *field) {
+        return object.toObject().value(QLatin1String(field)).toString();
+    };
+    const QJsonValue shop = bootstrap.value(QLatin1String("shop"));
+    const QJsonValue pos = bootstrap.value(QLatin1String("pointOfSale"));
+    const QJsonValue settings = bootstrap.value(QLatin1String("settings"));
+    const QString posAddress = text(pos, "address");
+    return { text(shop, "name"), posAddress.isEmpty() ? text(shop, "address") : posAddress, text(pos, "name"),
+        text(settings, "receiptHeader"), text(settings, "receiptFooter") };
+}
+
+} // namespace kassa
+
 namespace kassa::layout {
 
 PaperSizes paperSizes(int paperWidthMm)

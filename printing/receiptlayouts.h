@@ -19,6 +19,10 @@ struct ReceiptShopInfo {
     QString posName;
     QString header; // the shop's receipt header setting, lines separated by line feeds
     QString footer;
+
+    // From the stored bootstrap: the shop, its point of sale (whose address wins) and the receipt
+    // header and footer settings.
+    [[nodiscard]] static ReceiptShopInfo fromBootstrap(const QJsonObject &bootstrap);
 };
 
 // qrText empty: no QR code. copy: the reprint mark under the header.
