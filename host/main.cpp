@@ -1,7 +1,9 @@
 #include "commandline.h"
+#include "demobackend.h"
 #include "host.h"
 #include "interface.h"
 #include "log/log.h"
+#include "serverapi.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
 #include "store/secretstore.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QQmlEngineExtensionPlugin>
 #include <QStandardPaths>
 #include <cstdio>
@@ -98,8 +101,13 @@ int main(int argc, char *argv[])
     SystemClock clock;
     FallbackSecretStore secrets(std::make_unique<KeychainSecretStore>(QStringLiteral("kelbora-kassa")),
         std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets"))));
-    // The server client and the demo backend plug in here.
-    Host host({ dataDir, clock, secrets, BackendFactory() });
+    QNetworkAccessManager network;
+    const BackendFactory makeBackend = [&network, &clock](const DeviceLink &link) -> std::unique_ptr<Backend> {
+        if (link.isDemo())
+            return std::make_unique<DemoBackend>(clock);
+        return std::make_unique<ServerApi>(link, network, clock);
+    };
+    Host host({ dataDir, clock, secrets, makeBackend });
     QString error;
     if (!host.start(&error)) {
         print(stderr, QStringLiteral("Kelbora Касса: %1\n").arg(error));

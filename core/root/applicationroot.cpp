@@ -143,8 +143,11 @@ void ApplicationRoot::start()
         m_cashierList = cashierList->toArray();
 
     std::optional<DeviceLink> link;
-    if (device && device->isObject())
+    if (device && device->isObject()) {
         link = DeviceLink::fromJson(device->toObject());
+        if (link->isDemo())
+            link->deviceToken = kDemoDeviceToken;
+    }
     if (bootstrap && bootstrap->isObject())
         m_boot = bootstrap->toObject();
     if (catalog && catalog->isObject())
@@ -169,7 +172,8 @@ void ApplicationRoot::createDemoLink()
 {
     const DeviceLink link { QString::fromLatin1(kDemoServerUrl), kDemoDeviceToken };
     try {
-        m_store->setKV(QStringLiteral("device"), link.toJson());
+        // The demo token is a placeholder, not a credential: it stays out of the credential store.
+        m_store->setKV(QStringLiteral("device"), DeviceLink { link.serverUrl, {} }.toJson());
         m_store->addCashMove({ { QStringLiteral("uuid"), newUuid() }, { QStringLiteral("kind"), QStringLiteral("set") },
             { QStringLiteral("amount"), 50000 }, { QStringLiteral("userId"), QStringLiteral("demo-owner") },
             { QStringLiteral("userName"), QStringLiteral("Демо администратор") },
@@ -221,6 +225,8 @@ QCoro::Task<void> ApplicationRoot::askBootstrap()
 
 void ApplicationRoot::noteApiError(const ApiError &error)
 {
+    if (error.bodyLost)
+        return; // not the server's verdict on anything
     qCInfo(lcRoot) << "server error" << error.status << error.message;
     m_online = !error.unreachable();
     if (error.deviceRevoked()) {

@@ -10,6 +10,9 @@ namespace kassa {
 struct ApiError {
     QString message;
     int status = 0;
+    // The server answered, but its body was cut off on the way: a transient failure, not the
+    // server's verdict.
+    bool bodyLost = false;
 
     [[nodiscard]] bool unreachable() const { return status == 0; }
     // A 401 naming the device: the token was revoked on the server.

@@ -18,11 +18,20 @@ public:
     virtual QCoro::Task<QJsonObject> bootstrap() = 0;
     // The cashiers offered at login: id and name each.
     virtual QCoro::Task<QJsonArray> cashiers() = 0;
+    // The cashier record for a PIN; an empty cashierId asks for whoever owns the PIN.
+    virtual QCoro::Task<QJsonObject> login(QString cashierId, QString pin) = 0;
     virtual QCoro::Task<QJsonObject> cashier(QString id) = 0;
     // items, priceTiers, quickSections
     virtual QCoro::Task<QJsonObject> catalog() = 0;
     virtual QCoro::Task<QJsonArray> clients() = 0;
     virtual QCoro::Task<QJsonArray> cards() = 0;
+
+    // The outbox calls; each payload carries the record's own clientUuid.
+    // The server's order record (its `_id` is the server's id of the sale).
+    virtual QCoro::Task<QJsonObject> sale(QJsonObject payload) = 0;
+    virtual QCoro::Task<void> refund(QJsonObject payload) = 0;
+    virtual QCoro::Task<void> sessionEvent(QJsonObject payload) = 0;
+    virtual QCoro::Task<void> cashMove(QJsonObject payload) = 0;
 };
 
 } // namespace kassa

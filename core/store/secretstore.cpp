@@ -196,9 +196,11 @@ FallbackSecretStore::FallbackSecretStore(std::unique_ptr<SecretStore> primary, s
 
 SecretStore::Read FallbackSecretStore::read(const QString &key)
 {
-    Read primary = m_primary->read(key);
+    Read primary = m_primaryDown ? Read { Status::Unavailable, {}, m_primaryError } : m_primary->read(key);
     if (primary.status == Status::Found)
         return primary;
+    if (primary.status == Status::Unavailable)
+        notePrimaryDown(primary.error);
     Read fallback = m_fallback->read(key);
     if (fallback.status == Status::Found)
         return fallback;
@@ -206,25 +208,32 @@ SecretStore::Read FallbackSecretStore::read(const QString &key)
     return primary.status == Status::Unavailable ? primary : fallback;
 }
 
+void FallbackSecretStore::notePrimaryDown(const QString &error)
+{
+    if (m_primaryDown)
+        return;
+    // One failure is enough for this run: asking again would make every read wait for the time-out.
+    m_primaryDown = true;
+    m_primaryError = error;
+    qCWarning(lcStore) << "the system credential store cannot be used (" << error
+                       << "); credentials are kept in a private file in the data folder instead";
+}
+
 bool FallbackSecretStore::write(const QString &key, const QString &value, QString *error)
 {
     QString primaryError;
-    if (m_primary->write(key, value, &primaryError)) {
+    if (!m_primaryDown && m_primary->write(key, value, &primaryError)) {
         m_fallback->remove(key, nullptr);
         return true;
     }
-    if (!m_warned) {
-        qCWarning(lcStore) << "the system credential store cannot be used (" << primaryError
-                           << "); credentials are kept in a private file in the data folder instead";
-        m_warned = true;
-    }
+    notePrimaryDown(primaryError);
     return m_fallback->write(key, value, error);
 }
 
 bool FallbackSecretStore::remove(const QString &key, QString *error)
 {
     QString primaryError;
-    const bool primaryOk = m_primary->remove(key, &primaryError);
+    const bool primaryOk = m_primaryDown || m_primary->remove(key, &primaryError);
     const bool fallbackOk = m_fallback->remove(key, error);
     if (!primaryOk && error && error->isEmpty())
         *error = primaryError;

@@ -43,7 +43,7 @@ public:
 // on a thread of their own so a slow or prompting keyring never re-enters the event thread.
 class KeychainSecretStore final : public SecretStore {
 public:
-    explicit KeychainSecretStore(QString service, int timeoutMs = 5000);
+    explicit KeychainSecretStore(QString service, int timeoutMs = 3000);
     ~KeychainSecretStore() override;
 
     [[nodiscard]] Read read(const QString &key) override;
@@ -81,9 +81,12 @@ public:
     bool remove(const QString &key, QString *error) override;
 
 private:
+    void notePrimaryDown(const QString &error);
+
     std::unique_ptr<SecretStore> m_primary;
     std::unique_ptr<SecretStore> m_fallback;
-    bool m_warned = false;
+    bool m_primaryDown = false;
+    QString m_primaryError;
 };
 
 } // namespace kassa

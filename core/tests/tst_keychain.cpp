@@ -11,6 +11,26 @@
 
 using namespace kassa;
 
+namespace {
+// A credential store that is not there, counting how often it is asked.
+class AbsentStore final : public SecretStore {
+public:
+    int &calls;
+    explicit AbsentStore(int &counter)
+        : calls(counter)
+    {
+    }
+    Read read(const QString &) override { return ++calls, Read { Status::Unavailable, {}, "no service" }; }
+    bool write(const QString &, const QString &, QString *error) override
+    {
+        ++calls;
+        *error = "no service";
+        return false;
+    }
+    bool remove(const QString &, QString *) override { return ++calls, false; }
+};
+} // namespace
+
 class TestKeychain : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -50,6 +70,20 @@ private Q_SLOTS:
 
         store.delKV("device");
         QVERIFY(QDir(dir.filePath("secrets")).entryInfoList(QDir::Files).isEmpty());
+    }
+
+    void anAbsentStoreIsAskedOncePerRun()
+    {
+        QTemporaryDir dir;
+        int calls = 0;
+        FallbackSecretStore secrets(
+            std::make_unique<AbsentStore>(calls), std::make_unique<FileSecretStore>(dir.filePath("secrets")));
+        QString error;
+        QVERIFY(secrets.write("k", "v", &error));
+        QCOMPARE(secrets.read("k").value, QString("v"));
+        QVERIFY(secrets.remove("k", &error));
+        QCOMPARE(secrets.read("k").status, SecretStore::Status::Unavailable); // never "not found"
+        QCOMPARE(calls, 1);
     }
 };
 

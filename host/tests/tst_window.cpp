@@ -57,6 +57,11 @@ public:
     QCoro::Task<QJsonObject> catalog() override { co_return QJsonObject {}; }
     QCoro::Task<QJsonArray> clients() override { co_return QJsonArray {}; }
     QCoro::Task<QJsonArray> cards() override { co_return QJsonArray {}; }
+    QCoro::Task<QJsonObject> login(QString id, QString) override { co_return QJsonObject { { "id", id } }; }
+    QCoro::Task<QJsonObject> sale(QJsonObject) override { co_return QJsonObject {}; }
+    QCoro::Task<void> refund(QJsonObject) override { co_return; }
+    QCoro::Task<void> sessionEvent(QJsonObject) override { co_return; }
+    QCoro::Task<void> cashMove(QJsonObject) override { co_return; }
 };
 
 } // namespace

@@ -37,7 +37,8 @@ bool parseRequest(const QByteArray &buffer, BackOfficeServer::Request &request)
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
-    request.path = QUrl::fromPercentEncoding(first.value(1)).isEmpty() ? QString() : QString::fromLatin1(first.value(1));
+    request.path
+        = QUrl::fromPercentEncoding(first.value(1)).isEmpty() ? QString() : QString::fromLatin1(first.value(1));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)

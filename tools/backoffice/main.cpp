@@ -16,12 +16,11 @@ int main(int argc, char *argv[])
 
     kassa::BackOfficeServer server;
     const QJsonObject rights { { "posDeleteLine", true }, { "posChangePrice", true }, { "posChangeTier", true },
-                               { "posGiveDebt", true },   { "posMinimize", true },    { "posCashDrawer", true },
-                               { "posRefund", true } };
+        { "posGiveDebt", true }, { "posMinimize", true }, { "posCashDrawer", true }, { "posRefund", true } };
     server.cashiers = { QJsonObject { { "id", "c1" }, { "name", "Айгүл Серікқызы" }, { "isOwner", true },
-                                      { "permissions", rights }, { "pin", "1111" } },
-                        QJsonObject { { "id", "c2" }, { "name", "Ерлан Жұмабаев" }, { "isOwner", false },
-                                      { "permissions", QJsonObject { { "posDeleteLine", true } } }, { "pin", "2222" } } };
+                            { "permissions", rights }, { "pin", "1111" } },
+        QJsonObject { { "id", "c2" }, { "name", "Ерлан Жұмабаев" }, { "isOwner", false },
+            { "permissions", QJsonObject { { "posDeleteLine", true } } }, { "pin", "2222" } } };
     const quint16 port = server.listen(wanted);
     if (!port) {
         std::fprintf(stderr, "kassa-backoffice: cannot listen on 127.0.0.1:%u\n", wanted);

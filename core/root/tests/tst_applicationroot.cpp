@@ -37,10 +37,28 @@ public:
     QCoro::Task<QJsonObject> catalog() override { co_return answer("catalog").toObject(); }
     QCoro::Task<QJsonArray> clients() override { co_return answer("clients").toArray(); }
     QCoro::Task<QJsonArray> cards() override { co_return answer("cards").toArray(); }
+    QCoro::Task<QJsonObject> login(QString, QString) override { co_return answer("login").toObject(); }
+    QCoro::Task<QJsonObject> sale(QJsonObject) override { co_return answer("sale").toObject(); }
+    QCoro::Task<void> refund(QJsonObject) override
+    {
+        answer("refund");
+        co_return;
+    }
+    QCoro::Task<void> sessionEvent(QJsonObject) override
+    {
+        answer("sessionEvent");
+        co_return;
+    }
+    QCoro::Task<void> cashMove(QJsonObject) override
+    {
+        answer("cashMove");
+        co_return;
+    }
 
     void failAll(const ApiError &error)
     {
-        for (const char *call : { "bootstrap", "cashiers", "cashier", "catalog", "clients", "cards" })
+        for (const char *call : { "bootstrap", "cashiers", "cashier", "catalog", "clients", "cards", "login", "sale",
+                 "refund", "sessionEvent", "cashMove" })
             answers.insert(call, error);
     }
 

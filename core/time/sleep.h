@@ -1,0 +1,13 @@
+#pragma once
+
+// Waiting inside a coroutine on the till's clock, so tests move time instead of sleeping.
+
+#include "clock.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace kassa {
+
+QCoro::Task<void> sleepFor(Clock &clock, qint64 ms);
+
+} // namespace kassa

@@ -1,0 +1,130 @@
+#include "serverapi.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace kassa {
+
+namespace {
+
+QByteArray json(const QJsonObject &body)
+{
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject objectOf(const std::optional<QJsonValue> &answer)
+{
+    return answer && answer->isObject() ? answer->toObject() : QJsonObject();
+}
+
+} // namespace
+
+ServerApi::ServerApi(DeviceLink link, QNetworkAccessManager &network, Clock &clock, ApiTimeouts timeouts)
+    : m_link(std::move(link))
+    , m_network(network)
+    , m_clock(clock)
+    , m_timeouts(timeouts)
+{
+}
+
+QCoro::Task<QJsonObject> ServerApi::call(QByteArray method, QString path, qint64 timeoutMs, QJsonObject body)
+{
+    RequestOptions options;
+    options.method = method;
+    options.timeoutMs = timeoutMs;
+    options.headers.append({ "x-device-token", m_link.deviceToken.toUtf8() });
+    if (method != "GET")
+        options.body = json(body);
+    const auto answer = co_await sendRequest(m_network, m_clock, QUrl(m_link.serverUrl + path), std::move(options));
+    co_return objectOf(answer);
+}
+
+QCoro::Task<QJsonObject> ServerApi::bootstrap()
+{
+    co_return co_await call("GET", QStringLiteral("/pos-terminal/bootstrap"), m_timeouts.normal);
+}
+
+QCoro::Task<QJsonArray> ServerApi::cashiers()
+{
+    const QJsonObject answer = co_await call("GET", QStringLiteral("/pos-terminal/cashiers"), m_timeouts.normal);
+    co_return answer.value(QStringLiteral("cashiers")).toArray();
+}
+
+QCoro::Task<QJsonObject> ServerApi::login(QString cashierId, QString pin)
+{
+    QJsonObject body { { QStringLiteral("pin"), pin } };
+    if (!cashierId.isEmpty())
+        body.insert(QStringLiteral("cashierId"), cashierId);
+    const QJsonObject answer = co_await call("POST", QStringLiteral("/pos-terminal/login"), m_timeouts.normal, body);
+    co_return answer.value(QStringLiteral("cashier")).toObject();
+}
+
+QCoro::Task<QJsonObject> ServerApi::cashier(QString id)
+{
+    // The id travels as one path segment, whatever it holds.
+    const QString path = QStringLiteral("/pos-terminal/cashiers/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+    const QJsonObject answer = co_await call("GET", path, m_timeouts.normal);
+    co_return answer.value(QStringLiteral("cashier")).toObject();
+}
+
+QCoro::Task<QJsonObject> ServerApi::catalog()
+{
+    co_return co_await call("GET", QStringLiteral("/pos-terminal/catalog"), m_timeouts.catalog);
+}
+
+QCoro::Task<QJsonArray> ServerApi::clients()
+{
+    const QJsonObject answer = co_await call("GET", QStringLiteral("/pos-terminal/clients"), m_timeouts.normal);
+    co_return answer.value(QStringLiteral("clients")).toArray();
+}
+
+QCoro::Task<QJsonArray> ServerApi::cards()
+{
+    const QJsonObject answer = co_await call("GET", QStringLiteral("/pos-terminal/cards"), m_timeouts.normal);
+    co_return answer.value(QStringLiteral("cards")).toArray();
+}
+
+QCoro::Task<QJsonObject> ServerApi::sale(QJsonObject payload)
+{
+    const QJsonObject answer = co_await call("POST", QStringLiteral("/pos-terminal/sales"), m_timeouts.outbox, payload);
+    co_return answer.value(QStringLiteral("order")).toObject();
+}
+
+QCoro::Task<void> ServerApi::refund(QJsonObject payload)
+{
+    co_await call("POST", QStringLiteral("/pos-terminal/refunds"), m_timeouts.outbox, payload);
+}
+
+QCoro::Task<void> ServerApi::sessionEvent(QJsonObject payload)
+{
+    co_await call("POST", QStringLiteral("/pos-terminal/session-events"), m_timeouts.normal, payload);
+}
+
+QCoro::Task<void> ServerApi::cashMove(QJsonObject payload)
+{
+    co_await call("POST", QStringLiteral("/pos-terminal/cash-movements"), m_timeouts.normal, payload);
+}
+
+QCoro::Task<QString> ServerApi::ownerLogin(
+    QNetworkAccessManager &network, Clock &clock, QString base, QString username, QString password)
+{
+    RequestOptions options;
+    options.method = "POST";
+    options.body = json({ { QStringLiteral("username"), username }, { QStringLiteral("password"), password } });
+    const auto answer = co_await sendRequest(network, clock, QUrl(base + QStringLiteral("/auth/login")), options);
+    co_return objectOf(answer).value(QStringLiteral("token")).toString();
+}
+
+QCoro::Task<QString> ServerApi::registerDevice(
+    QNetworkAccessManager &network, Clock &clock, QString base, QString token, QString name)
+{
+    RequestOptions options;
+    options.method = "POST";
+    options.headers.append({ "authorization", "Bearer " + token.toUtf8() });
+    options.body = json({ { QStringLiteral("name"), name } });
+    const auto answer
+        = co_await sendRequest(network, clock, QUrl(base + QStringLiteral("/pos-terminal/devices")), options);
+    co_return objectOf(answer).value(QStringLiteral("deviceToken")).toString();
+}
+
+} // namespace kassa
