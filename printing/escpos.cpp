@@ -16,6 +16,31 @@ inline bool isBlack(QRgb pixel)
     return 299 * qRed(pixel) + 587 * qGreen(pixel) + 114 * qBlue(pixel) < 128'000;
 }
 
+// Eight pixels per byte without branches; the last byte of a row is padded with white.
+void packRow(const QRgb *line, int width, unsigned char *out)
+{
+    const int whole = width / 8;
+    for (int k = 0; k < whole; ++k) {
+        const QRgb *p = line + k * 8;
+        // Most of a receipt is white paper: skip the arithmetic for all-white groups.
+        QRgb dark = 0;
+        for (int i = 0; i < 8; ++i)
+            dark |= ~p[i] & 0x00FFFFFFu;
+        if (dark == 0) {
+            out[k] = 0;
+            continue;
+        }
+        out[k] = static_cast<unsigned char>(isBlack(p[0]) << 7 | isBlack(p[1]) << 6 | isBlack(p[2]) << 5
+            | isBlack(p[3]) << 4 | isBlack(p[4]) << 3 | isBlack(p[5]) << 2 | isBlack(p[6]) << 1 | isBlack(p[7]));
+    }
+    if (width % 8) {
+        unsigned char bits = 0;
+        for (int x = whole * 8; x < width; ++x)
+            bits |= static_cast<unsigned char>(isBlack(line[x]) << (7 - (x - whole * 8)));
+        out[whole] = bits;
+    }
+}
+
 } // namespace
 
 QByteArray toPrinterBytes(const QImage &source)
@@ -40,19 +65,9 @@ QByteArray toPrinterBytes(const QImage &source)
         const qsizetype start = out.size();
         out.resize(start + qsizetype(rowBytes) * rows);
         auto *dst = reinterpret_cast<unsigned char *>(out.data() + start);
-        for (int y = bandTop; y < bandTop + rows; ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int k = 0; k < rowBytes; ++k) {
-                unsigned char bits = 0;
-                const int first = k * 8;
-                const int last = std::min(first + 8, width);
-                for (int x = first; x < last; ++x) {
-                    if (isBlack(line[x]))
-                        bits |= static_cast<unsigned char>(0x80 >> (x - first));
-                }
-                *dst++ = bits;
-            }
-        }
+        for (int y = bandTop; y < bandTop + rows; ++y)
+            packRow(
+                reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, dst + qsizetype(y - bandTop) * rowBytes);
     }
     out.append("\x1B\x64\x04\x1D\x56\x42\x00", 7);
     return out;

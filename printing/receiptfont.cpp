@@ -3,6 +3,7 @@
 #include "printinglog.h"
 
 #include <QFontDatabase>
+#include <QHash>
 
 namespace kassa {
 
@@ -33,6 +34,12 @@ QString receiptFontFamily()
 
 QFont receiptFont(int size, bool bold)
 {
+    // Layouts ask for the same few fonts hundreds of times; building a QFont each time costs more
+    // than the drawing. Layout runs on the event thread, the cache is per thread all the same.
+    thread_local QHash<int, QFont> cache;
+    const int key = size * 2 + (bold ? 1 : 0);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
     QFont font(receiptFontFamily());
     font.setPixelSize(size);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
@@ -42,6 +49,7 @@ QFont receiptFont(int size, bool bold)
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setKerning(true);
+    cache.insert(key, font);
     return font;
 }
 
