@@ -7,6 +7,7 @@
 #include "store/localstore.h"
 #include "time/clock.h"
 
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -58,6 +59,24 @@ QString ApplicationRoot::screen() const
 QString ApplicationRoot::cashierName() const
 {
     return m_cashier ? m_cashier->value(QStringLiteral("name")).toString() : QString();
+}
+
+QString ApplicationRoot::shopName() const
+{
+    return m_boot ? m_boot->value(QStringLiteral("shop")).toObject().value(QStringLiteral("name")).toString()
+                  : QString();
+}
+
+QString ApplicationRoot::tillLine() const
+{
+    if (!m_boot)
+        return {};
+    QString line = m_boot->value(QStringLiteral("device")).toObject().value(QStringLiteral("name")).toString();
+    const QString pos
+        = m_boot->value(QStringLiteral("pointOfSale")).toObject().value(QStringLiteral("name")).toString();
+    if (!pos.isEmpty())
+        line += QStringLiteral(" · ") + pos;
+    return line;
 }
 
 QString ApplicationRoot::publicBase() const
@@ -465,6 +484,128 @@ QCoro::Task<void> refreshQuietly(QPointer<ApplicationRoot> root)
     }
 }
 } // namespace
+
+QString ApplicationRoot::pinKey(const QString &deviceToken, const QString &cashierId, const QString &pin)
+{
+    const QByteArray text = (deviceToken + QLatin1Char(':') + cashierId + QLatin1Char(':') + pin).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+namespace {
+QString t(const Language &language, const char *key)
+{
+    return Translator::t(language.lang(), QString::fromLatin1(key));
+}
+
+bool mayUseDrawer(const QJsonObject &cashier)
+{
+    return cashier.value(QStringLiteral("isOwner")).toBool()
+        || cashier.value(QStringLiteral("permissions")).toObject().value(QStringLiteral("posCashDrawer")).toBool();
+}
+} // namespace
+
+QCoro::Task<QString> ApplicationRoot::onPin(QString cashierId, QString pin)
+{
+    QPointer<ApplicationRoot> self(this);
+    std::shared_ptr<Backend> api = m_api;
+    if (!api || !m_device)
+        co_return t(m_language, "notConfigured");
+    const QString key = pinKey(m_device->deviceToken, cashierId, pin);
+    QJsonObject cache;
+    if (auto stored = readCached(QStringLiteral("cashiers")); stored && stored->isObject())
+        cache = stored->toObject();
+    try {
+        QJsonObject cashier = co_await api->login(cashierId, pin);
+        if (!self)
+            co_return QString();
+        m_online = true;
+        cache.insert(key, cashier);
+        storeKV(QStringLiteral("cashiers"), cache);
+        setCashier(cashier);
+        Q_EMIT cashierLoggedIn(cashier);
+        onSync();
+        co_return QString();
+    } catch (const ApiError &error) {
+        if (!self)
+            co_return QString();
+        noteApiError(error);
+        if (error.unreachable()) {
+            if (!cache.contains(key))
+                co_return t(m_language, "offlinePinUnknown");
+            const QJsonObject cashier = cache.value(key).toObject();
+            setCashier(cashier);
+            Q_EMIT cashierLoggedIn(cashier);
+            Q_EMIT toast(QStringLiteral("info"), QStringLiteral("offlineMode"));
+            co_return QString();
+        }
+        if (error.status == 403)
+            co_return t(m_language, "noPosAccess");
+        if (error.status == 401) {
+            // This PIN no longer works: it must not work offline either.
+            if (cache.contains(key)) {
+                cache.remove(key);
+                storeKV(QStringLiteral("cashiers"), cache);
+            }
+            co_return t(m_language, "wrongPin");
+        }
+        co_return error.message;
+    }
+}
+
+QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::verifyAdmin(QString pin)
+{
+    QPointer<ApplicationRoot> self(this);
+    std::shared_ptr<Backend> api = m_api;
+    if (!api || !m_device)
+        co_return t(m_language, "notConfigured");
+    const QString token = m_device->deviceToken;
+    QJsonObject cache;
+    if (auto stored = readCached(QStringLiteral("cashiers")); stored && stored->isObject())
+        cache = stored->toObject();
+    try {
+        QJsonObject cashier = co_await api->login(QString(), pin);
+        if (!self)
+            co_return QString();
+        m_online = true;
+        cache.insert(pinKey(token, idOf(cashier), pin), cashier);
+        storeKV(QStringLiteral("cashiers"), cache);
+        changed();
+        if (mayUseDrawer(cashier))
+            co_return cashier;
+        co_return t(m_language, "drawerNoAccess");
+    } catch (const ApiError &error) {
+        if (!self)
+            co_return QString();
+        noteApiError(error);
+        if (error.unreachable()) {
+            for (auto it = cache.begin(); it != cache.end(); ++it) {
+                const QString id = idOf(it.value());
+                const auto match = cache.constFind(pinKey(token, id, pin));
+                if (match != cache.constEnd() && idOf(match.value()) == id) {
+                    const QJsonObject cashier = match.value().toObject();
+                    if (mayUseDrawer(cashier))
+                        co_return cashier;
+                    co_return t(m_language, "drawerNoAccess");
+                }
+            }
+            co_return t(m_language, "offlinePinUnknown");
+        }
+        if (error.status == 403)
+            co_return t(m_language, "drawerNoAccess");
+        if (error.status == 401)
+            co_return t(m_language, "wrongPin");
+        co_return error.message;
+    }
+}
+
+void ApplicationRoot::submitPin(const QString &cashierId, const QString &pin)
+{
+    [](QPointer<ApplicationRoot> root, QString id, QString pin) -> QCoro::Task<void> {
+        const QString message = co_await root->onPin(id, pin);
+        if (root)
+            Q_EMIT root->pinChecked(message);
+    }(this, cashierId, pin);
+}
 
 void ApplicationRoot::updateSchedules()
 {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace kassa {
 
@@ -42,6 +43,9 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
     Q_PROPERTY(QString cashierName READ cashierName NOTIFY stateChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY stateChanged)
+    Q_PROPERTY(QString shopName READ shopName NOTIFY stateChanged)
+    // The till's name, and " · " with the point of sale when the bootstrap names one.
+    Q_PROPERTY(QString tillLine READ tillLine NOTIFY stateChanged)
     Q_PROPERTY(QString theme READ theme NOTIFY settingsChanged)
     Q_PROPERTY(bool touch READ touch NOTIFY settingsChanged)
     Q_PROPERTY(bool fastMode READ fastMode NOTIFY settingsChanged)
@@ -73,6 +77,8 @@ public:
     [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
     [[nodiscard]] QString cashierName() const;
     [[nodiscard]] int itemCount() const { return static_cast<int>(m_items.size()); }
+    [[nodiscard]] QString shopName() const;
+    [[nodiscard]] QString tillLine() const;
     [[nodiscard]] QString theme() const { return m_settings.theme; }
     [[nodiscard]] bool touch() const { return m_settings.touch; }
     [[nodiscard]] bool fastMode() const { return m_settings.fastMode; }
@@ -110,6 +116,13 @@ public:
     // Throws the server's ApiError when the catalog or clients could not be downloaded.
     QCoro::Task<void> onRefreshCatalog();
 
+    // Cashier login: an empty text on success, else the message to show.
+    QCoro::Task<QString> onPin(QString cashierId, QString pin);
+    // The administrator check: the approved cashier record, or the message to show.
+    QCoro::Task<std::variant<QJsonObject, QString>> verifyAdmin(QString pin);
+    // The PIN cache key: hex SHA-256 of "token:cashierId:pin".
+    [[nodiscard]] static QString pinKey(const QString &deviceToken, const QString &cashierId, const QString &pin);
+
     // Asked by the host before the window closes; false when held sales must be confirmed first.
     [[nodiscard]] bool allowClose();
 
@@ -125,6 +138,8 @@ public:
     Q_INVOKABLE void onLogout();
     Q_INVOKABLE void refreshCashierList();
     Q_INVOKABLE void windowFocused();
+    // For the login screen: runs onPin and answers with pinChecked(message).
+    Q_INVOKABLE void submitPin(const QString &cashierId, const QString &pin);
 
 Q_SIGNALS:
     void stateChanged();
@@ -135,8 +150,11 @@ Q_SIGNALS:
     void restartRequested();
     void quitRequested();
     void minimiseRequested();
-    // The cashier's session ended by a logout; the shift records listen.
+    // A cashier's session began (online or from the PIN cache) or ended by a logout; the shift
+    // records listen.
+    void cashierLoggedIn(const QJsonObject &cashier);
     void cashierLoggedOut(const QJsonObject &cashier);
+    void pinChecked(const QString &message);
 
 private:
     [[nodiscard]] std::optional<QJsonValue> readCached(const QString &key);

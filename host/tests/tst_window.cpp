@@ -22,6 +22,16 @@ using namespace kassa;
 
 namespace {
 
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 QQuickItem *find(MainWindow *window, const QString &name)
 {
     return window->rootObject() ? window->rootObject()->findChild<QQuickItem *>(name) : nullptr;
@@ -41,8 +51,10 @@ bool showsText(QQuickItem *item, const QString &text)
 void snapshot(MainWindow *window, const QString &name)
 {
     const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        window->grabWindow().save(dir + "/" + name + ".png");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(300); // let the screen's entrance finish
+    window->grabWindow().save(dir + "/" + name + ".png");
 }
 
 // A server that knows one cashier and answers everything else with empty records.
@@ -102,8 +114,19 @@ private Q_SLOTS:
         QCOMPARE(host->root()->screen(), QString("login"));
         QTRY_VERIFY(showsText(host->window()->rootObject(), "Айгүл"));
         snapshot(host->window(), "login");
-        host->root()->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
-        QCOMPARE(host->root()->screen(), QString("sale"));
+
+        // Choose the cashier, type the PIN on the physical keys, and the sale screen opens.
+        QQuickItem *tile = findItem(host->window()->contentItem(), "cashier_7");
+        QVERIFY(tile);
+        QTest::mouseClick(host->window(), Qt::LeftButton, {},
+            tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+        QTRY_VERIFY(find(host->window(), "pinCard")->isVisible());
+        for (const char *digit : { "1", "2", "3" })
+            QTest::keyClick(host->window(), digit[0]);
+        snapshot(host->window(), "pin");
+        QTest::keyClick(host->window(), '4');
+        QTest::keyClick(host->window(), Qt::Key_Return);
+        QTRY_COMPARE(host->root()->screen(), QString("sale"));
         snapshot(host->window(), "sale");
         host->root()->noteApiError({ "Invalid device token", 401 });
         QTRY_VERIFY(find(host->window(), "revokedNotice")->isVisible());

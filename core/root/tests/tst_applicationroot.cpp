@@ -93,6 +93,20 @@ std::optional<ApiError> refreshCatalog(ApplicationRoot &root)
     return failure;
 }
 
+template <typename T> T finish(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<void> { out = co_await std::move(t); }(
+                                                    std::move(task), result);
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
+        qFatal("the call did not finish");
+    return *result;
+}
+
+const QJsonObject kAigul { { "id", "7" }, { "name", "Айгүл" },
+    { "permissions", QJsonObject { { "posRefund", true } } } };
+const QJsonObject kBoss { { "id", "1" }, { "name", "Бастық" }, { "isOwner", true } };
+
 } // namespace
 
 class TestApplicationRoot : public QObject {
@@ -407,6 +421,94 @@ private Q_SLOTS:
         root->onDemo();
         QVERIFY(!m_mode->isDemoMode());
         QCOMPARE(restart.size(), 2);
+    }
+
+    void pinKeyIsSha256OfTokenIdAndPin()
+    {
+        QCOMPARE(ApplicationRoot::pinKey("tok", "7", "1234"),
+            QString("4fa052fc4a804d43fe39250e86c0807d5f0557da7426f24456a66a4c7b89cc5a"));
+    }
+
+    void loginPaths_data()
+    {
+        QTest::addColumn<int>("status"); // -1: the server accepts
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("cachedAfter");
+        QTest::newRow("online") << -1 << false << "" << true << true;
+        QTest::newRow("offline, PIN known here") << 0 << true << "" << true << true;
+        QTest::newRow("offline, PIN unknown")
+            << 0 << false << "Нет связи с сервером, а этот PIN здесь ещё не входил" << false << false;
+        QTest::newRow("no till access")
+            << 403 << true << "У сотрудника нет доступа к кассе. Включите «Страница POS» в админке → Сотрудники"
+            << false << true;
+        QTest::newRow("wrong PIN drops the cached entry") << 401 << true << "Неверный PIN" << false << false;
+        QTest::newRow("other failure shows its message") << 500 << false << "boom" << false << false;
+    }
+    void loginPaths()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, cached);
+        QFETCH(QString, message);
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, cachedAfter);
+        const QString key = ApplicationRoot::pinKey("tok", "7", "1234");
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "settings", QJsonObject { { "lang", "ru" } } },
+            { "cashiers", cached ? QJsonObject { { key, kAigul } } : QJsonObject {} } });
+        if (status < 0)
+            m_next->answers.insert("login", kAigul);
+        else
+            m_next->answers.insert("login", ApiError { status ? "boom" : "Нет связи с сервером", status });
+        auto root = makeRoot();
+        root->start();
+        QSignalSpy logins(root.get(), &ApplicationRoot::cashierLoggedIn);
+        QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
+        QCOMPARE(finish(root->onPin("7", "1234")), message);
+        QCOMPARE(root->screen(), loggedIn ? QString("sale") : QString("login"));
+        QCOMPARE(logins.size(), loggedIn ? 1 : 0);
+        QCOMPARE(root->store()->getKV("cashiers")->toObject().contains(key), cachedAfter);
+        if (status == 0 && loggedIn)
+            QCOMPARE(toasts.first().at(1).toString(), QString("offlineMode"));
+    }
+
+    void administratorCheck_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("expectedId"); // empty: refused with message
+        QTest::addColumn<QString>("message");
+        QTest::newRow("owner online") << -1 << kBoss << "1"
+                                      << "";
+        QTest::newRow("cashier without the drawer right") << -1 << kAigul << ""
+                                                          << "Нет права на кассовый ящик";
+        QTest::newRow("offline, cached owner") << 0 << QJsonObject() << "1"
+                                               << "";
+        QTest::newRow("wrong PIN") << 401 << QJsonObject() << ""
+                                   << "Неверный PIN";
+    }
+    void administratorCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, expectedId);
+        QFETCH(QString, message);
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "settings", QJsonObject { { "lang", "ru" } } },
+            { "cashiers",
+                QJsonObject { { ApplicationRoot::pinKey("tok", "1", "9999"), kBoss },
+                    { ApplicationRoot::pinKey("tok", "7", "1234"), kAigul } } } });
+        if (status < 0)
+            m_next->answers.insert("login", answer);
+        else
+            m_next->answers.insert("login", ApiError { "x", status });
+        auto root = makeRoot();
+        root->start();
+        const auto result = finish(root->verifyAdmin(expectedId.isEmpty() && status == -1 ? "1234" : "9999"));
+        if (expectedId.isEmpty()) {
+            QCOMPARE(std::get<QString>(result), message);
+        } else {
+            QCOMPARE(std::get<QJsonObject>(result).value("id").toString(), expectedId);
+        }
     }
 
     void unlinkForgetsTheLinkButKeepsTheRest()
