@@ -20,6 +20,7 @@ Host::Host(Dependencies deps, QObject *parent)
     , m_clock(deps.clock)
     , m_secrets(deps.secrets)
     , m_makeBackend(std::move(deps.makeBackend))
+    , m_syncPass(std::move(deps.syncPass))
     , m_modeFlag(std::make_unique<ModeFlag>(modeFlagPath(m_dataDir)))
     , m_window(std::make_unique<MainWindow>())
 {
@@ -54,6 +55,7 @@ bool Host::startUi(QString *error)
 {
     m_root = std::make_unique<ApplicationRoot>(
         ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend });
+    m_root->setSyncPass(m_syncPass);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &Host::restartUi, Qt::QueuedConnection);
     connect(m_root.get(), &ApplicationRoot::quitRequested, this, [this] {
         m_exitConfirmed = true;

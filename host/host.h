@@ -25,6 +25,7 @@ public:
         Clock &clock;
         SecretStore &secrets;
         BackendFactory makeBackend;
+        SyncPass syncPass = {};
     };
 
     explicit Host(Dependencies deps, QObject *parent = nullptr);
@@ -49,6 +50,7 @@ private:
     Clock &m_clock;
     SecretStore &m_secrets;
     BackendFactory m_makeBackend;
+    SyncPass m_syncPass;
     std::unique_ptr<ModeFlag> m_modeFlag;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ApplicationRoot> m_root;

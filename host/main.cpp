@@ -3,6 +3,7 @@
 #include "host.h"
 #include "interface.h"
 #include "log/log.h"
+#include "outbox.h"
 #include "serverapi.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
@@ -107,7 +108,7 @@ int main(int argc, char *argv[])
             return std::make_unique<DemoBackend>(clock);
         return std::make_unique<ServerApi>(link, network, clock);
     };
-    Host host({ dataDir, clock, secrets, makeBackend });
+    Host host({ dataDir, clock, secrets, makeBackend, runSyncPass });
     QString error;
     if (!host.start(&error)) {
         print(stderr, QStringLiteral("Kelbora Касса: %1\n").arg(error));

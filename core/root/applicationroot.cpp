@@ -342,16 +342,52 @@ QCoro::Task<void> ApplicationRoot::onSync()
     std::shared_ptr<Backend> api = m_api;
     std::shared_ptr<LocalStore> store = m_store;
     m_syncBusy = true;
+    std::optional<SyncReport> report;
     try {
-        co_await m_syncPass(*api, *store);
-    } catch (const ApiError &error) {
-        if (self)
-            noteApiError(error);
+        report = co_await m_syncPass(*api, *store);
     } catch (const StoreError &error) {
         qCWarning(lcRoot) << "sync pass stopped:" << error.message;
     }
-    if (self)
-        m_syncBusy = false;
+    if (!self)
+        co_return;
+    m_syncBusy = false;
+    if (!report)
+        co_return;
+    for (const auto &event : report->events) {
+        if (event)
+            noteApiError(*event);
+        else
+            m_online = true;
+    }
+    m_pendingCount = report->pendingCount;
+    changed();
+    if (report->hadPendingReceipts && api == m_api)
+        refreshClientsAndCards();
+}
+
+void ApplicationRoot::refreshClientsAndCards()
+{
+    // Balances and debts changed by the sales just sent; failures are not worth a word.
+    [](QPointer<ApplicationRoot> root, std::shared_ptr<Backend> api) -> QCoro::Task<void> {
+        try {
+            QJsonArray clients = co_await api->clients();
+            if (!root)
+                co_return;
+            root->m_clients = clients;
+            root->storeKV(QStringLiteral("clients"), clients);
+        } catch (const ApiError &) {
+        }
+        try {
+            QJsonArray cards = co_await api->cards();
+            if (!root)
+                co_return;
+            root->m_cards = cards;
+            root->storeKV(QStringLiteral("cards"), cards);
+        } catch (const ApiError &) {
+        }
+        if (root)
+            root->changed();
+    }(this, m_api);
 }
 
 QCoro::Task<void> ApplicationRoot::refreshReferenceData()

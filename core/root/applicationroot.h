@@ -28,7 +28,7 @@ class StoreOpener;
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
 // One outbox pass against the server; provided by the synchroniser.
-using SyncPass = std::function<QCoro::Task<void>(Backend &, LocalStore &)>;
+using SyncPass = std::function<QCoro::Task<SyncReport>(Backend &, LocalStore &)>;
 
 class ApplicationRoot : public QObject {
     Q_OBJECT
@@ -166,6 +166,7 @@ private:
     void updateSchedules();
     void changed();
     QCoro::Task<void> askBootstrap();
+    void refreshClientsAndCards();
 
     Clock &m_clock;
     SecretStore &m_secrets;

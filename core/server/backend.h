@@ -7,9 +7,19 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace kassa {
+
+// What one outbox pass met, in order: each failed send (an ApiError) or an accepted sale (none),
+// the receipts not yet synced afterwards, and whether it started with receipts to send.
+struct SyncReport {
+    std::vector<std::optional<ApiError>> events;
+    int pendingCount = 0;
+    bool hadPendingReceipts = false;
+};
 
 class Backend {
 public:

@@ -228,6 +228,20 @@ QList<QJsonObject> LocalStore::listReceipts()
     return objectsOf(query, "receipt");
 }
 
+QList<QJsonObject> LocalStore::listPendingReceipts()
+{
+    QSqlQuery query = run(dbOf(m_connection),
+        QStringLiteral("SELECT CAST(data AS BLOB) FROM receipts WHERE "
+                       "status = 'pending' ORDER BY created_at"));
+    return objectsOf(query, "receipt");
+}
+
+int LocalStore::countUnsyncedReceipts()
+{
+    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT COUNT(*) FROM receipts WHERE status != 'synced'"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
 QList<QJsonObject> LocalStore::listHeld()
 {
     QSqlQuery query

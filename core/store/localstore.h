@@ -44,6 +44,10 @@ public:
     // On a uuid conflict only status and data change: the number and time stay as first written.
     void putReceipt(const QJsonObject &receipt);
     [[nodiscard]] QList<QJsonObject> listReceipts(); // newest first
+    // The receipts the outbox still has to send, oldest first, and the count of those not synced:
+    // read by SQL so a pass never parses a month of receipts.
+    [[nodiscard]] QList<QJsonObject> listPendingReceipts();
+    [[nodiscard]] int countUnsyncedReceipts();
     [[nodiscard]] QList<QJsonObject> listHeld(); // oldest first
     [[nodiscard]] int countHeld();
     void putHeld(const QJsonObject &held);

@@ -297,10 +297,11 @@ private Q_SLOTS:
         int passes = 0;
         auto gate = std::make_shared<Gate>();
         bool holdPass = false;
-        root->setSyncPass([&passes, gate, &holdPass](Backend &, LocalStore &) -> QCoro::Task<void> {
+        root->setSyncPass([&passes, gate, &holdPass](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
             ++passes;
             if (holdPass)
                 co_await qCoro(gate.get(), &Gate::released);
+            co_return SyncReport {};
         });
         root->start();
         QCOMPARE(passes, 1); // immediate run

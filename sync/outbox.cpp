@@ -1,0 +1,199 @@
+#include "outbox.h"
+
+#include "store/localstore.h"
+#include "synclog.h"
+
+#include <QJsonArray>
+
+namespace kassa {
+
+namespace {
+
+const QString kStatus = QStringLiteral("status");
+const QString kPending = QStringLiteral("pending");
+
+void copyIf(QJsonObject &to, const QString &toKey, const QJsonValue &value)
+{
+    if (!value.isUndefined() && !value.isNull())
+        to.insert(toKey, value);
+}
+
+QJsonValue idOf(const QJsonValue &ref)
+{
+    return ref.toObject().value(QStringLiteral("_id"));
+}
+
+enum class Kind { Receipt, Refund, CashMove, SessionEvent };
+
+// Statuses that, for this kind, mean "not yet": the record waits for a later pass.
+bool keepsPending(Kind kind, const ApiError &error)
+{
+    if (error.bodyLost || error.status < 400 || error.status > 499 || error.status == 401 || error.status == 429)
+        return true;
+    const bool route = error.status == 404 && error.message.contains(QLatin1String("route"), Qt::CaseInsensitive);
+    switch (kind) {
+    case Kind::Receipt:
+        return false;
+    case Kind::Refund:
+        return error.status == 409 || route;
+    case Kind::CashMove:
+    case Kind::SessionEvent:
+        return route;
+    }
+    return false;
+}
+
+QJsonObject marked(QJsonObject record, const QString &status, const QString &error = {})
+{
+    record.insert(kStatus, status);
+    if (error.isEmpty())
+        record.remove(QStringLiteral("error"));
+    else
+        record.insert(QStringLiteral("error"), error);
+    return record;
+}
+
+} // namespace
+
+QJsonObject salePayload(const QJsonObject &receipt)
+{
+    QJsonObject payload;
+    copyIf(payload, "clientUuid", receipt.value("uuid"));
+    copyIf(payload, "cashierId", receipt.value("cashierId"));
+    copyIf(payload, "receiptNo", receipt.value("receiptNo"));
+    copyIf(payload, "soldAt", receipt.value("createdAt"));
+    copyIf(payload, "priceTierCode", receipt.value("priceTierCode"));
+    copyIf(payload, "customerId", idOf(receipt.value("customer")));
+    QJsonArray items;
+    for (const QJsonValue &value : receipt.value("lines").toArray()) {
+        const QJsonObject line = value.toObject();
+        QJsonObject item;
+        copyIf(item, "itemId", line.value("itemId"));
+        copyIf(item, "name", line.value("name"));
+        copyIf(item, "price", line.value("price"));
+        copyIf(item, "quantity", line.value("qty"));
+        copyIf(item, "unit", line.value("unit"));
+        items.append(item);
+    }
+    payload.insert("items", items);
+    copyIf(payload, "payments", receipt.value("payments"));
+    copyIf(payload, "cardId", idOf(receipt.value("card")));
+    copyIf(payload, "discount", receipt.value("discount"));
+    copyIf(payload, "sellerId", idOf(receipt.value("seller")));
+    return payload;
+}
+
+QJsonObject refundPayload(const QJsonObject &refund)
+{
+    QJsonObject payload;
+    copyIf(payload, "clientUuid", refund.value("uuid"));
+    copyIf(payload, "orderClientUuid", refund.value("receiptUuid"));
+    copyIf(payload, "cashierId", refund.value("cashierId"));
+    copyIf(payload, "approvedById", refund.value("approvedById"));
+    copyIf(payload, "refundNo", refund.value("refundNo"));
+    copyIf(payload, "refundedAt", refund.value("createdAt"));
+    copyIf(payload, "method", refund.value("method"));
+    copyIf(payload, "terminal", refund.value("terminal"));
+    QJsonArray items;
+    for (const QJsonValue &value : refund.value("lines").toArray()) {
+        const QJsonObject line = value.toObject();
+        QJsonObject item;
+        copyIf(item, "position", line.value("position"));
+        copyIf(item, "quantity", line.value("qty"));
+        items.append(item);
+    }
+    payload.insert("items", items);
+    return payload;
+}
+
+QJsonObject sessionEventPayload(const QJsonObject &event)
+{
+    QJsonObject payload;
+    copyIf(payload, "clientUuid", event.value("uuid"));
+    copyIf(payload, "kind", event.value("kind"));
+    copyIf(payload, "cashierId", event.value("cashierId"));
+    copyIf(payload, "at", event.value("at"));
+    return payload;
+}
+
+QJsonObject cashMovePayload(const QJsonObject &move)
+{
+    QJsonObject payload;
+    copyIf(payload, "clientUuid", move.value("uuid"));
+    copyIf(payload, "kind", move.value("kind"));
+    copyIf(payload, "amount", move.value("amount"));
+    copyIf(payload, "userId", move.value("userId"));
+    copyIf(payload, "at", move.value("at"));
+    return payload;
+}
+
+QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store)
+{
+    SyncReport report;
+
+    // Receipts, oldest first.
+    const QList<QJsonObject> receipts = store.listPendingReceipts();
+    report.hadPendingReceipts = !receipts.isEmpty();
+    for (const QJsonObject &receipt : receipts) {
+        try {
+            const QJsonObject order = co_await api.sale(salePayload(receipt));
+            report.events.push_back(std::nullopt);
+            QJsonObject synced = marked(receipt, QStringLiteral("synced"));
+            copyIf(synced, "serverId", order.value("_id"));
+            try {
+                store.putReceipt(synced);
+            } catch (const StoreError &error) {
+                qCWarning(lcSync) << "a sent receipt could not be marked:" << error.message;
+                break; // sent again later under the same clientUuid
+            }
+        } catch (const ApiError &error) {
+            report.events.push_back(error);
+            if (keepsPending(Kind::Receipt, error))
+                break;
+            store.putReceipt(marked(receipt, QStringLiteral("error"), error.message));
+        }
+    }
+
+    // The kv lists, each in stored order. A list is read when its turn comes, so records added
+    // during the pass wait for the next one.
+    struct ListKind {
+        Kind kind;
+        QJsonArray (LocalStore::*load)();
+        void (LocalStore::*update)(const QJsonObject &);
+        QCoro::Task<void> (*send)(Backend &, QJsonObject);
+    };
+    static const ListKind kLists[] = {
+        { Kind::Refund, &LocalStore::loadRefunds, &LocalStore::updateRefund,
+            [](Backend &b, QJsonObject r) { return b.refund(refundPayload(r)); } },
+        { Kind::CashMove, &LocalStore::loadCashMoves, &LocalStore::updateCashMove,
+            [](Backend &b, QJsonObject r) { return b.cashMove(cashMovePayload(r)); } },
+        { Kind::SessionEvent, &LocalStore::loadSessionEvents, &LocalStore::updateSessionEvent,
+            [](Backend &b, QJsonObject r) { return b.sessionEvent(sessionEventPayload(r)); } },
+    };
+    for (const ListKind &list : kLists) {
+        for (const QJsonValue &value : (store.*list.load)()) {
+            const QJsonObject record = value.toObject();
+            if (record.value(kStatus).toString() != kPending)
+                continue;
+            try {
+                co_await list.send(api, record);
+                try {
+                    (store.*list.update)(marked(record, QStringLiteral("synced")));
+                } catch (const StoreError &error) {
+                    qCWarning(lcSync) << "a sent record could not be marked:" << error.message;
+                    break;
+                }
+            } catch (const ApiError &error) {
+                report.events.push_back(error);
+                if (keepsPending(list.kind, error))
+                    break;
+                (store.*list.update)(marked(record, QStringLiteral("error"), error.message));
+            }
+        }
+    }
+
+    report.pendingCount = store.countUnsyncedReceipts();
+    co_return report;
+}
+
+} // namespace kassa
