@@ -21,6 +21,7 @@ Host::Host(Dependencies deps, QObject *parent)
     , m_secrets(deps.secrets)
     , m_makeBackend(std::move(deps.makeBackend))
     , m_syncPass(std::move(deps.syncPass))
+    , m_deviceLinking(std::move(deps.deviceLinking))
     , m_modeFlag(std::make_unique<ModeFlag>(modeFlagPath(m_dataDir)))
     , m_window(std::make_unique<MainWindow>())
 {
@@ -56,6 +57,7 @@ bool Host::startUi(QString *error)
     m_root = std::make_unique<ApplicationRoot>(
         ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend });
     m_root->setSyncPass(m_syncPass);
+    m_root->setDeviceLinking(m_deviceLinking);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &Host::restartUi, Qt::QueuedConnection);
     connect(m_root.get(), &ApplicationRoot::quitRequested, this, [this] {
         m_exitConfirmed = true;

@@ -26,6 +26,7 @@ public:
         SecretStore &secrets;
         BackendFactory makeBackend;
         SyncPass syncPass = {};
+        DeviceLinking deviceLinking = {};
     };
 
     explicit Host(Dependencies deps, QObject *parent = nullptr);
@@ -51,6 +52,7 @@ private:
     SecretStore &m_secrets;
     BackendFactory m_makeBackend;
     SyncPass m_syncPass;
+    DeviceLinking m_deviceLinking;
     std::unique_ptr<ModeFlag> m_modeFlag;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ApplicationRoot> m_root;

@@ -67,7 +67,10 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("kelbora-kassa: %1\n\n").arg(cl.error) + CommandLine::usage());
         return 2;
     case CommandLine::Action::RunSupportCommand: {
-        QCoreApplication app(argc, argv);
+        // Support commands draw receipts but open no window.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
         const QString dataDir = cl.dataDir.isEmpty() ? defaultDataDir() : cl.dataDir;
         return findSupportCommand(cl.command)->run(dataDir, cl.commandArgs);
     }
@@ -108,7 +111,16 @@ int main(int argc, char *argv[])
             return std::make_unique<DemoBackend>(clock);
         return std::make_unique<ServerApi>(link, network, clock);
     };
-    Host host({ dataDir, clock, secrets, makeBackend, runSyncPass });
+    // Linking always goes to the one configured back-office service; the owner's password and
+    // session token live only for these two calls.
+    const DeviceLinking linkDevice
+        = [&network, &clock](QString login, QString password, QString tillName) -> QCoro::Task<DeviceLink> {
+        const QString base = normaliseBaseUrl(vendorApiUrl());
+        const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
+        const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, tillName);
+        co_return DeviceLink { base, deviceToken };
+    };
+    Host host({ dataDir, clock, secrets, makeBackend, runSyncPass, linkDevice });
     QString error;
     if (!host.start(&error)) {
         print(stderr, QStringLiteral("Kelbora Касса: %1\n").arg(error));

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace kassa {
 
@@ -632,6 +633,48 @@ QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::verifyAdmin(QSt
             co_return t(m_language, "wrongPin");
         co_return error.message;
     }
+}
+
+QCoro::Task<void> ApplicationRoot::linkDevice(QString login, QString password, QString tillName)
+{
+    if (m_linkBusy)
+        co_return;
+    if (login.trimmed().isEmpty() || password.isEmpty() || tillName.trimmed().isEmpty()) {
+        m_linkError = t(m_language, "fillAllFields");
+        Q_EMIT stateChanged();
+        co_return;
+    }
+    if (!m_deviceLinking)
+        co_return;
+    QPointer<ApplicationRoot> self(this);
+    m_linkBusy = true;
+    m_linkError.clear();
+    Q_EMIT stateChanged();
+    std::optional<DeviceLink> link;
+    QString failure;
+    try {
+        link = co_await m_deviceLinking(login.trimmed(), password, tillName.trimmed());
+    } catch (const ApiError &error) {
+        failure = error.status == 401 ? t(m_language, "wrongLogin")
+            : error.status == 403     ? t(m_language, "linkForbidden")
+                                      : error.message;
+    }
+    if (!self)
+        co_return;
+    m_linkBusy = false;
+    m_linkError = failure;
+    if (link) {
+        qCInfo(lcRoot) << "the till is linked to" << QUrl(link->serverUrl).host();
+        onDone(*link);
+    } else {
+        qCWarning(lcRoot) << "linking failed:" << failure;
+        Q_EMIT stateChanged();
+    }
+}
+
+void ApplicationRoot::submitLink(const QString &login, const QString &password, const QString &tillName)
+{
+    linkDevice(login, password, tillName);
 }
 
 void ApplicationRoot::submitPin(const QString &cashierId, const QString &pin)

@@ -27,6 +27,8 @@ class SecretStore;
 class StoreOpener;
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
+// Links the till with the owner's login: the new device link, or ApiError. Provided by the server client.
+using DeviceLinking = std::function<QCoro::Task<DeviceLink>(QString login, QString password, QString tillName)>;
 // One outbox pass against the server; provided by the synchroniser.
 using SyncPass = std::function<QCoro::Task<SyncReport>(Backend &, LocalStore &)>;
 
@@ -50,6 +52,8 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool touch READ touch NOTIFY settingsChanged)
     Q_PROPERTY(bool fastMode READ fastMode NOTIFY settingsChanged)
     Q_PROPERTY(kassa::Language *language READ language CONSTANT)
+    Q_PROPERTY(bool linkBusy READ linkBusy NOTIFY stateChanged)
+    Q_PROPERTY(QString linkError READ linkError NOTIFY stateChanged)
 
 public:
     struct Dependencies {
@@ -100,6 +104,11 @@ public:
     [[nodiscard]] QString publicBase() const;
 
     void setSyncPass(SyncPass pass) { m_syncPass = std::move(pass); }
+    void setDeviceLinking(DeviceLinking linking) { m_deviceLinking = std::move(linking); }
+    [[nodiscard]] bool linkBusy() const { return m_linkBusy; }
+    [[nodiscard]] QString linkError() const { return m_linkError; }
+    // The setup screen's submit: checks the fields, links, and hands the new link to onDone.
+    QCoro::Task<void> linkDevice(QString login, QString password, QString tillName);
 
     // Every server failure the root sees passes through here: keeps the online indicator and
     // notices a revoked device.
@@ -140,6 +149,7 @@ public:
     Q_INVOKABLE void windowFocused();
     // For the login screen: runs onPin and answers with pinChecked(message).
     Q_INVOKABLE void submitPin(const QString &cashierId, const QString &pin);
+    Q_INVOKABLE void submitLink(const QString &login, const QString &password, const QString &tillName);
 
 Q_SIGNALS:
     void stateChanged();
@@ -173,6 +183,9 @@ private:
     ModeFlag &m_modeFlag;
     BackendFactory m_makeBackend;
     SyncPass m_syncPass;
+    DeviceLinking m_deviceLinking;
+    bool m_linkBusy = false;
+    QString m_linkError;
     std::unique_ptr<StoreOpener> m_opener;
     std::shared_ptr<LocalStore> m_store;
     std::shared_ptr<Backend> m_api;

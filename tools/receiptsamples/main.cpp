@@ -15,6 +15,9 @@ using namespace kassa;
 
 int main(int argc, char *argv[])
 {
+    // Drawing needs no screen: run on any machine, with or without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -8,6 +8,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Drawing needs no screen: run on any machine, with or without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kassa-virtualprinter"));
     QCommandLineParser parser;

@@ -512,6 +512,58 @@ private Q_SLOTS:
         }
     }
 
+    void linking_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status"); // -1: linked; -2: nothing may be sent
+        QTest::addColumn<QString>("message");
+        QTest::newRow("linked, spaces trimmed, spaces as a password") << " owner "
+                                                                      << "   " << -1 << "";
+        QTest::newRow("login of spaces") << "   "
+                                         << "pw" << -2 << "Введите логин, пароль и название кассы";
+        QTest::newRow("wrong login") << "owner"
+                                     << "pw" << 401 << "Неверный логин или пароль";
+        QTest::newRow("no right to link") << "owner"
+                                          << "pw" << 403
+                                          << "Привязать кассу может владелец или сотрудник с правом управления "
+                                             "точками продаж";
+        QTest::newRow("no connection") << "owner"
+                                       << "pw" << 0 << "Нет связи с сервером";
+    }
+    void linking()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        seed({ { "settings", QJsonObject { { "lang", "ru" } } }, { "cashiers", QJsonObject { { "old", kAigul } } } });
+        auto root = makeRoot();
+        root->start();
+        QStringList calls;
+        root->setDeviceLinking([&calls, status](QString l, QString p, QString name) -> QCoro::Task<DeviceLink> {
+            calls << l + "|" + p + "|" + name;
+            if (status >= 0)
+                throw ApiError { status ? "x" : "Нет связи с сервером", status };
+            co_return DeviceLink { "https://kassa.example/api", "new-token" };
+        });
+        finish([&]() -> QCoro::Task<bool> {
+            co_await root->linkDevice(login, password, " Касса 2 ");
+            co_return true;
+        }());
+        QCOMPARE(root->linkError(), message);
+        QVERIFY(!root->linkBusy());
+        QCOMPARE(calls.size(), status == -2 ? 0 : 1);
+        if (status == -1) {
+            QCOMPARE(calls.first(), QString("owner|   |Касса 2"));
+            QCOMPARE(root->device()->deviceToken, QString("new-token"));
+            QVERIFY(!root->store()->getKV("cashiers")); // the old link's PIN cache is gone
+            QCOMPARE(root->screen(), QString("login"));
+        } else {
+            QCOMPARE(root->screen(), QString("setup"));
+        }
+    }
+
     void unlinkForgetsTheLinkButKeepsTheRest()
     {
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "receiptNo", 12 } });

@@ -1,11 +1,13 @@
 import QtQuick
 
-// Linking the till to a shop. This first build offers the demo; the owner's sign-in form joins with
-// the server link.
+// Linking the till to a shop with the owner's login, once, at installation; or the demo.
 Item {
     id: setup
 
     required property QtObject app
+    readonly property string defaultName: Tr.t("deviceDefaultName") // taken once, when the screen opens
+
+    function submit() { setup.app.submitLink(loginField.text, passwordField.text, nameField.text); }
 
     CardBackdrop { anchors.fill: parent }
 
@@ -38,8 +40,8 @@ Item {
 
             Logo {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 72
-                height: 72
+                width: 44
+                height: 44
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -66,6 +68,49 @@ Item {
                 color: Theme.muted
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
+            }
+            KTextField {
+                id: loginField
+                objectName: "loginField"
+                width: parent.width
+                placeholderText: Tr.t("login")
+                focus: true
+                Component.onCompleted: forceActiveFocus()
+                onAccepted: setup.submit()
+            }
+            KTextField {
+                id: passwordField
+                objectName: "passwordField"
+                width: parent.width
+                placeholderText: Tr.t("password")
+                echoMode: TextInput.Password
+                onAccepted: setup.submit()
+            }
+            KTextField {
+                id: nameField
+                objectName: "deviceNameField"
+                width: parent.width
+                placeholderText: Tr.t("deviceName")
+                Component.onCompleted: text = setup.defaultName
+                onAccepted: setup.submit()
+            }
+            Text {
+                objectName: "linkError"
+                width: parent.width
+                visible: setup.app.linkError !== ""
+                wrapMode: Text.Wrap
+                text: setup.app.linkError
+                color: Theme.danger
+                font.pixelSize: Theme.fsLabel
+                font.family: Theme.fontFamily
+            }
+            KButton {
+                objectName: "linkButton"
+                width: parent.width
+                role: "primary"
+                enabled: !setup.app.linkBusy
+                text: setup.app.linkBusy ? Tr.t("connecting") : Tr.t("linkDevice")
+                onClicked: setup.submit()
             }
             Rectangle {
                 objectName: "demoButton"
