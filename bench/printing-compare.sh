@@ -6,6 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+# Node.js is only needed here, not by the till or its tests; Debian's packages are the fallback.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends nodejs npm
+fi
 npm_dir="$build/npm"
 if [ ! -d "$npm_dir/node_modules/@point-of-sale/receipt-printer-encoder" ]; then
   mkdir -p "$npm_dir"
