@@ -219,9 +219,13 @@ private Q_SLOTS:
         VirtualPrinter printer;
         QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
         QSignalSpy jobs(&printer, &VirtualPrinter::jobPrinted);
+        // The stuck job gets a long write time-out, so it is surely still running when the other is done,
+        // even in a slow sanitizer build.
+        DeviceCommands slowCommands;
+        addPrintCommands(slowCommands, NetworkTimeouts { 1000, 3000 });
         DeviceCommands commands;
         addPrintCommands(commands, kShort);
-        auto slow = commands.invoke("print_raw",
+        auto slow = slowCommands.invoke("print_raw",
             { { "target", networkTarget(stuck.port) }, { "data", byteArrayToJson(QByteArray(32 << 20, 'x')) } });
         auto fast = commands.invoke(
             "print_raw", { { "target", networkTarget(printer.port()) }, { "data", QJsonArray { 27, 64 } } });
