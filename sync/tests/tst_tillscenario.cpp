@@ -1,0 +1,115 @@
+// GIVEN a fresh till and the development back-office server on loopback
+// WHEN the owner links it, a cashier logs in, the network goes, the cashier logs in again and sells,
+//      and the network comes back
+// THEN the till keeps working from its PIN cache, and the backlog reaches the server in order.
+#include "applicationroot.h"
+#include "backofficeserver.h"
+#include "outbox.h"
+#include "serverapi.h"
+#include "settings/modeflag.h"
+#include "store/localstore.h"
+#include "store/secretstore.h"
+#include "time/clock.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kassa;
+
+namespace {
+
+template <typename T> T finish(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<void> { out = co_await std::move(t); }(
+                                                    std::move(task), result);
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        qFatal("the call did not finish");
+    return *result;
+}
+
+QJsonObject offlineReceipt(int no)
+{
+    return { { "uuid", QString("offline-%1").arg(no) }, { "receiptNo", no },
+        { "createdAt", QString("2026-12-14T10:0%1:00.000Z").arg(no) }, { "cashierId", "c1" }, { "status", "pending" },
+        { "lines", QJsonArray { QJsonObject { { "name", "Нан" }, { "price", 180 }, { "qty", 1 } } } },
+        { "payments", QJsonArray { QJsonObject { { "method", "cash" }, { "amount", 180 } } } }, { "total", 180 } };
+}
+
+} // namespace
+
+class TestTillScenario : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void linkLoginOfflineAndBack()
+    {
+        BackOfficeServer server;
+        QVERIFY(server.listen());
+        server.cashiers = { QJsonObject { { "id", "c1" }, { "name", "Айгүл" }, { "pin", "1111" },
+            { "permissions", QJsonObject { { "posDeleteLine", true } } } } };
+        QTemporaryDir dir;
+        ManualClock clock;
+        MemorySecretStore secrets;
+        ModeFlag mode(dir.filePath("ui-storage.json"));
+        QNetworkAccessManager network;
+        ApplicationRoot root(
+            { dir.path(), clock, secrets, mode, [&](const DeviceLink &link) -> std::unique_ptr<Backend> {
+                 return std::make_unique<ServerApi>(link, network, clock);
+             } });
+        root.setSyncPass(runSyncPass);
+        const QString base = server.baseUrl();
+        root.setDeviceLinking(
+            [&network, &clock, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
+                const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
+                const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
+                co_return DeviceLink { base, deviceToken };
+            });
+        root.start();
+        QCOMPARE(root.screen(), QString("setup"));
+
+        // Linking: the token is kept in the credential store, the cashiers arrive.
+        finish([&]() -> QCoro::Task<bool> {
+            co_await root.linkDevice("owner", "secret", "Касса 1");
+            co_return true;
+        }());
+        QCOMPARE(root.linkError(), QString());
+        QTRY_COMPARE(root.screen(), QString("login"));
+        QTRY_COMPARE(root.cashierList().size(), 1);
+        QCOMPARE(secrets.entries.size(), 1);
+
+        // Online login, then logout.
+        QCOMPARE(finish(root.onPin("c1", "1111")), QString());
+        QCOMPARE(root.screen(), QString("sale"));
+        root.onLogout();
+        QCOMPARE(root.screen(), QString("login"));
+
+        // The network goes: the same PIN still works, from the PIN cache.
+        BackOfficeServer::Fault drop;
+        drop.kind = BackOfficeServer::Fault::Drop;
+        drop.times = -1;
+        server.setFault("/api/pos-terminal/", drop);
+        QCOMPARE(finish(root.onPin("c1", "1111")), QString());
+        QCOMPARE(root.screen(), QString("sale"));
+        QVERIFY(!root.online());
+
+        // Sales made offline wait in the outbox.
+        for (int no = 1; no <= 3; ++no)
+            root.store()->putReceipt(offlineReceipt(no));
+        // (A trigger that finds a pass running is dropped, so keep asking until one has run.)
+        QTRY_VERIFY((root.onSync(), root.pendingCount() == 3));
+        QVERIFY(server.sales.isEmpty());
+
+        // The network is back: the backlog goes out in order and the till is online again.
+        server.clearFaults();
+        QTRY_VERIFY((root.onSync(), root.pendingCount() == 0));
+        QVERIFY(root.online());
+        QCOMPARE(server.sales.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(server.sales[i].value("receiptNo").toInt(), i + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTillScenario)
+#include "tst_tillscenario.moc"
