@@ -44,7 +44,6 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
             r->deleteLater();
         });
     QPointer<QNetworkReply> guard(reply.get());
-    bool headArrived = false;
     bool timedOut = false;
     // Qt's own transfer time-out only measures idle time; this one is absolute until the head.
     auto deadline = clock.start(options.timeoutMs, false, [guard, &timedOut] {
@@ -52,10 +51,7 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
         if (guard)
             guard->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&headArrived, &deadline] {
-        headArrived = true;
-        deadline.reset();
-    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&deadline] { deadline.reset(); });
 
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
@@ -69,8 +65,8 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
     }
     const QByteArray body = reply->readAll();
     // A body cut after the head: the call failed, but the server did answer.
-    const bool bodyLost
-        = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied && (headArrived || status > 0);
+    // (Past this point the server has answered: status is not 0.)
+    const bool bodyLost = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     if (bodyLost && status >= 200 && status < 300)
         throw ApiError { reply->errorString().replace(url.toString(), url.host()), status, true };
 

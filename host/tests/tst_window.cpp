@@ -5,6 +5,7 @@
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "testsupport/finditem.h"
 #include "time/clock.h"
 
 #include <QFile>
@@ -21,16 +22,6 @@ Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 using namespace kassa;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 QQuickItem *find(MainWindow *window, const QString &name)
 {

@@ -1,6 +1,7 @@
 // The widgets in the real QML, offscreen: focus and key routing of the on-screen keyboard and the
 // keypad, the dialog's ways to close, the number prompt and the toast stack.
 #include "interface.h"
+#include "testsupport/finditem.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
+
+using kassa::findItem;
 
 namespace {
 
@@ -70,17 +73,6 @@ Window {
     }
 }
 )";
-
-// Searches the visual tree, where delegates of views and repeaters live.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 void sendKey(QWindow *window, int key, const QString &text, ulong timestamp)
 {
