@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "money/uuid.h"
+#include "sessionevent.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
@@ -116,6 +117,18 @@ void ApplicationRoot::storeKV(const QString &key, const QJsonValue &value)
         m_store->setKV(key, value);
     } catch (const StoreError &error) {
         qCWarning(lcRoot) << "could not store" << key << ":" << error.message;
+    }
+}
+
+void ApplicationRoot::recordSessionEvent(const QString &kind, const QJsonObject &cashier)
+{
+    if (!m_store)
+        return;
+    try {
+        m_store->addSessionEvent(SessionEvent::make(kind, idOf(cashier), m_clock).toJson());
+    } catch (const StoreError &error) {
+        // The shift goes on; only its record on the server is missing.
+        qCWarning(lcRoot) << "could not record the session event" << kind << ":" << error.message;
     }
 }
 
@@ -305,6 +318,7 @@ void ApplicationRoot::onLogout()
     const QJsonObject cashier = *m_cashier;
     m_cashier.reset();
     qCInfo(lcRoot) << "cashier logged out:" << idOf(cashier);
+    recordSessionEvent(QStringLiteral("close"), cashier);
     Q_EMIT cashierLoggedOut(cashier);
     changed();
     onSync();
@@ -559,6 +573,7 @@ QCoro::Task<QString> ApplicationRoot::onPin(QString cashierId, QString pin)
         cache.insert(key, cashier);
         storeKV(QStringLiteral("cashiers"), cache);
         setCashier(cashier);
+        recordSessionEvent(QStringLiteral("open"), cashier);
         Q_EMIT cashierLoggedIn(cashier);
         onSync();
         co_return QString();
@@ -571,6 +586,7 @@ QCoro::Task<QString> ApplicationRoot::onPin(QString cashierId, QString pin)
                 co_return t(m_language, "offlinePinUnknown");
             const QJsonObject cashier = cache.value(key).toObject();
             setCashier(cashier);
+            recordSessionEvent(QStringLiteral("open"), cashier);
             Q_EMIT cashierLoggedIn(cashier);
             Q_EMIT toast(QStringLiteral("info"), QStringLiteral("offlineMode"));
             co_return QString();

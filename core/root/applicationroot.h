@@ -160,8 +160,8 @@ Q_SIGNALS:
     void restartRequested();
     void quitRequested();
     void minimiseRequested();
-    // A cashier's session began (online or from the PIN cache) or ended by a logout; the shift
-    // records listen.
+    // A cashier's session began (online or from the PIN cache) or ended by a logout; its session
+    // event is already recorded.
     void cashierLoggedIn(const QJsonObject &cashier);
     void cashierLoggedOut(const QJsonObject &cashier);
     void pinChecked(const QString &message);
@@ -170,6 +170,7 @@ private:
     [[nodiscard]] std::optional<QJsonValue> readCached(const QString &key);
     void storeKV(const QString &key, const QJsonValue &value);
     void deleteKV(const QString &key);
+    void recordSessionEvent(const QString &kind, const QJsonObject &cashier);
     void applyCatalog(const QJsonObject &catalog, const QString &at);
     void setDevice(std::optional<DeviceLink> device);
     void createDemoLink();

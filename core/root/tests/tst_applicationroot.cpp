@@ -273,7 +273,8 @@ private Q_SLOTS:
         QCOMPARE(root->screen(), QString("login"));
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().at(1).toString(), QString("cashierChanged"));
-        QCOMPARE(logouts.size(), 0); // no "close" event for a refused cashier
+        QCOMPARE(logouts.size(), 0);
+        QVERIFY(root->store()->loadSessionEvents().isEmpty()); // no "close" event for a refused cashier
         QCOMPARE(root->store()->getKV("cashiers")->toObject().keys(), QStringList { "hash8" });
     }
 
@@ -471,6 +472,17 @@ private Q_SLOTS:
         QCOMPARE(root->store()->getKV("cashiers")->toObject().contains(key), cachedAfter);
         if (status == 0 && loggedIn)
             QCOMPARE(toasts.first().at(1).toString(), QString("offlineMode"));
+
+        // A shift opens with every login, online or not, and closes with the logout.
+        root->onLogout();
+        QStringList kinds;
+        for (const QJsonValue &event : root->store()->loadSessionEvents()) {
+            QCOMPARE(event["cashierId"].toString(), QString("7"));
+            QCOMPARE(event["at"].toString().size(), 24);
+            QCOMPARE(event["uuid"].toString().size(), 36);
+            kinds << event["kind"].toString();
+        }
+        QCOMPARE(kinds, loggedIn ? QStringList({ "open", "close" }) : QStringList());
     }
 
     void administratorCheck_data()
