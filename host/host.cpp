@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 namespace kassa {
 
@@ -32,6 +36,9 @@ Host::Host(Dependencies deps, QObject *parent)
         if (m_window->isActive() && m_root)
             m_root->windowFocused();
     });
+    // The start-up benchmark asks for the moment the first frame of a screen reached the display.
+    if (const QString screen = qEnvironmentVariable("KASSA_REPORT_FIRST_FRAME"); !screen.isEmpty())
+        reportFirstFrameOf(screen);
 }
 
 Host::~Host()
@@ -69,6 +76,7 @@ bool Host::startUi(QString *error)
         if (m_root->screen() != lastScreen) {
             lastScreen = m_root->screen();
             qCInfo(lcHost) << "screen:" << lastScreen;
+            Q_EMIT screenShown(lastScreen);
         }
     });
 
@@ -85,6 +93,38 @@ bool Host::startUi(QString *error)
     m_root->start();
     Q_EMIT uiStarted();
     return true;
+}
+
+void Host::reportFirstFrameOf(const QString &screen)
+{
+    // The scene is synchronised with the event thread blocked, so a frame whose synchronisation began
+    // after the screen changed shows that screen. The time is CLOCK_MONOTONIC, which the benchmark
+    // compares with its own moment of starting the process.
+    auto synced = std::make_shared<std::atomic_bool>(false);
+    connect(this, &Host::screenShown, this, [this, screen](const QString &shown) {
+        if (shown == screen)
+            m_firstFrameArmed = true;
+    });
+    connect(
+        m_window.get(), &QQuickWindow::beforeSynchronizing, this,
+        [this, synced] {
+            if (m_firstFrameArmed)
+                synced->store(true);
+        },
+        Qt::DirectConnection);
+    connect(
+        m_window.get(), &QQuickWindow::frameSwapped, this,
+        [screen, synced] {
+            if (!synced->load())
+                return;
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("first-frame %s %lld\n", screen.toUtf8().constData(),
+                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+            _exit(0); // the benchmark wants the figure, not an orderly shutdown
+        },
+        Qt::DirectConnection);
 }
 
 void Host::restartUi()

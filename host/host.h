@@ -42,10 +42,12 @@ public:
 Q_SIGNALS:
     // A new run of the interface is up (after start or a restart).
     void uiStarted();
+    void screenShown(const QString &screen);
 
 private:
     bool startUi(QString *error);
     void restartUi();
+    void reportFirstFrameOf(const QString &screen);
 
     QString m_dataDir;
     Clock &m_clock;
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ApplicationRoot> m_root;
     bool m_exitConfirmed = false;
+    bool m_firstFrameArmed = false;
 };
 
 } // namespace kassa
