@@ -73,6 +73,19 @@ QByteArray toPrinterBytes(const QImage &source)
     return out;
 }
 
+QImage printedImage(const QImage &source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    QImage printed(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = printed.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = isBlack(line[x]) ? 0 : 255;
+    }
+    return printed;
+}
+
 QByteArray drawerKickBytes()
 {
     return QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7);

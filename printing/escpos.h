@@ -13,6 +13,8 @@ inline constexpr int kMaxBandRows = 255;
 // One complete job. A pixel prints when its luminance 0.299 R + 0.587 G + 0.114 B is below 128; the
 // leftmost pixel of each byte is its most significant bit.
 [[nodiscard]] QByteArray toPrinterBytes(const QImage &image);
+// What the printer puts on paper for toPrinterBytes(image): the same dots, black on white (for previews).
+[[nodiscard]] QImage printedImage(const QImage &image);
 // ESC @, then ESC p on drawer pin 0 with 50 ms on and 500 ms off.
 [[nodiscard]] QByteArray drawerKickBytes();
 

@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 380;
+inline constexpr std::size_t kDictionarySize = 381;
 
 struct DictionaryEntry {
     const char *key;

@@ -296,6 +296,8 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "vfdThanks", "Сатып алғаныңызға рахмет!", "Спасибо за покупку!" },
         // Print results, catalog, unlinking, saving
         { "testSent", "Сынақ принтерге жіберілді", "Тест отправлен на принтер" },
+        { "testPreview", "Сынақ парағы {mm} мм таспада осылай басылады",
+            "Так тестовая страница выйдет на ленте {mm} мм" },
         { "printErr", "Басып шығару: {msg}", "Печать: {msg}" },
         { "printFailed", "Чек басылмады: {msg}", "Чек не напечатан: {msg}" },
         { "noPrinter", "Принтер бапталмаған. Баптауларды ашыңыз", "Принтер не настроен. Откройте настройки" },
