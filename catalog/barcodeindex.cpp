@@ -1,0 +1,497 @@
+#include "barcodeindex.h"
+
+#include "normalize.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace kassa {
+
+namespace {
+
+// Names are indexed over a small alphabet: every UTF-16 unit seen in a normalised name gets a code in
+// order of first appearance; units beyond the 254th share the last code, whose lists are then wider
+// than the truth (every candidate is verified against the name anyway). Code 0: never seen.
+constexpr int kAlphabet = 256;
+constexpr uint8_t kSharedCode = 255;
+
+// Item positions grouped by key, each group ascending (catalog order): one offsets table, one array.
+struct Postings {
+    std::vector<uint32_t> offsets; // size keys + 1
+    std::vector<uint32_t> ids;
+
+    [[nodiscard]] std::span<const uint32_t> list(size_t key) const
+    {
+        return { ids.data() + offsets[key], ids.data() + offsets[key + 1] };
+    }
+
+    // forEachKey(item, add) calls add(key) for every key of the item, repeats allowed.
+    template <typename ForEachKey> static Postings build(size_t keys, uint32_t itemCount, ForEachKey forEachKey)
+    {
+        Postings p;
+        p.offsets.assign(keys + 1, 0);
+        std::vector<uint32_t> lastSeen(keys, UINT32_MAX);
+        for (uint32_t i = 0; i < itemCount; ++i)
+            forEachKey(i, [&](size_t key) {
+                if (lastSeen[key] != i) {
+                    lastSeen[key] = i;
+                    ++p.offsets[key + 1];
+                }
+            });
+        for (size_t k = 0; k < keys; ++k)
+            p.offsets[k + 1] += p.offsets[k];
+        p.ids.resize(p.offsets[keys]);
+        std::vector<uint32_t> fill(p.offsets.begin(), p.offsets.end() - 1);
+        std::fill(lastSeen.begin(), lastSeen.end(), UINT32_MAX);
+        for (uint32_t i = 0; i < itemCount; ++i)
+            forEachKey(i, [&](size_t key) {
+                if (lastSeen[key] != i) {
+                    lastSeen[key] = i;
+                    p.ids[fill[key]++] = i;
+                }
+            });
+        return p;
+    }
+};
+
+bool isAsciiDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+size_t codeHash(QStringView code)
+{
+    return qHash(code, 0);
+}
+
+} // namespace
+
+struct BarcodeIndex::Data {
+    std::shared_ptr<const std::vector<CatalogItem>> items;
+
+    // byBarcode: an open-addressing table of trimmed codes (views into the items' own strings).
+    struct Code {
+        QStringView text;
+        uint32_t first = 0; // the first item carrying it
+        int32_t more = -1; // index into shared when more items carry it
+    };
+    std::vector<Code> codes;
+    std::vector<uint32_t> table; // code index + 1, 0 when free; size a power of two
+    std::vector<std::vector<uint32_t>> shared;
+
+    QHash<int, uint32_t> byPlu;
+
+    // entries: the normalised names back to back; name i is text[nameStart[i], nameStart[i + 1]).
+    QString text;
+    std::vector<uint32_t> nameStart;
+    std::vector<uint8_t> charCode; // 65536 entries
+    Postings byChar; // names containing a unit
+    Postings byPair; // names containing two adjacent units
+    Postings byFirstChar; // names beginning with a unit
+    Postings byFirstPair; // names beginning with two units
+    Postings byDigits; // items with a barcode containing three given digits (key 0..999)
+
+    [[nodiscard]] QStringView name(uint32_t i) const
+    {
+        return QStringView(text).mid(nameStart[i], nameStart[i + 1] - nameStart[i]);
+    }
+
+    [[nodiscard]] const Code *findCode(QStringView code) const
+    {
+        if (table.empty())
+            return nullptr;
+        const size_t mask = table.size() - 1;
+        for (size_t s = codeHash(code) & mask;; s = (s + 1) & mask) {
+            if (table[s] == 0)
+                return nullptr;
+            const Code &c = codes[table[s] - 1];
+            if (c.text == code)
+                return &c;
+        }
+    }
+
+    [[nodiscard]] ItemList itemsFor(QStringView code) const
+    {
+        ItemList out;
+        const Code *c = findCode(code);
+        if (!c)
+            return out;
+        if (c->more < 0) {
+            out.push_back(&(*items)[c->first]);
+        } else {
+            for (uint32_t i : shared[c->more])
+                out.push_back(&(*items)[i]);
+        }
+        return out;
+    }
+};
+
+namespace {
+
+void indexCodes(BarcodeIndex::Data &d)
+{
+    const std::vector<CatalogItem> &items = *d.items;
+    size_t total = 0;
+    for (const CatalogItem &item : items)
+        total += item.barcodes.size();
+    size_t size = 16;
+    while (size < total * 2)
+        size *= 2;
+    d.table.assign(size, 0);
+    d.codes.reserve(total);
+    const size_t mask = size - 1;
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        for (const QString &raw : items[i].barcodes) {
+            const QStringView code = QStringView(raw).trimmed();
+            if (code.isEmpty())
+                continue;
+            size_t s = codeHash(code) & mask;
+            while (d.table[s] != 0 && d.codes[d.table[s] - 1].text != code)
+                s = (s + 1) & mask;
+            if (d.table[s] == 0) {
+                d.codes.push_back({ code, i, -1 });
+                d.table[s] = uint32_t(d.codes.size());
+                continue;
+            }
+            BarcodeIndex::Data::Code &c = d.codes[d.table[s] - 1];
+            if (c.more < 0) {
+                if (c.first == i)
+                    continue; // the same code twice on one item
+                c.more = int32_t(d.shared.size());
+                d.shared.push_back({ c.first, i });
+            } else if (d.shared[c.more].back() != i) {
+                d.shared[c.more].push_back(i);
+            }
+        }
+    }
+}
+
+void indexNames(BarcodeIndex::Data &d)
+{
+    const std::vector<CatalogItem> &items = *d.items;
+    const auto count = uint32_t(items.size());
+    d.nameStart.reserve(count + 1);
+    d.nameStart.push_back(0);
+    for (const CatalogItem &item : items) {
+        d.text += normalizeSearch(item.name);
+        d.nameStart.push_back(uint32_t(d.text.size()));
+    }
+    d.charCode.assign(65536, 0);
+    int next = 1;
+    for (QChar c : std::as_const(d.text)) {
+        uint8_t &code = d.charCode[c.unicode()];
+        if (code == 0)
+            code = next < kSharedCode ? uint8_t(next++) : kSharedCode;
+    }
+    const char16_t *units = reinterpret_cast<const char16_t *>(d.text.constData());
+    const uint8_t *codeOf = d.charCode.data();
+    d.byChar = Postings::build(kAlphabet, count, [&](uint32_t i, auto add) {
+        for (uint32_t p = d.nameStart[i]; p < d.nameStart[i + 1]; ++p)
+            add(codeOf[units[p]]);
+    });
+    d.byPair = Postings::build(kAlphabet * kAlphabet, count, [&](uint32_t i, auto add) {
+        for (uint32_t p = d.nameStart[i] + 1; p < d.nameStart[i + 1]; ++p)
+            add(size_t(codeOf[units[p - 1]]) * kAlphabet + codeOf[units[p]]);
+    });
+    d.byFirstChar = Postings::build(kAlphabet, count, [&](uint32_t i, auto add) {
+        if (d.nameStart[i + 1] > d.nameStart[i])
+            add(codeOf[units[d.nameStart[i]]]);
+    });
+    d.byFirstPair = Postings::build(kAlphabet * kAlphabet, count, [&](uint32_t i, auto add) {
+        const uint32_t p = d.nameStart[i];
+        if (d.nameStart[i + 1] - p >= 2)
+            add(size_t(codeOf[units[p]]) * kAlphabet + codeOf[units[p + 1]]);
+    });
+    d.byDigits = Postings::build(1000, count, [&](uint32_t i, auto add) {
+        for (const QString &code : items[i].barcodes) {
+            int run = 0;
+            int key = 0;
+            for (QChar c : code) {
+                if (c < u'0' || c > u'9') {
+                    run = 0;
+                    continue;
+                }
+                key = (key * 10 + (c.unicode() - u'0')) % 1000;
+                if (++run >= 3)
+                    add(size_t(key));
+            }
+        }
+    });
+}
+
+// Ascending item positions of a list, tested for membership with ascending arguments.
+class Cursor {
+public:
+    explicit Cursor(std::span<const uint32_t> list)
+        : m_pos(list.begin())
+        , m_end(list.end())
+    {
+    }
+    bool contains(uint32_t id)
+    {
+        m_pos = std::lower_bound(m_pos, m_end, id);
+        return m_pos != m_end && *m_pos == id;
+    }
+
+private:
+    std::span<const uint32_t>::iterator m_pos;
+    std::span<const uint32_t>::iterator m_end;
+};
+
+// Candidates of one stream: the smallest list, narrowed by a few other lists that every match is in.
+class Candidates {
+public:
+    Candidates() = default;
+    explicit Candidates(std::vector<std::span<const uint32_t>> lists)
+    {
+        std::sort(lists.begin(), lists.end(), [](auto a, auto b) { return a.size() < b.size(); });
+        m_driver = lists.front();
+        for (size_t i = 1; i < lists.size() && i < 4; ++i)
+            m_filters.emplace_back(lists[i]);
+    }
+    // The next candidate, or UINT32_MAX.
+    uint32_t next()
+    {
+        while (m_pos < m_driver.size()) {
+            const uint32_t id = m_driver[m_pos++];
+            if (std::all_of(m_filters.begin(), m_filters.end(), [id](Cursor &c) { return c.contains(id); }))
+                return id;
+        }
+        return UINT32_MAX;
+    }
+
+private:
+    std::span<const uint32_t> m_driver;
+    size_t m_pos = 0;
+    std::vector<Cursor> m_filters;
+};
+
+} // namespace
+
+BarcodeIndex::BarcodeIndex()
+{
+    static const std::shared_ptr<const Data> empty = buildBarcodeIndex(nullptr).m_data;
+    m_data = empty;
+}
+
+BarcodeIndex::BarcodeIndex(std::shared_ptr<const Data> data)
+    : m_data(std::move(data))
+{
+}
+
+const std::vector<CatalogItem> &BarcodeIndex::items() const
+{
+    return *m_data->items;
+}
+
+std::shared_ptr<const std::vector<CatalogItem>> BarcodeIndex::sharedItems() const
+{
+    return m_data->items;
+}
+
+qsizetype BarcodeIndex::indexOf(const CatalogItem *item) const
+{
+    const std::vector<CatalogItem> &all = items();
+    if (all.empty() || item < all.data() || item >= all.data() + all.size())
+        return -1;
+    return item - all.data();
+}
+
+BarcodeIndex buildBarcodeIndex(std::shared_ptr<const std::vector<CatalogItem>> items)
+{
+    auto d = std::make_shared<BarcodeIndex::Data>();
+    d->items = items ? std::move(items) : std::make_shared<const std::vector<CatalogItem>>();
+    indexCodes(*d);
+    for (uint32_t i = 0; i < d->items->size(); ++i) {
+        const int plu = (*d->items)[i].weightPlu;
+        if (plu != 0)
+            d->byPlu.insert(plu, i); // a later item with the same PLU replaces the earlier one
+    }
+    indexNames(*d);
+    return BarcodeIndex(std::move(d));
+}
+
+ItemList findByBarcode(const BarcodeIndex &index, QStringView code)
+{
+    const BarcodeIndex::Data &d = index.data();
+    code = code.trimmed();
+    if (code.isEmpty())
+        return {};
+    if (ItemList exact = d.itemsFor(code); !exact.empty())
+        return exact;
+    if (!isAsciiDigits(code))
+        return {};
+    if (code.size() == 12)
+        return d.itemsFor(QString(u'0' + code.toString()));
+    if (code.size() == 13 && code.front() == u'0')
+        return d.itemsFor(code.mid(1));
+    return {};
+}
+
+QSet<QString> parseScalePrefixes(const std::optional<QString> &setting)
+{
+    // Only two-character prefixes can match a label, so a range is not walked past 99: a mistyped
+    // setting such as "20-2999999" must not stall the till.
+    constexpr int kLastUseful = 99;
+    auto readNumber = [](QStringView piece) {
+        piece = piece.trimmed();
+        if (piece.isEmpty())
+            return 0.0;
+        bool ok = false;
+        const double value = piece.toDouble(&ok);
+        return ok ? value : std::nan("");
+    };
+    auto isWhole = [](double v) { return std::isfinite(v) && std::floor(v) == v; };
+
+    QSet<QString> prefixes;
+    const QString text = setting.value_or(QStringLiteral("20-29"));
+    for (QStringView part : QStringView(text).split(u',')) {
+        const QList<QStringView> pieces = part.trimmed().split(u'-');
+        const double first = readNumber(pieces.value(0));
+        if (!isWhole(first))
+            continue;
+        const double second = pieces.size() > 1 ? readNumber(pieces.at(1)) : std::nan("");
+        const double last = isWhole(second) ? second : first;
+        for (double n = first; n <= last && n <= kLastUseful; ++n)
+            prefixes.insert(QStringLiteral("%1").arg(qint64(n), 2, 10, QLatin1Char('0')));
+    }
+    return prefixes;
+}
+
+int ean13CheckDigit(QStringView twelveDigits)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < 12 && i < twelveDigits.size(); ++i)
+        sum += (twelveDigits[i].unicode() - u'0') * (i % 2 == 0 ? 1 : 3);
+    return (10 - sum % 10) % 10;
+}
+
+std::optional<WeightBarcode> decodeWeightBarcode(
+    const BarcodeIndex &index, QStringView code, const QSet<QString> &prefixes)
+{
+    if (code.size() != 13 || !isAsciiDigits(code) || !prefixes.contains(code.left(2).toString()))
+        return std::nullopt;
+    if (code[12].unicode() - u'0' != ean13CheckDigit(code.left(12)))
+        return std::nullopt;
+    const int plu = code.mid(2, 5).toInt();
+    const int weight = code.mid(7, 5).toInt();
+    const auto found = index.data().byPlu.constFind(plu);
+    if (found == index.data().byPlu.cend() || weight == 0)
+        return std::nullopt;
+    return WeightBarcode { &index.items()[*found], weight / 1000.0, plu };
+}
+
+ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
+{
+    const BarcodeIndex::Data &d = index.data();
+    if (limit <= 0)
+        return {};
+    const QString q = normalizeSearch(query.trimmed());
+    if (q.isEmpty())
+        return {};
+
+    std::vector<QStringView> tokens;
+    for (qsizetype i = 0; i < q.size();) {
+        while (i < q.size() && q[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < q.size() && !q[i].isSpace())
+            ++i;
+        if (i > start)
+            tokens.push_back(QStringView(q).mid(start, i - start));
+    }
+    const QStringView first = tokens.front();
+    const bool digitQuery = q.size() >= 3 && isAsciiDigits(q);
+    const uint8_t *codeOf = d.charCode.data();
+    auto pairKey = [codeOf](QChar a, QChar b) { return size_t(codeOf[a.unicode()]) * kAlphabet + codeOf[b.unicode()]; };
+
+    bool namesPossible = true;
+    std::vector<std::span<const uint32_t>> nameLists;
+    for (QStringView token : tokens) {
+        for (QChar c : token)
+            namesPossible = namesPossible && codeOf[c.unicode()] != 0;
+        if (token.size() == 1)
+            nameLists.push_back(d.byChar.list(codeOf[token[0].unicode()]));
+        for (qsizetype i = 1; i < token.size(); ++i)
+            nameLists.push_back(d.byPair.list(pairKey(token[i - 1], token[i])));
+    }
+    auto nameMatches = [&](uint32_t i) {
+        const QStringView name = d.name(i);
+        return std::all_of(tokens.begin(), tokens.end(), [name](QStringView t) { return name.contains(t); });
+    };
+    auto barcodeMatches = [&](uint32_t i) {
+        const QStringList &codes = (*d.items)[i].barcodes;
+        return std::any_of(codes.begin(), codes.end(), [&q](const QString &c) { return c.contains(q); });
+    };
+
+    // First group: names beginning with the first word, found through the lists of name beginnings.
+    ItemList out;
+    if (namesPossible) {
+        const std::span<const uint32_t> starts = first.size() == 1 ? d.byFirstChar.list(codeOf[first[0].unicode()])
+                                                                   : d.byFirstPair.list(pairKey(first[0], first[1]));
+        for (uint32_t i : starts) {
+            if (d.name(i).startsWith(first) && nameMatches(i)) {
+                out.push_back(&(*d.items)[i]);
+                if (int(out.size()) == limit)
+                    return out;
+            }
+        }
+    }
+
+    // Second group, in catalog order: every other match, until the result is full.
+    Candidates byName = namesPossible ? Candidates(nameLists) : Candidates();
+    Candidates byCode;
+    if (digitQuery) {
+        std::vector<std::span<const uint32_t>> lists;
+        for (qsizetype i = 2; i < q.size(); ++i)
+            lists.push_back(d.byDigits.list(size_t(q.mid(i - 2, 3).toInt())));
+        byCode = Candidates(std::move(lists));
+    }
+    uint32_t a = byName.next();
+    uint32_t b = byCode.next();
+    while (a != UINT32_MAX || b != UINT32_MAX) {
+        const uint32_t i = std::min(a, b);
+        const bool fromName = a == i;
+        const bool fromCode = b == i;
+        if (fromName)
+            a = byName.next();
+        if (fromCode)
+            b = byCode.next();
+        if (d.name(i).startsWith(first))
+            continue; // first group
+        if ((fromName && nameMatches(i)) || (fromCode && barcodeMatches(i))) {
+            out.push_back(&(*d.items)[i]);
+            if (int(out.size()) == limit)
+                break;
+        }
+    }
+    return out;
+}
+
+bool isWeightUnit(QStringView unit)
+{
+    unit = unit.trimmed();
+    if (unit.endsWith(u'.'))
+        unit.chop(1);
+    static const QStringList kUnits { QStringLiteral("кг"), QStringLiteral("г"), QStringLiteral("л"),
+        QStringLiteral("мл"), QStringLiteral("м"), QStringLiteral("kg"), QStringLiteral("g"), QStringLiteral("l"),
+        QStringLiteral("m") };
+    return std::any_of(
+        kUnits.begin(), kUnits.end(), [unit](const QString &u) { return unit.compare(u, Qt::CaseInsensitive) == 0; });
+}
+
+std::vector<CatalogItem> catalogItemsFromJson(const QJsonArray &items)
+{
+    std::vector<CatalogItem> out;
+    out.reserve(items.size());
+    for (const QJsonValue &value : items) {
+        if (value.isObject())
+            out.push_back(CatalogItem::fromJson(value.toObject()));
+    }
+    return out;
+}
+
+} // namespace kassa

@@ -1,0 +1,76 @@
+#pragma once
+
+// The catalog as the sale screen asks it: which items carry a scanned code, which item and weight a
+// scale label stands for, and which items match what the cashier is typing. Built once per catalog
+// change; every question after that is a few table look-ups, never a pass that normalises names again.
+
+#include "catalogitem.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kassa {
+
+// Items are handed out as pointers into the index's item list. The index shares that list (a copy of
+// the index is cheap and shares it too), so a pointer stays valid while any copy of the index lives.
+using ItemList = std::vector<const CatalogItem *>;
+
+class BarcodeIndex {
+public:
+    struct Data;
+
+    // An index of no items.
+    BarcodeIndex();
+
+    [[nodiscard]] const std::vector<CatalogItem> &items() const;
+    [[nodiscard]] std::shared_ptr<const std::vector<CatalogItem>> sharedItems() const;
+    // Position of an item of this index in items(), or -1.
+    [[nodiscard]] qsizetype indexOf(const CatalogItem *item) const;
+
+    [[nodiscard]] const Data &data() const { return *m_data; }
+
+private:
+    friend BarcodeIndex buildBarcodeIndex(std::shared_ptr<const std::vector<CatalogItem>> items);
+    explicit BarcodeIndex(std::shared_ptr<const Data> data);
+
+    std::shared_ptr<const Data> m_data;
+};
+
+struct WeightBarcode {
+    const CatalogItem *item = nullptr;
+    double qty = 0; // in the item's unit, three decimals
+    int plu = 0;
+};
+
+// A null items pointer gives an empty index.
+[[nodiscard]] BarcodeIndex buildBarcodeIndex(std::shared_ptr<const std::vector<CatalogItem>> items);
+
+// The items carrying the (trimmed) code, in catalog order. A 12-digit code also finds the 13-digit form
+// stored with a leading "0", a 13-digit code beginning with "0" the 12-digit form; an exact match wins.
+[[nodiscard]] ItemList findByBarcode(const BarcodeIndex &index, QStringView code);
+
+// The two-character prefixes of scale labels from the shop setting; no setting means "20-29".
+[[nodiscard]] QSet<QString> parseScalePrefixes(const std::optional<QString> &setting);
+
+// A scale label: 13 digits, a known prefix, a valid check digit, a PLU some item has and a weight above 0.
+[[nodiscard]] std::optional<WeightBarcode> decodeWeightBarcode(
+    const BarcodeIndex &index, QStringView code, const QSet<QString> &prefixes);
+
+// EAN-13 check digit of 12 ASCII digits.
+[[nodiscard]] int ean13CheckDigit(QStringView twelveDigits);
+
+// Names that begin with the query's first word come first, then the other matches, each group in
+// catalog order; at most limit items. A query of 3 or more digits also matches inside barcodes.
+[[nodiscard]] ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit = 40);
+
+// "кг", "г", "л", "мл", "м", "kg", "g", "l", "m" in any case, trimmed, with an optional final ".".
+[[nodiscard]] bool isWeightUnit(QStringView unit);
+
+// The items of a catalog record's `items`; entries that are not objects are skipped.
+[[nodiscard]] std::vector<CatalogItem> catalogItemsFromJson(const QJsonArray &items);
+
+} // namespace kassa
