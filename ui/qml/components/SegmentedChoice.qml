@@ -1,0 +1,64 @@
+import QtQuick
+
+// A row of equal buttons of which one is chosen; each option may carry a glyph before its label.
+// Options are { value, label, glyph? }; each button is named `<name>_<value>`.
+Row {
+    id: choice
+
+    property string name
+    property var options: []
+    property var current
+    signal chosen(var value)
+
+    spacing: 8
+
+    Repeater {
+        model: choice.options
+        delegate: Rectangle {
+            id: option
+            required property var modelData
+            readonly property bool on: modelData.value === choice.current
+            objectName: choice.name + "_" + modelData.value
+            width: (choice.width - choice.spacing * (choice.options.length - 1)) / choice.options.length
+            height: Theme.segmentHeight
+            radius: Theme.radius
+            color: on ? Theme.brandFill : area.pressed ? Theme.brandSoft : Theme.field
+            border.width: on ? 0 : 1
+            border.color: Theme.border
+            scale: area.pressed ? Theme.pressedScale : 1
+            Behavior on scale { NumberAnimation { duration: Theme.pressMs } }
+
+            Accessible.role: Accessible.RadioButton
+            Accessible.name: modelData.label
+            Accessible.checked: on
+
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                Text {
+                    visible: !!option.modelData.glyph
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: option.modelData.glyph || ""
+                    color: option.on ? Theme.onBrand : Theme.muted
+                    font.pixelSize: Theme.fsBody
+                    font.family: Theme.fontFamily
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, option.width - 16)
+                    text: option.modelData.label
+                    elide: Text.ElideRight
+                    color: option.on ? Theme.onBrand : Theme.text
+                    font.pixelSize: Theme.fsLabel
+                    font.weight: option.on ? Font.DemiBold : Font.Normal
+                    font.family: Theme.fontFamily
+                }
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                onClicked: choice.chosen(option.modelData.value)
+            }
+        }
+    }
+}

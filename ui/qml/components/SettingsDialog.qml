@@ -1,0 +1,483 @@
+import QtQuick
+import Kassa.Ui
+
+// The till's settings: general, printer and more tabs over an edited copy that is stored only by
+// "save". Open it with `app` (the application root) and `cashier` (the logged-in cashier record):
+//     SettingsDialog { id: settings; app: sale.app; cashier: sale.cashier }   settings.open()
+ModalDialog {
+    id: dialog
+
+    required property QtObject app
+    property var cashier: ({})
+
+    objectName: "settingsDialog"
+    title: Tr.t("settingsTitle")
+    dialogWidth: 660
+
+    readonly property alias settingsForm: form
+
+    SettingsForm {
+        id: form
+        app: dialog.app
+        cashier: dialog.cashier
+        devices: Devices
+        onToast: (kind, text) => Toasts.show(text, kind, "", undefined)
+        onCloseRequested: dialog.close()
+    }
+
+    Connections {
+        target: dialog
+        function onOpenedChanged() {
+            if (dialog.opened)
+                form.begin();
+        }
+    }
+
+    // Tabs: a row of equal buttons, each with an icon.
+    Row {
+        id: tabs
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: [ { value: "general", label: Tr.t("tabGeneral"), glyph: "⚙" },
+                     { value: "printer", label: Tr.t("tabPrinter"), glyph: "" },
+                     { value: "more", label: Tr.t("tabMore"), glyph: "⋯" } ]
+            delegate: Rectangle {
+                id: tab
+                required property var modelData
+                readonly property bool on: form.tab === modelData.value
+                objectName: "tab_" + modelData.value
+                width: (tabs.width - tabs.spacing * 2) / 3
+                height: Theme.segmentHeight + 4
+                radius: Theme.radius
+                color: on ? Theme.brandSoft : tabArea.pressed ? Theme.surface2 : Theme.surface
+                border.width: on ? 2 : 1
+                border.color: on ? Theme.brand : Theme.border
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Text {
+                        visible: tab.modelData.glyph !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: tab.modelData.glyph
+                        color: tab.on ? Theme.brandText : Theme.muted
+                        font.pixelSize: Theme.fsTitle
+                        font.family: Theme.fontFamily
+                    }
+                    PrinterIcon {
+                        visible: tab.modelData.value === "printer"
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: tab.on ? Theme.brandText : Theme.muted
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: tab.modelData.label
+                        color: tab.on ? Theme.brandText : Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.weight: tab.on ? Font.DemiBold : Font.Normal
+                        font.family: Theme.fontFamily
+                    }
+                }
+                MouseArea {
+                    id: tabArea
+                    anchors.fill: parent
+                    onClicked: form.tab = tab.modelData.value
+                }
+            }
+        }
+    }
+
+    Item { width: 1; height: 4 }
+
+    // The panel is built anew on every switch; the edited copy lives in the form.
+    Loader {
+        id: panel
+        objectName: "settingsPanel"
+        width: parent.width
+        active: dialog.opened
+        sourceComponent: form.tab === "printer" ? printerTab : form.tab === "more" ? moreTab : generalTab
+    }
+
+    footer: [
+        KButton {
+            objectName: "cancel"
+            text: Tr.t("cancel")
+            implicitHeight: Theme.dialogFooterButton
+            onClicked: dialog.close()
+        },
+        KButton {
+            objectName: "save"
+            role: "primary"
+            text: Tr.t("save")
+            implicitHeight: Theme.dialogFooterButton
+            onClicked: form.save()
+        }
+    ]
+
+    component Heading: Text {
+        width: parent ? parent.width : 0
+        topPadding: 6
+        wrapMode: Text.Wrap
+        color: Theme.muted
+        font.pixelSize: Theme.fsLabel
+        font.weight: Font.DemiBold
+        font.family: Theme.fontFamily
+    }
+    component Hint: Text {
+        width: parent ? parent.width : 0
+        wrapMode: Text.Wrap
+        color: Theme.muted
+        font.pixelSize: Theme.fsHint
+        font.family: Theme.fontFamily
+    }
+    component PrinterIcon: Item {
+        property color color: Theme.muted
+        width: 20
+        height: 18
+        Rectangle { x: 5; y: 0; width: 10; height: 6; color: "transparent"; border.color: parent.color; border.width: 2 }
+        Rectangle { x: 0; y: 5; width: 20; height: 8; radius: 2; color: parent.color }
+        Rectangle { x: 5; y: 10; width: 10; height: 8; color: Theme.surface; border.color: parent.color; border.width: 2 }
+    }
+
+    Component {
+        id: generalTab
+        Column {
+            spacing: 10
+
+            Heading { text: Tr.t("language") }
+            SegmentedChoice {
+                name: "langChoice"
+                width: parent.width
+                options: [ { value: "kk", label: "Қазақша" }, { value: "ru", label: "Русский" } ]
+                current: form.lang
+                onChosen: value => form.lang = value
+            }
+
+            Heading { text: Tr.t("theme") }
+            SegmentedChoice {
+                name: "themeChoice"
+                width: parent.width
+                options: [ { value: "light", label: Tr.t("themeLight"), glyph: "☀" },
+                           { value: "dark", label: Tr.t("themeDark"), glyph: "☾" } ]
+                current: form.theme
+                onChosen: value => form.theme = value
+            }
+
+            Heading { text: Tr.t("device") }
+            SegmentedChoice {
+                name: "deviceChoice"
+                width: parent.width
+                options: [ { value: true, label: Tr.t("touch") }, { value: false, label: Tr.t("nonTouch") } ]
+                current: form.touch
+                onChosen: value => form.touch = value
+            }
+            Hint { text: Tr.t("touchHint") }
+
+            SwitchRow {
+                objectName: "fastMode"
+                width: parent.width
+                label: Tr.t("fastMode")
+                hint: Tr.t("fastModeHint")
+                checked: form.fastMode
+                onToggled: checked => form.fastMode = checked
+            }
+
+            KButton {
+                objectName: "minimize"
+                visible: form.canMinimize
+                text: "▁  " + Tr.t("minimize")
+                onClicked: form.minimize()
+            }
+        }
+    }
+
+    Component {
+        id: printerTab
+        Column {
+            spacing: 10
+
+            Heading { text: Tr.t("printerTitle") }
+            SegmentedChoice {
+                name: "kindChoice"
+                width: parent.width
+                options: [ { value: "none", label: Tr.t("prNone") }, { value: "system", label: Tr.t("prSystem") },
+                           { value: "network", label: Tr.t("prNetwork") }, { value: "path", label: Tr.t("prPort") } ]
+                current: form.printerKind
+                onChosen: value => form.printerKind = value
+            }
+
+            // System: the printers the system knows, or a free name when it listed none.
+            Column {
+                visible: form.printerKind === "system"
+                width: parent.width
+                spacing: 6
+                Heading { text: Tr.t("systemPrinter") }
+                Repeater {
+                    model: form.systemPrinters
+                    delegate: Rectangle {
+                        id: printerRow
+                        required property string modelData
+                        required property int index
+                        readonly property bool on: form.printerName === modelData
+                        objectName: "printer_" + index
+                        width: parent.width
+                        height: Theme.controlHeight
+                        radius: Theme.radius
+                        color: on ? Theme.brandSoft : Theme.field
+                        border.width: 1
+                        border.color: on ? Theme.brand : Theme.border
+                        Text {
+                            anchors.left: parent.left
+                            anchors.right: tick.left
+                            anchors.leftMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: printerRow.modelData !== "" ? printerRow.modelData : "—"
+                            elide: Text.ElideRight
+                            color: printerRow.on ? Theme.brandText : Theme.text
+                            font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            id: tick
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: printerRow.on ? "✓" : ""
+                            color: Theme.brandText
+                            font.pixelSize: Theme.fsTitle
+                            font.family: Theme.fontFamily
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: form.printerName = printerRow.modelData
+                        }
+                    }
+                }
+                KTextField {
+                    objectName: "nameField"
+                    visible: form.systemPrinters.length === 0
+                    width: parent.width
+                    placeholderText: Tr.t("printerName")
+                    text: form.printerName
+                    onTextEdited: form.printerName = text
+                }
+            }
+
+            // Network: address and port.
+            Row {
+                visible: form.printerKind === "network"
+                width: parent.width
+                spacing: 10
+                Column {
+                    width: parent.width - portColumn.width - parent.spacing
+                    spacing: 6
+                    Heading { text: Tr.t("ipAddress") }
+                    KTextField {
+                        objectName: "hostField"
+                        width: parent.width
+                        text: form.printerHost
+                        inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhPreferNumbers
+                        onTextEdited: form.printerHost = text
+                    }
+                }
+                Column {
+                    id: portColumn
+                    width: 140
+                    spacing: 6
+                    Heading { text: Tr.t("port") }
+                    KTextField {
+                        objectName: "portField"
+                        width: parent.width
+                        text: form.portText
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        onTextEdited: form.portText = text
+                    }
+                }
+            }
+
+            // Path: a serial port or a device file.
+            Column {
+                visible: form.printerKind === "path"
+                width: parent.width
+                spacing: 6
+                Heading { text: Tr.t("portPath") }
+                KTextField {
+                    objectName: "pathField"
+                    width: parent.width
+                    text: form.printerPath
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    onTextEdited: form.printerPath = text
+                }
+            }
+
+            Heading { text: Tr.t("tape") }
+            SegmentedChoice {
+                name: "paperChoice"
+                width: parent.width
+                options: [ { value: 58, label: "58 мм" }, { value: 80, label: "80 мм" } ]
+                current: form.paperWidth
+                onChosen: value => form.paperWidth = value
+            }
+
+            SwitchRow {
+                objectName: "autoPrint"
+                width: parent.width
+                label: Tr.t("autoPrint")
+                checked: form.autoPrint
+                onToggled: checked => form.autoPrint = checked
+            }
+            SwitchRow {
+                objectName: "printSessionReport"
+                width: parent.width
+                label: Tr.t("printSessionReport")
+                checked: form.printSessionReport
+                onToggled: checked => form.printSessionReport = checked
+            }
+
+            // The test print beside the page it sends, drawn dot for dot at half size.
+            Item { width: 1; height: 2 }
+            Row {
+                width: parent.width
+                spacing: 16
+                Column {
+                    width: parent.width - paper.width - parent.spacing
+                    spacing: 8
+                    KButton {
+                        objectName: "testPrint"
+                        width: parent.width
+                        text: Tr.t("testPrint")
+                        enabled: form.canTestPrint
+                        onClicked: form.testPrint()
+                    }
+                    Hint { text: Tr.t("testPreview", { mm: form.paperWidth }) }
+                }
+                Rectangle {
+                    id: paper
+                    // Both papers at one scale, so 58 mm looks as much narrower as it is.
+                    readonly property real dotScale: 0.5
+                    width: (form.preview.width > 0 ? form.preview.width : 576) * dotScale + 2
+                    height: (form.preview.height > 0 ? form.preview.height : 560) * dotScale + 2
+                    color: "white"
+                    border.color: Theme.border
+                    RasterImage {
+                        objectName: "preview"
+                        x: 1
+                        y: 1
+                        width: parent.width - 2
+                        height: parent.height - 2
+                        image: form.preview
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: moreTab
+        Column {
+            spacing: 10
+
+            Heading { text: Tr.t("demoTitle") }
+            Hint {
+                objectName: "demoHint"
+                text: form.demo ? Tr.t("demoOnHint") : Tr.t("demoHint")
+                font.pixelSize: Theme.fsLabel
+            }
+            KButton {
+                id: demoButton
+                objectName: "demoButton"
+                text: form.demo ? Tr.t("demoExit") : Tr.t("demoStart")
+                leftPadding: Theme.controlPadding + demoTag.width + 10
+                onClicked: form.toggleDemo()
+                Rectangle {
+                    id: demoTag
+                    x: Theme.controlPadding
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: demoText.implicitWidth + 12
+                    height: 22
+                    radius: 5
+                    color: Theme.demoTag
+                    Text {
+                        id: demoText
+                        anchors.centerIn: parent
+                        text: "DEMO"
+                        color: "#1c1917"
+                        font.pixelSize: Theme.fsHint
+                        font.bold: true
+                        font.family: Theme.fontFamily
+                    }
+                }
+            }
+
+            Heading { text: Tr.t("catalog") }
+            Text {
+                objectName: "catalogLine"
+                width: parent.width
+                text: form.catalogLine
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.pixelSize: Theme.fsBody
+                font.family: Theme.fontFamily
+            }
+            KButton {
+                objectName: "refreshNow"
+                text: "⟳  " + Tr.t("refreshNow")
+                enabled: !form.busy
+                onClicked: form.refreshNow()
+            }
+
+            Column {
+                objectName: "unlinkSection"
+                visible: form.isOwner
+                width: parent.width
+                spacing: 10
+                Heading { text: Tr.t("unlinkTitle") }
+                KButton {
+                    objectName: "unlink"
+                    visible: !form.unlinkConfirm
+                    role: "danger"
+                    text: Tr.t("unlink")
+                    onClicked: form.askUnlink()
+                }
+                Rectangle {
+                    visible: form.unlinkConfirm
+                    width: parent.width
+                    height: confirmColumn.implicitHeight + 28
+                    radius: Theme.radius
+                    color: Theme.dangerSoft
+                    border.color: Theme.dangerBorder
+                    Column {
+                        id: confirmColumn
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        spacing: 12
+                        Text {
+                            width: parent.width
+                            text: Tr.t("unlinkConfirm")
+                            wrapMode: Text.Wrap
+                            color: Theme.text
+                            font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Row {
+                            spacing: 10
+                            KButton {
+                                objectName: "unlinkNo"
+                                text: Tr.t("no")
+                                onClicked: form.cancelUnlink()
+                            }
+                            KButton {
+                                objectName: "unlinkYes"
+                                role: "danger"
+                                text: Tr.t("unlinkYes")
+                                onClicked: form.confirmUnlink()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

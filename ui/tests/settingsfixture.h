@@ -1,0 +1,119 @@
+#pragma once
+
+// A real application root for the settings tests: a store in a temporary folder, a linked till whose
+// server answers from a table, a logged-in cashier, the manual clock; and a device bridge whose
+// printer list the test writes.
+
+#include "applicationroot.h"
+#include "devicebridge.h"
+#include "settings/modeflag.h"
+#include "store/localstore.h"
+#include "store/secretstore.h"
+#include "time/clock.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+#include <variant>
+
+namespace kassa::test {
+
+// A server whose answers the test writes down per call; every answer is immediate.
+class TableBackend final : public Backend {
+public:
+    using Answer = std::variant<QJsonValue, ApiError>;
+    QHash<QString, Answer> answers;
+
+    QCoro::Task<QJsonObject> bootstrap() override { co_return answer("bootstrap").toObject(); }
+    QCoro::Task<QJsonArray> cashiers() override { co_return answer("cashiers").toArray(); }
+    QCoro::Task<QJsonObject> cashier(QString) override { co_return answer("cashier").toObject(); }
+    QCoro::Task<QJsonObject> catalog() override { co_return answer("catalog").toObject(); }
+    QCoro::Task<QJsonArray> clients() override { co_return answer("clients").toArray(); }
+    QCoro::Task<QJsonArray> cards() override { co_return answer("cards").toArray(); }
+    QCoro::Task<QJsonObject> login(QString, QString) override { co_return answer("login").toObject(); }
+    QCoro::Task<QJsonObject> sale(QJsonObject) override { co_return answer("sale").toObject(); }
+    QCoro::Task<void> refund(QJsonObject) override { co_return; }
+    QCoro::Task<void> sessionEvent(QJsonObject) override { co_return; }
+    QCoro::Task<void> cashMove(QJsonObject) override { co_return; }
+
+private:
+    QJsonValue answer(const QString &call)
+    {
+        const Answer a = answers.value(call, QJsonValue());
+        if (const ApiError *error = std::get_if<ApiError>(&a))
+            throw *error;
+        return std::get<QJsonValue>(a);
+    }
+};
+
+inline QJsonObject catalogOf(int items)
+{
+    QJsonArray list;
+    for (int i = 0; i < items; ++i)
+        list.append(QJsonObject { { "_id", QString::number(i) }, { "name", QString("Тауар %1").arg(i) } });
+    return { { "items", list } };
+}
+
+inline const QJsonObject kOwner { { "id", "1" }, { "name", "Бастық" }, { "isOwner", true },
+    { "permissions", QJsonObject { { "posMinimize", true } } } };
+inline const QJsonObject kCashier { { "id", "7" }, { "name", "Айгүл" },
+    { "permissions", QJsonObject { { "posRefund", true } } } };
+
+class SettingsFixture {
+public:
+    QTemporaryDir dir;
+    ManualClock clock { 1'797'000'000'000 }; // 2026-12-12T...Z
+    MemorySecretStore secrets;
+    ModeFlag modeFlag { dir.filePath("ui-storage.json") };
+    TableBackend *backend = nullptr;
+    std::unique_ptr<ApplicationRoot> root;
+    DeviceBridge devices;
+
+    // A linked till with `items` catalog items on the server, `stored` settings and `cashier` logged in.
+    explicit SettingsFixture(const QJsonObject &cashier = kOwner, const QJsonObject &stored = {}, int items = 3)
+    {
+        {
+            LocalStore store(dir.path(), "devav.db", clock, secrets);
+            store.setKV(
+                "device", QJsonObject { { "serverUrl", "https://shop.example/api" }, { "deviceToken", "tok" } });
+            store.setKV("bootstrap", QJsonObject { { "shop", QJsonObject { { "name", "Дүкен" } } } });
+            if (!stored.isEmpty())
+                store.setKV("settings", stored);
+        }
+        root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies {
+            dir.path(), clock, secrets, modeFlag, [this, items](const DeviceLink &) -> std::unique_ptr<Backend> {
+                auto made = std::make_unique<TableBackend>();
+                made->answers.insert("catalog", catalogOf(items));
+                made->answers.insert("clients", QJsonArray());
+                made->answers.insert("cashier", QJsonValue());
+                backend = made.get();
+                return made;
+            } });
+        root->start();
+        if (!QTest::qWaitFor([this] { return !root->loading() && backend; }, 5000))
+            qFatal("the root did not start");
+        root->setCashier(cashier);
+        // The logged-in schedule loads the catalog at once.
+        if (!QTest::qWaitFor([this, items] { return root->itemCount() == items; }, 5000))
+            qFatal("the catalog did not load");
+    }
+
+    // list_printers answers with these names, or fails with `error`.
+    void givePrinters(const QStringList &names, const QString &error = {})
+    {
+        devices.commands().add("list_printers", [names, error](const QJsonObject &) {
+            return std::variant<DeviceCommands::Body, QString>(DeviceCommands::Body([names, error] {
+                return error.isEmpty() ? CommandResult { QJsonArray::fromStringList(names), {} }
+                                       : CommandResult { {}, error };
+            }));
+        });
+    }
+
+    [[nodiscard]] AppSettings stored()
+    {
+        LocalStore store(dir.path(), "devav.db", clock, secrets);
+        return AppSettings::fromStored(store.getKV("settings").value_or(QJsonValue()).toObject());
+    }
+};
+
+} // namespace kassa::test
