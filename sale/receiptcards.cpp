@@ -1,0 +1,51 @@
+#include "receiptcards.h"
+
+#include "money/money.h"
+#include "time/timestamps.h"
+
+#include <cmath>
+
+namespace kassa {
+
+namespace {
+
+bool isSet(const QJsonValue &value)
+{
+    return !value.isNull() && !value.isUndefined() && !(value.isString() && value.toString().isEmpty());
+}
+
+QString idText(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
+}
+
+} // namespace
+
+QJsonArray cardsAfterReceipt(QJsonArray cards, const Receipt &receipt)
+{
+    if (!receipt.card)
+        return cards;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        QJsonObject card = cards.at(i).toObject();
+        if (idText(card.value(QLatin1String("_id"))) != receipt.card->id)
+            continue;
+        const double balance = card.value(QLatin1String("balance")).toDouble();
+        card.insert(QLatin1String("balance"),
+            roundMoney(balance - receipt.paidWith(QStringLiteral("bonus")) + receipt.bonusAccrued.value_or(0)));
+        if (!isSet(card.value(QLatin1String("activatedAt"))))
+            card.insert(QLatin1String("activatedAt"), receipt.createdAt);
+        if (!isSet(card.value(QLatin1String("expiresAt")))) {
+            const double validDays = card.value(QLatin1String("validDays")).toDouble();
+            const qint64 soldAt = msFromIso(receipt.createdAt);
+            if (validDays != 0 && soldAt >= 0)
+                card.insert(QLatin1String("expiresAt"), isoFromMs(soldAt + std::llround(validDays * kDayMs)));
+            else
+                card.insert(QLatin1String("expiresAt"), QJsonValue::Null);
+        }
+        cards.replace(i, card);
+        break;
+    }
+    return cards;
+}
+
+} // namespace kassa
