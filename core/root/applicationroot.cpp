@@ -2,6 +2,8 @@
 
 #include "log/log.h"
 #include "money/uuid.h"
+#include "receipt.h"
+#include "receiptcards.h"
 #include "sessionevent.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
@@ -378,6 +380,21 @@ QCoro::Task<void> ApplicationRoot::onSync()
     changed();
     if (report->hadPendingReceipts && api == m_api)
         refreshClientsAndCards();
+}
+
+void ApplicationRoot::onReceipt(const Receipt &receipt)
+{
+    if (!m_store)
+        throw StoreError { QStringLiteral("the local store is not open") };
+    m_store->putReceipt(receipt.toJson());
+    qCInfo(lcRoot) << "receipt" << receipt.receiptNo << "stored";
+    ++m_pendingCount;
+    if (receipt.card) {
+        m_cards = cardsAfterReceipt(m_cards, receipt);
+        storeKV(QStringLiteral("cards"), m_cards);
+    }
+    changed();
+    onSync();
 }
 
 void ApplicationRoot::refreshClientsAndCards()

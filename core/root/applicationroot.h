@@ -21,6 +21,7 @@ namespace kassa {
 
 class Clock;
 class ClockTimer;
+struct Receipt;
 class LocalStore;
 class ModeFlag;
 class SecretStore;
@@ -131,6 +132,11 @@ public:
     QCoro::Task<std::variant<QJsonObject, QString>> verifyAdmin(QString pin);
     // The PIN cache key: hex SHA-256 of "token:cashierId:pin".
     [[nodiscard]] static QString pinKey(const QString &deviceToken, const QString &cashierId, const QString &pin);
+
+    // A finished sale: stores the receipt (a receipt with the same uuid is replaced), counts it as
+    // unsent, brings its card's balance and dates up to date in the cached cards, then starts a sync
+    // pass. Throws StoreError when the receipt could not be stored; nothing else has changed then.
+    void onReceipt(const Receipt &receipt);
 
     // Asked by the host before the window closes; false when held sales must be confirmed first.
     [[nodiscard]] bool allowClose();

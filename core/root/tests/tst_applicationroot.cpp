@@ -1,4 +1,5 @@
 #include "applicationroot.h"
+#include "receipt.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
@@ -106,6 +107,18 @@ template <typename T> T finish(QCoro::Task<T> task)
 const QJsonObject kAigul { { "id", "7" }, { "name", "Айгүл" },
     { "permissions", QJsonObject { { "posRefund", true } } } };
 const QJsonObject kBoss { { "id", "1" }, { "name", "Бастық" }, { "isOwner", true } };
+
+// While alive, every open store connection of this process refuses writes, as a full or failing
+// disk would.
+struct ReadOnlyStore {
+    ReadOnlyStore() { set(true); }
+    ~ReadOnlyStore() { set(false); }
+    static void set(bool on)
+    {
+        for (const QString &name : QSqlDatabase::connectionNames())
+            QSqlQuery(QSqlDatabase::database(name)).exec(QStringLiteral("PRAGMA query_only=") + (on ? "ON" : "OFF"));
+    }
+};
 
 } // namespace
 
@@ -398,6 +411,72 @@ private Q_SLOTS:
         root->quitApplication();
         QCOMPARE(quit.size(), 1);
         QVERIFY(root->allowClose()); // a confirmed exit is not questioned again
+    }
+
+    void finishedSaleIsStoredCountedAndSent()
+    {
+        const QJsonObject card { { "_id", "card-2" }, { "code", "0400019000037" }, { "kind", "cashback" },
+            { "percent", 5 }, { "balance", 1250 }, { "validDays", 365 } };
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "cards", QJsonArray { card } } });
+        auto root = makeRoot();
+        int passes = 0;
+        root->setSyncPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+            ++passes;
+            co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
+        });
+        root->start();
+        const int passesBefore = passes;
+
+        SaleSnapshot sale;
+        sale.cashier = kAigul;
+        sale.lines = { CartLine { "k1", "i1", "Сүт", "шт", 500, 2, false } };
+        sale.total = 1000;
+        sale.card = ReceiptCard::fromCard(card);
+        sale.bonusSpent = 1000;
+        const Receipt receipt = makeReceipt(sale, takeNextReceiptNo(*root->store()), m_clock);
+        root->onReceipt(receipt);
+
+        QCOMPARE(passes, passesBefore + 1);
+        QCOMPARE(root->pendingCount(), 1);
+        const QList<QJsonObject> stored = root->store()->listReceipts();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first(), receipt.toJson());
+        const QJsonObject updated = root->cards().first().toObject();
+        QCOMPARE(updated.value("balance").toDouble(), 250.0);
+        QCOMPARE(updated.value("activatedAt").toString(), receipt.createdAt);
+        QCOMPARE(root->store()->getKV("cards")->toArray().first().toObject(), updated);
+
+        root->onReceipt(receipt); // the same receipt again replaces, never doubles
+        QCOMPARE(root->store()->listReceipts().size(), 1);
+        QCOMPARE(root->pendingCount(), 1);
+    }
+
+    void receiptThatCannotBeStoredChangesNothing()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} },
+            { "cards", QJsonArray { QJsonObject { { "_id", "card-1" }, { "balance", 100 } } } } });
+        auto root = makeRoot();
+        int passes = 0;
+        root->setSyncPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+            ++passes;
+            co_return SyncReport {};
+        });
+        root->start();
+        const int passesBefore = passes;
+        SaleSnapshot sale;
+        sale.cashier = kAigul;
+        sale.total = 100;
+        sale.card = ReceiptCard::fromCard({ { "_id", "card-1" }, { "kind", "cashback" } });
+        sale.bonusSpent = 100;
+        const Receipt receipt = makeReceipt(sale, 1, m_clock);
+        {
+            const ReadOnlyStore readOnly;
+            QVERIFY_THROWS_EXCEPTION(StoreError, root->onReceipt(receipt));
+        }
+        QCOMPARE(root->pendingCount(), 0);
+        QCOMPARE(root->cards().first().toObject().value("balance").toDouble(), 100.0);
+        QCOMPARE(passes, passesBefore);
+        QCOMPARE(root->store()->listReceipts().size(), 0);
     }
 
     void unusableStoreStaysOnTheBootScreenWithAMessage()
