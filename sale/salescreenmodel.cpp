@@ -1,0 +1,586 @@
+#include "salescreenmodel.h"
+
+#include "cardstate.h"
+#include "displayfeed.h"
+#include "i18n/translator.h"
+#include "kazakhlayout.h"
+#include "lineprompt.h"
+#include "money/money.h"
+#include "rights.h"
+#include "time/clock.h"
+#include "time/timestamps.h"
+#include "toneplayer.h"
+
+#include <QRegularExpression>
+
+namespace kassa {
+
+namespace {
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &language, QObject *parent)
+    : QObject(parent)
+    , m_session(std::move(session))
+    , m_clock(clock)
+    , m_language(language)
+    , m_cart(std::make_unique<CartModel>())
+    , m_cardState(std::make_unique<CardState>(clock))
+    , m_display(std::make_unique<DisplayFeed>(clock))
+    , m_openedAt(isoFromMs(clock.nowMs()))
+{
+    const QJsonObject settings = m_session.boot.value(QLatin1String("settings")).toObject();
+    const QJsonValue prefixes = settings.value(QLatin1String("scalePrefixes"));
+    m_scalePrefixes = parseScalePrefixes(prefixes.isString() ? std::optional(prefixes.toString()) : std::nullopt);
+    m_cardState->setCart(m_cart.get());
+    m_cardState->setCards(m_session.cards);
+    setCatalog(m_session.index, m_session.tiers, m_session.quickSections);
+    m_activeTier = m_defaultTier;
+    updateTint();
+
+    connect(m_cart.get(), &CartModel::linesAdded, this, [this] {
+        if (m_lastSaleVisible) {
+            m_lastSaleVisible = false;
+            Q_EMIT lastSaleChanged();
+        }
+    });
+    const auto displayInputs = [this] { updateDisplay(); };
+    connect(m_cart.get(), &CartModel::subtotalChanged, this, displayInputs);
+    connect(m_cart.get(), &CartModel::countChanged, this, displayInputs);
+    connect(m_cart.get(), &CartModel::selectedKeyChanged, this, displayInputs);
+    connect(m_cart.get(), &QAbstractItemModel::dataChanged, this, displayInputs);
+    connect(m_cardState.get(), &CardState::changed, this, displayInputs);
+    connect(this, &SaleScreenModel::lastSaleChanged, this, displayInputs);
+    connect(&m_language, &Language::langChanged, this, displayInputs);
+    updateDisplay();
+}
+
+SaleScreenModel::~SaleScreenModel() = default;
+
+QObject *SaleScreenModel::cartObject() const
+{
+    return m_cart.get();
+}
+QObject *SaleScreenModel::cardsObject() const
+{
+    return m_cardState.get();
+}
+QObject *SaleScreenModel::displayObject() const
+{
+    return m_display.get();
+}
+
+void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections)
+{
+    m_session.index = std::move(index);
+    m_session.tiers = std::move(tiers);
+    m_session.quickSections = std::move(quickSections);
+    m_itemsById.clear();
+    const std::vector<CatalogItem> &items = m_session.index.items();
+    m_itemsById.reserve(static_cast<qsizetype>(items.size()));
+    for (const CatalogItem &item : items)
+        m_itemsById.insert(item.id, &item);
+    m_defaultTier = defaultTierCode(m_session.tiers);
+    if (!m_activeTier.isEmpty())
+        updateTint();
+    updateSearch();
+    Q_EMIT catalogChanged();
+}
+
+void SaleScreenModel::setCards(std::vector<Card> cards)
+{
+    m_session.cards = cards;
+    m_cardState->setCards(std::move(cards));
+}
+
+void SaleScreenModel::setCashier(const QJsonObject &cashier)
+{
+    m_session.cashier = cashier;
+    Q_EMIT cashierChanged();
+}
+
+QString SaleScreenModel::shopName() const
+{
+    return text(m_session.boot.value(QLatin1String("shop")).toObject(), "name");
+}
+
+QJsonObject SaleScreenModel::pointOfSale() const
+{
+    const QJsonObject own = m_session.cashier.value(QLatin1String("pointOfSale")).toObject();
+    return own.isEmpty() ? m_session.boot.value(QLatin1String("pointOfSale")).toObject() : own;
+}
+
+QString SaleScreenModel::pointOfSaleName() const
+{
+    return text(pointOfSale(), "name");
+}
+
+QString SaleScreenModel::cashierName() const
+{
+    return text(m_session.cashier, "name");
+}
+
+QString SaleScreenModel::cashierInitials() const
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QStringList words = cashierName().split(spaces, Qt::SkipEmptyParts);
+    QString initials;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        initials += words[i].left(1).toUpper();
+    return initials;
+}
+
+QVariantList SaleScreenModel::tierList() const
+{
+    QVariantList list;
+    for (const PriceTier &tier : m_session.tiers)
+        list.append(QVariantMap { { QStringLiteral("code"), tier.code }, { QStringLiteral("name"), tier.name } });
+    return list;
+}
+
+QString SaleScreenModel::activeTierName() const
+{
+    return tierName(m_session.tiers, m_activeTier);
+}
+
+bool SaleScreenModel::hasRight(const QString &right) const
+{
+    return kassa::hasRight(m_session.cashier, right);
+}
+
+bool SaleScreenModel::tierLocked() const
+{
+    return !hasRight(QStringLiteral("posChangeTier"));
+}
+
+const CatalogItem *SaleScreenModel::itemById(const QString &id) const
+{
+    return m_itemsById.value(id, nullptr);
+}
+
+int SaleScreenModel::quickItemRefs() const
+{
+    int refs = 0;
+    for (const QJsonValue &section : m_session.quickSections)
+        refs += static_cast<int>(section.toObject().value(QLatin1String("itemIds")).toArray().size());
+    return refs;
+}
+
+QString SaleScreenModel::lastSaleTotalText() const
+{
+    return formatMoney(m_lastSaleTotal);
+}
+
+QString SaleScreenModel::lastSaleChangeText() const
+{
+    return formatMoney(m_lastSaleChange);
+}
+
+void SaleScreenModel::play(Sound sound)
+{
+    static const char *const names[] = { "ok", "notFound", "choose" };
+    Q_EMIT soundPlayed(QString::fromLatin1(names[static_cast<int>(sound)]));
+    if (m_tones)
+        m_tones->play(sound);
+}
+
+void SaleScreenModel::addItems(const std::vector<const CatalogItem *> &items, double qty)
+{
+    std::vector<CatalogItem> copies;
+    copies.reserve(items.size());
+    for (const CatalogItem *item : items)
+        copies.push_back(*item);
+    m_cart->addItems(copies, qty, m_activeTier, m_defaultTier);
+}
+
+// --- search field -------------------------------------------------------------------------------
+
+void SaleScreenModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    updateSearch();
+}
+
+void SaleScreenModel::clearSearch()
+{
+    setSearchText(QString());
+}
+
+QVariantMap SaleScreenModel::itemRow(const CatalogItem &item) const
+{
+    return { { QStringLiteral("name"), item.name },
+        { QStringLiteral("barcode"), item.barcodes.isEmpty() ? QString() : item.barcodes.first().trimmed() },
+        { QStringLiteral("barcodes"), item.barcodes.join(QStringLiteral(", ")) },
+        { QStringLiteral("priceText"), formatMoney(priceFor(item, m_activeTier, m_defaultTier)) } };
+}
+
+void SaleScreenModel::updateSearch()
+{
+    const QString query = m_searchText.trimmed();
+    m_searchItems.clear();
+    m_searchRows.clear();
+    m_searchListWanted = !query.isEmpty() && findByBarcode(m_session.index, query).empty()
+        && !decodeWeightBarcode(m_session.index, query, m_scalePrefixes);
+    if (m_searchListWanted) {
+        m_searchItems = searchItems(m_session.index, query);
+        for (const CatalogItem *item : m_searchItems)
+            m_searchRows.append(itemRow(*item));
+    }
+    Q_EMIT searchChanged();
+}
+
+void SaleScreenModel::addSearchResult(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_searchItems.size()))
+        return;
+    const CatalogItem *item = m_searchItems[static_cast<std::size_t>(row)];
+    addItems({ item }, 1);
+    clearSearch();
+}
+
+bool SaleScreenModel::resolveCode(const QString &code)
+{
+    const ItemList found = findByBarcode(m_session.index, code);
+    if (found.size() > 1) {
+        play(Sound::Choose);
+        m_pickItems = found;
+        QVariantList rows;
+        for (const CatalogItem *item : found)
+            rows.append(itemRow(*item));
+        openDialog(QStringLiteral("pickBarcode"), { { QStringLiteral("items"), rows } });
+        return true;
+    }
+    if (found.size() == 1) {
+        play(Sound::Ok);
+        addItems(found, 1);
+        return true;
+    }
+    if (const Card *card = m_cardState->findByCode(code)) {
+        const CardOutcome outcome = m_cardState->applyCard(*card);
+        play(outcome.sound == QLatin1String("ok") ? Sound::Ok : Sound::NotFound);
+        Q_EMIT toast(outcome.toastKind, outcome.toastKey, outcome.toastParams);
+        return true;
+    }
+    if (const auto weight = decodeWeightBarcode(m_session.index, code, m_scalePrefixes)) {
+        play(Sound::Ok);
+        addItems({ weight->item }, weight->qty);
+        return true;
+    }
+    return false;
+}
+
+void SaleScreenModel::submitCode()
+{
+    const QString code = m_searchText.trimmed();
+    if (code.isEmpty())
+        return;
+    clearSearch();
+    if (resolveCode(code))
+        return;
+    // A scanner typing through the Kazakh keyboard layout: its digit row arrives as letters.
+    if (const auto digits = digitsFromKazakhLayout(code); digits && resolveCode(*digits))
+        return;
+    play(Sound::NotFound);
+    Q_EMIT toast(QStringLiteral("error"), QStringLiteral("notFound"), { { QStringLiteral("q"), code } });
+}
+
+void SaleScreenModel::choosePicked(int row)
+{
+    if (m_dialog != QLatin1String("pickBarcode") || row < 0 || row >= static_cast<int>(m_pickItems.size()))
+        return;
+    const CatalogItem *item = m_pickItems[static_cast<std::size_t>(row)];
+    closeDialog();
+    addItems({ item }, 1);
+}
+
+void SaleScreenModel::addCatalogItems(const QVariantList &positions)
+{
+    const std::vector<CatalogItem> &items = m_session.index.items();
+    std::vector<const CatalogItem *> chosen;
+    for (const QVariant &position : positions) {
+        const qsizetype i = position.toLongLong();
+        if (i >= 0 && i < static_cast<qsizetype>(items.size()))
+            chosen.push_back(&items[static_cast<std::size_t>(i)]);
+    }
+    if (!chosen.empty())
+        addItems(chosen, 1);
+}
+
+void SaleScreenModel::addUniversal(const QString &name, double price, double qty)
+{
+    m_cart->addUniversalLine(name, price, qty, Translator::t(m_language.lang(), QStringLiteral("unitPcs")));
+}
+
+// --- dialogs and keys ---------------------------------------------------------------------------
+
+void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
+{
+    m_dialog = kind;
+    m_dialogData = data;
+    if (kind != QLatin1String("pickBarcode"))
+        m_pickItems.clear();
+    Q_EMIT dialogChanged();
+}
+
+void SaleScreenModel::closeDialog()
+{
+    if (m_dialog.isEmpty())
+        return;
+    m_dialog.clear();
+    m_dialogData.clear();
+    m_pickItems.clear();
+    Q_EMIT dialogChanged();
+}
+
+bool SaleScreenModel::functionKey(int key)
+{
+    if (!m_dialog.isEmpty())
+        return false;
+    switch (key) {
+    case Qt::Key_F2:
+        openDialog(QStringLiteral("quick"));
+        return true;
+    case Qt::Key_F3:
+        openDialog(QStringLiteral("universal"));
+        return true;
+    case Qt::Key_F4:
+        if (m_cart->count() > 0)
+            Q_EMIT holdRequested();
+        else
+            openDialog(QStringLiteral("held"));
+        return true;
+    case Qt::Key_F8:
+        openDialog(QStringLiteral("receipts"));
+        return true;
+    case Qt::Key_F9:
+        if (!m_session.touch)
+            return false;
+        Q_EMIT keyboardToggleRequested();
+        return true;
+    case Qt::Key_F12:
+        pay();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SaleScreenModel::pay()
+{
+    if (m_cart->count() == 0) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("emptyCart"), {});
+        return;
+    }
+    if (m_cardState->toPay() <= 0 && m_cardState->bonusSpent() > 0) {
+        Q_EMIT completeWithoutPaymentRequested();
+        return;
+    }
+    openDialog(QStringLiteral("pay"));
+}
+
+// --- tiers --------------------------------------------------------------------------------------
+
+void SaleScreenModel::updateTint()
+{
+    m_tint = tierColour(m_session.tiers, m_activeTier);
+    Q_EMIT tierChanged();
+}
+
+void SaleScreenModel::chooseTier(const QString &code)
+{
+    if (tierLocked()) {
+        denyTier();
+        return;
+    }
+    if (code == m_activeTier)
+        return;
+    m_activeTier = code;
+    m_cart->repriceForTier(m_activeTier, m_defaultTier, [this](const QString &id) { return itemById(id); });
+    updateTint();
+    updateSearch(); // the results show tier prices
+}
+
+void SaleScreenModel::denyTier()
+{
+    Q_EMIT toast(QStringLiteral("error"), QStringLiteral("denyTier"), {});
+}
+
+// --- line dialogs -------------------------------------------------------------------------------
+
+void SaleScreenModel::openQty(const QString &key)
+{
+    const CartLine *line = m_cart->line(key);
+    if (!line)
+        return;
+    const LinePrompt prompt = LinePrompt::forQty(*line, itemById(line->itemId));
+    QVariantMap data = prompt.toVariantMap(m_language.lang());
+    data.insert(QStringLiteral("key"), key);
+    openDialog(QStringLiteral("qty"), data);
+}
+
+void SaleScreenModel::openPrice(const QString &key)
+{
+    const CartLine *line = m_cart->line(key);
+    if (!line)
+        return;
+    if (!hasRight(QStringLiteral("posChangePrice"))) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("denyPrice"), {});
+        return;
+    }
+    QVariantMap data = LinePrompt::forPrice(*line).toVariantMap(m_language.lang());
+    data.insert(QStringLiteral("key"), key);
+    openDialog(QStringLiteral("price"), data);
+}
+
+namespace {
+std::optional<double> numberOf(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
+        return std::nullopt;
+    return number;
+}
+} // namespace
+
+QString SaleScreenModel::submitQty(const QString &key, const QVariant &value)
+{
+    const std::optional<double> number = numberOf(value);
+    const QString error = LinePrompt::qtyError(number, hasRight(QStringLiteral("posDeleteLine")));
+    if (!error.isEmpty())
+        return Translator::t(m_language.lang(), error);
+    m_cart->setQty(key, *number);
+    closeDialog();
+    return {};
+}
+
+QString SaleScreenModel::submitPrice(const QString &key, const QVariant &value)
+{
+    const std::optional<double> number = numberOf(value);
+    const QString error = LinePrompt::priceError(number);
+    if (!error.isEmpty())
+        return Translator::t(m_language.lang(), error);
+    m_cart->setPrice(key, *number);
+    closeDialog();
+    return {};
+}
+
+void SaleScreenModel::removeLine(const QString &key)
+{
+    if (!hasRight(QStringLiteral("posDeleteLine"))) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("denyDelete"), {});
+        return;
+    }
+    std::optional<CartModel::RemovedLine> removed = m_cart->removeLine(key);
+    if (!removed)
+        return;
+    const int token = ++m_nextRemovalToken;
+    const QString name = removed->line.name;
+    m_removed.emplace(token, std::move(*removed));
+    Q_EMIT lineRemoved(name, token);
+}
+
+void SaleScreenModel::undoRemove(int token)
+{
+    const auto it = m_removed.find(token);
+    if (it == m_removed.end())
+        return;
+    m_cart->undoRemove(it->second);
+    m_removed.erase(it);
+}
+
+// --- demo ---------------------------------------------------------------------------------------
+
+void SaleScreenModel::demoFill()
+{
+    QSet<QString> inCart;
+    for (const CartLine &line : m_cart->lines())
+        inCart.insert(line.itemId);
+    std::vector<const CatalogItem *> eligible;
+    for (const CatalogItem &item : m_session.index.items()) {
+        const bool priced = std::any_of(
+            item.sellPrice.begin(), item.sellPrice.end(), [](const TierPrice &price) { return price.value > 0; });
+        if (priced && !inCart.contains(item.id))
+            eligible.push_back(&item);
+    }
+    const std::size_t wanted = std::min<std::size_t>(50, eligible.size());
+    std::uniform_int_distribution<std::size_t> pick(0, eligible.empty() ? 0 : eligible.size() - 1);
+    std::uniform_real_distribution<double> weight(0, 2.5);
+    std::uniform_int_distribution<int> pieces(0, 4);
+    QSet<const CatalogItem *> drawn;
+    while (drawn.size() < static_cast<qsizetype>(wanted)) {
+        const CatalogItem *item = eligible[pick(m_random)];
+        if (drawn.contains(item))
+            continue;
+        drawn.insert(item);
+        const double qty = isWeightUnit(item->unit) ? roundMoney(0.2 + weight(m_random)) : 1 + pieces(m_random);
+        m_cart->addItems({ *item }, qty, m_activeTier, m_defaultTier);
+    }
+}
+
+void SaleScreenModel::demoClear()
+{
+    m_cart->clear();
+}
+
+// --- after a sale -------------------------------------------------------------------------------
+
+void SaleScreenModel::resetSale()
+{
+    m_cart->clear();
+    m_cardState->clear();
+    if (m_activeTier != m_defaultTier) {
+        m_activeTier = m_defaultTier;
+        updateTint();
+    }
+}
+
+void SaleScreenModel::showLastSale(int receiptNo, double total, double change)
+{
+    m_lastSaleNo = receiptNo;
+    m_lastSaleTotal = total;
+    m_lastSaleChange = change;
+    m_lastSaleVisible = true;
+    Q_EMIT lastSaleChanged();
+}
+
+void SaleScreenModel::setDisplay(int width, bool led)
+{
+    m_displayWidth = width;
+    m_displayLed = led;
+    updateDisplay();
+}
+
+void SaleScreenModel::setPaymentOpen(bool open)
+{
+    if (m_paymentOpen == open)
+        return;
+    m_paymentOpen = open;
+    updateDisplay();
+}
+
+void SaleScreenModel::updateDisplay()
+{
+    DisplaySituation situation;
+    situation.lines = m_cart->lines();
+    situation.selectedKey = m_cart->selectedKey();
+    situation.afterDiscount = m_cardState->afterDiscount();
+    situation.paymentOpen = m_paymentOpen;
+    situation.hasLastSale = m_lastSaleVisible;
+    situation.lastTotal = m_lastSaleTotal;
+    situation.lastChange = m_lastSaleChange;
+    situation.led = m_displayLed;
+    situation.width = m_displayWidth;
+    situation.shopName = shopName();
+    situation.texts = DisplayTexts::forLanguage(m_language.lang());
+    m_display->show(displayPlanFor(situation));
+}
+
+} // namespace kassa

@@ -1,0 +1,231 @@
+#pragma once
+
+// The state of the sale screen for one logged-in cashier: the cart, the card side, the active price
+// tier, the search field and what an entered code resolves to, the one open dialog, the banner of
+// the last sale, the demo strip and the customer display's frame. The QML screen only draws it.
+
+#include "barcodeindex.h"
+#include "card.h"
+#include "cartmodel.h"
+#include "catalogitem.h"
+#include "displayframe.h"
+#include "pricetiers.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QVariantList>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace kassa {
+
+class CardState;
+class Clock;
+class DisplayFeed;
+class Language;
+class TonePlayer;
+enum class Sound;
+
+// What the application root hands the sale screen at login.
+struct SaleSession {
+    QJsonObject cashier;
+    QJsonObject boot; // device, shop, pointOfSale, settings
+    BarcodeIndex index;
+    std::vector<PriceTier> tiers;
+    QJsonArray quickSections;
+    std::vector<Card> cards;
+    QJsonArray clients;
+    bool demo = false;
+    bool touch = false;
+};
+
+class SaleScreenModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *cart READ cartObject CONSTANT)
+    Q_PROPERTY(QObject *cards READ cardsObject CONSTANT)
+    Q_PROPERTY(QObject *display READ displayObject CONSTANT)
+    Q_PROPERTY(QString shopName READ shopName CONSTANT)
+    Q_PROPERTY(QString pointOfSaleName READ pointOfSaleName NOTIFY cashierChanged)
+    Q_PROPERTY(QString cashierName READ cashierName NOTIFY cashierChanged)
+    Q_PROPERTY(QString cashierInitials READ cashierInitials NOTIFY cashierChanged)
+    Q_PROPERTY(bool demo READ demo CONSTANT)
+    Q_PROPERTY(QVariantList tiers READ tierList NOTIFY catalogChanged)
+    Q_PROPERTY(QString activeTier READ activeTier NOTIFY tierChanged)
+    Q_PROPERTY(QString activeTierName READ activeTierName NOTIFY tierChanged)
+    Q_PROPERTY(bool tierLocked READ tierLocked NOTIFY cashierChanged)
+    Q_PROPERTY(bool tinted READ tinted NOTIFY tierChanged)
+    Q_PROPERTY(QString tintFill READ tintFill NOTIFY tierChanged)
+    Q_PROPERTY(QString tintLight READ tintLight NOTIFY tierChanged)
+    Q_PROPERTY(QString tintDark READ tintDark NOTIFY tierChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchChanged)
+    Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchChanged)
+    // Whether the text asks for the results list (not empty, not a known code or scale label).
+    Q_PROPERTY(bool searchListWanted READ searchListWanted NOTIFY searchChanged)
+    Q_PROPERTY(QString dialog READ dialog NOTIFY dialogChanged)
+    Q_PROPERTY(QVariantMap dialogData READ dialogData NOTIFY dialogChanged)
+    Q_PROPERTY(bool lastSaleVisible READ lastSaleVisible NOTIFY lastSaleChanged)
+    Q_PROPERTY(int lastSaleNo READ lastSaleNo NOTIFY lastSaleChanged)
+    Q_PROPERTY(QString lastSaleTotalText READ lastSaleTotalText NOTIFY lastSaleChanged)
+    Q_PROPERTY(QString lastSaleChangeText READ lastSaleChangeText NOTIFY lastSaleChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY catalogChanged)
+    Q_PROPERTY(int quickSectionCount READ quickSectionCount NOTIFY catalogChanged)
+    Q_PROPERTY(int quickItemRefs READ quickItemRefs NOTIFY catalogChanged)
+    Q_PROPERTY(QString openedAt READ openedAt CONSTANT)
+
+public:
+    SaleScreenModel(SaleSession session, Clock &clock, Language &language, QObject *parent = nullptr);
+    ~SaleScreenModel() override;
+
+    // Null: silent (tests, or a till without speakers).
+    void setTonePlayer(TonePlayer *player) { m_tones = player; }
+    // Demo fill draws from this generator; tests seed it.
+    void seedRandom(unsigned seed) { m_random.seed(seed); }
+
+    // A new catalog or card list from the root's refresh.
+    void setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections);
+    void setCards(std::vector<Card> cards);
+    // The re-check brought a new record of the same cashier: rights take effect at once.
+    void setCashier(const QJsonObject &cashier);
+    // The customer display's configured width and kind; frames follow at once.
+    void setDisplay(int width, bool led);
+    void setPaymentOpen(bool open);
+    void showLastSale(int receiptNo, double total, double change);
+
+    [[nodiscard]] CartModel &cart() { return *m_cart; }
+    [[nodiscard]] CardState &cardState() { return *m_cardState; }
+    [[nodiscard]] DisplayFeed &displayFeed() { return *m_display; }
+    [[nodiscard]] QObject *cartObject() const;
+    [[nodiscard]] QObject *cardsObject() const;
+    [[nodiscard]] QObject *displayObject() const;
+    [[nodiscard]] const SaleSession &session() const { return m_session; }
+    [[nodiscard]] const QString &defaultTier() const { return m_defaultTier; }
+
+    [[nodiscard]] QString shopName() const;
+    [[nodiscard]] QString pointOfSaleName() const;
+    [[nodiscard]] QJsonObject pointOfSale() const;
+    [[nodiscard]] QString cashierName() const;
+    [[nodiscard]] QString cashierInitials() const;
+    [[nodiscard]] bool demo() const { return m_session.demo; }
+    [[nodiscard]] QVariantList tierList() const;
+    [[nodiscard]] QString activeTier() const { return m_activeTier; }
+    [[nodiscard]] QString activeTierName() const;
+    [[nodiscard]] bool tierLocked() const;
+    [[nodiscard]] bool tinted() const { return m_tint.has_value(); }
+    [[nodiscard]] QString tintFill() const { return m_tint ? m_tint->fill : QString(); }
+    [[nodiscard]] QString tintLight() const { return m_tint ? m_tint->light : QString(); }
+    [[nodiscard]] QString tintDark() const { return m_tint ? m_tint->dark : QString(); }
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    [[nodiscard]] QVariantList searchResults() const { return m_searchRows; }
+    [[nodiscard]] bool searchListWanted() const { return m_searchListWanted; }
+    [[nodiscard]] QString dialog() const { return m_dialog; }
+    [[nodiscard]] QVariantMap dialogData() const { return m_dialogData; }
+    [[nodiscard]] bool lastSaleVisible() const { return m_lastSaleVisible; }
+    [[nodiscard]] int lastSaleNo() const { return m_lastSaleNo; }
+    [[nodiscard]] double lastSaleTotal() const { return m_lastSaleTotal; }
+    [[nodiscard]] double lastSaleChange() const { return m_lastSaleChange; }
+    [[nodiscard]] QString lastSaleTotalText() const;
+    [[nodiscard]] QString lastSaleChangeText() const;
+    [[nodiscard]] int itemCount() const { return static_cast<int>(m_session.index.items().size()); }
+    [[nodiscard]] int quickSectionCount() const { return static_cast<int>(m_session.quickSections.size()); }
+    [[nodiscard]] int quickItemRefs() const;
+    [[nodiscard]] QString openedAt() const { return m_openedAt; }
+    [[nodiscard]] bool hasRight(const QString &right) const;
+    [[nodiscard]] const CatalogItem *itemById(const QString &id) const;
+
+    // Enter in the search field: item, then card, then scale label, else not found.
+    Q_INVOKABLE void submitCode();
+    Q_INVOKABLE void clearSearch();
+    // A row of the results list, or of the shared-code choice.
+    Q_INVOKABLE void addSearchResult(int row);
+    Q_INVOKABLE void choosePicked(int row);
+    // Items chosen in the quick items dialog, by position in the catalog.
+    Q_INVOKABLE void addCatalogItems(const QVariantList &positions);
+    Q_INVOKABLE void addUniversal(const QString &name, double price, double qty);
+
+    Q_INVOKABLE void openDialog(const QString &kind, const QVariantMap &data = {});
+    Q_INVOKABLE void closeDialog();
+    // A function key pressed while no dialog is open; true when the screen handled it.
+    Q_INVOKABLE bool functionKey(int key);
+    Q_INVOKABLE void pay();
+
+    Q_INVOKABLE void chooseTier(const QString &code);
+    Q_INVOKABLE void denyTier();
+
+    Q_INVOKABLE void openQty(const QString &key);
+    Q_INVOKABLE void openPrice(const QString &key);
+    // The number prompt's OK: an error text to show, or empty when stored and closed.
+    Q_INVOKABLE QString submitQty(const QString &key, const QVariant &value);
+    Q_INVOKABLE QString submitPrice(const QString &key, const QVariant &value);
+    Q_INVOKABLE void removeLine(const QString &key);
+    Q_INVOKABLE void undoRemove(int token);
+
+    Q_INVOKABLE void demoFill();
+    Q_INVOKABLE void demoClear();
+
+    // After a completed or held sale: empty cart, default tier, no card, seller or bonus.
+    void resetSale();
+
+Q_SIGNALS:
+    void catalogChanged();
+    void cashierChanged();
+    void tierChanged();
+    void searchChanged();
+    void dialogChanged();
+    void lastSaleChanged();
+    // kind "info", "ok" or "error"; the text is the dictionary key with its parameters.
+    void toast(const QString &kind, const QString &key, const QVariantMap &params);
+    // An info toast with the undo action; undoRemove(token) brings the line back.
+    void lineRemoved(const QString &name, int token);
+    void soundPlayed(const QString &sound);
+    void keyboardToggleRequested();
+    // Hand-offs the screen passes on: the payment dialog asks for the amount to pay; a sale paid
+    // entirely by bonus completes without it.
+    void completeWithoutPaymentRequested();
+    void holdRequested();
+
+private:
+    void play(Sound sound);
+    void addItems(const std::vector<const CatalogItem *> &items, double qty);
+    void updateSearch();
+    void updateTint();
+    void updateDisplay();
+    [[nodiscard]] QVariantMap itemRow(const CatalogItem &item) const;
+    [[nodiscard]] bool resolveCode(const QString &code);
+
+    SaleSession m_session;
+    Clock &m_clock;
+    Language &m_language;
+    TonePlayer *m_tones = nullptr;
+    std::unique_ptr<CartModel> m_cart;
+    std::unique_ptr<CardState> m_cardState;
+    std::unique_ptr<DisplayFeed> m_display;
+    QHash<QString, const CatalogItem *> m_itemsById;
+    QSet<QString> m_scalePrefixes;
+    QString m_defaultTier;
+    QString m_activeTier;
+    std::optional<TierColour> m_tint;
+    QString m_searchText;
+    ItemList m_searchItems;
+    QVariantList m_searchRows;
+    bool m_searchListWanted = false;
+    QString m_dialog;
+    QVariantMap m_dialogData;
+    ItemList m_pickItems;
+    bool m_lastSaleVisible = false;
+    int m_lastSaleNo = 0;
+    double m_lastSaleTotal = 0;
+    double m_lastSaleChange = 0;
+    std::map<int, CartModel::RemovedLine> m_removed; // by undo token
+    int m_nextRemovalToken = 0;
+    QString m_openedAt;
+    int m_displayWidth = 0;
+    bool m_displayLed = false;
+    bool m_paymentOpen = false;
+    std::mt19937 m_random { std::random_device {}() };
+};
+
+} // namespace kassa

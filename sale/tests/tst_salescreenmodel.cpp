@@ -1,0 +1,284 @@
+// The sale screen's rules without a window: what an entered code becomes, the keys, the tiers, removal
+// with undo and the demo fill, over a small shop catalog.
+
+#include "cardstate.h"
+#include "cartmodel.h"
+#include "i18n/translator.h"
+#include "money/money.h"
+#include "salescreenmodel.h"
+#include "time/clock.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kassa;
+
+namespace {
+
+QJsonObject item(const QString &id, const QString &name, const QStringList &codes, double retail, double wholesale = 0,
+    const QString &unit = QString(), int plu = 0)
+{
+    QJsonArray prices { QJsonObject { { "tierCode", "retail" }, { "value", retail } } };
+    if (wholesale > 0)
+        prices.append(QJsonObject { { "tierCode", "wholesale" }, { "value", wholesale } });
+    QJsonObject json { { "_id", id }, { "name", name }, { "barcodes", QJsonArray::fromStringList(codes) },
+        { "unit", unit }, { "sellPrice", prices } };
+    if (plu)
+        json.insert("weightPlu", plu);
+    return json;
+}
+
+// A label of prefix 22, a PLU and a weight in grams, with its check digit.
+QString weightLabel(int plu, int grams)
+{
+    const QString twelve = QStringLiteral("22%1%2").arg(plu, 5, 10, QChar('0')).arg(grams, 5, 10, QChar('0'));
+    return twelve + QString::number(ean13CheckDigit(twelve));
+}
+
+} // namespace
+
+class TestSaleScreenModel : public QObject {
+    Q_OBJECT
+
+    ManualClock m_clock;
+    Language m_language;
+
+    std::unique_ptr<SaleScreenModel> makeModel(const QStringList &rights = {}, int extraItems = 0)
+    {
+        QJsonArray items { item("milk", "Молоко 2,5% 1 л", { " 4870001234567 " }, 520, 480),
+            item("sugar", "Қант 1 кг", { "4870009999996" }, 610, 560),
+            item("twinA", "Батарейка AA", { "4600000000017" }, 300),
+            item("twinB", "Батарейка AA (уп.)", { "4600000000017" }, 1150),
+            item("cheese", "Сыр весовой", { "2000123" }, 4200, 3900, "кг", 123) };
+        for (int i = 0; i < extraItems; ++i)
+            items.append(item(QString("x%1").arg(i), QString("Товар %1").arg(i), {}, 100));
+        SaleSession session;
+        QJsonObject permissions;
+        for (const QString &right : rights)
+            permissions.insert(right, true);
+        session.cashier = { { "id", "7" }, { "name", "Айгүл Нұрланқызы" }, { "permissions", permissions } };
+        session.boot = { { "shop", QJsonObject { { "name", "Дәмді" } } },
+            { "pointOfSale", QJsonObject { { "name", "Касса 1" } } } };
+        session.index = buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>(catalogItemsFromJson(items)));
+        session.tiers = { { "retail", "Розница", true }, { "wholesale", "Опт", false }, { "dealer", "Дилер", false } };
+        session.cards = { Card::fromJson({ { "_id", "c1" }, { "code", "0400019000037" }, { "kind", "cashback" },
+                              { "percent", 5 }, { "balance", 1250 } }),
+            Card::fromJson(
+                { { "_id", "c2" }, { "code", "2000000000001" }, { "kind", "discount" }, { "percent", 10 } }) };
+        session.demo = true;
+        auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
+        model->seedRandom(7);
+        return model;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_language.setCurrent("ru"); }
+
+    void enteredCodeResolves_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<QString>("toastKey");
+        QTest::addColumn<QString>("lineItem"); // the item of the one line made, or none
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("item code, stored with spaces") << "4870001234567"
+                                                       << "ok"
+                                                       << ""
+                                                       << "milk" << 1.0 << "";
+        QTest::newRow("shared code asks which") << "4600000000017"
+                                                << "choose"
+                                                << ""
+                                                << "" << 0.0 << "pickBarcode";
+        QTest::newRow("cashback card") << "0400019000037"
+                                       << "ok"
+                                       << "cardApplied"
+                                       << "" << 0.0 << "";
+        QTest::newRow("card code without its leading 0") << "400019000037"
+                                                         << "ok"
+                                                         << "cardApplied"
+                                                         << "" << 0.0 << "";
+        QTest::newRow("scale label") << weightLabel(123, 750) << "ok"
+                                     << ""
+                                     << "cheese" << 0.75 << "";
+        QTest::newRow("scale label of no item") << weightLabel(999, 750) << "notFound"
+                                                << "notFound"
+                                                << "" << 0.0 << "";
+        QTest::newRow("a name is no code") << "молоко"
+                                           << "notFound"
+                                           << "notFound"
+                                           << "" << 0.0 << "";
+        QTest::newRow("item code typed under the Kazakh layout") << QString::fromUtf8("ңү.қққ\"әіңғ,.") << "ok"
+                                                                 << ""
+                                                                 << "milk" << 1.0 << "";
+    }
+    void enteredCodeResolves()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, sound);
+        QFETCH(QString, toastKey);
+        QFETCH(QString, lineItem);
+        QFETCH(double, qty);
+        QFETCH(QString, dialog);
+        auto model = makeModel();
+        QSignalSpy sounds(model.get(), &SaleScreenModel::soundPlayed);
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+        model->setSearchText(" " + code + " ");
+        model->submitCode();
+        QCOMPARE(model->searchText(), QString()); // ready for the next scan
+        QCOMPARE(sounds.size(), 1);
+        QCOMPARE(sounds.first().first().toString(), sound);
+        QCOMPARE(toasts.isEmpty() ? QString() : toasts.first().at(1).toString(), toastKey);
+        if (toastKey == "notFound")
+            QCOMPARE(toasts.first().at(2).toMap().value("q").toString(), code);
+        QCOMPARE(model->cart().count(), lineItem.isEmpty() ? 0 : 1);
+        if (!lineItem.isEmpty()) {
+            QCOMPARE(model->cart().lines().front().itemId, lineItem);
+            QCOMPARE(model->cart().lines().front().qty, qty);
+        }
+        QCOMPARE(model->dialog(), dialog);
+    }
+
+    void sharedCodeChoiceAddsThePickedItem()
+    {
+        auto model = makeModel();
+        model->setSearchText("4600000000017");
+        model->submitCode();
+        QCOMPARE(model->dialogData().value("items").toList().size(), 2);
+        model->choosePicked(1);
+        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->cart().lines().front().itemId, QString("twinB"));
+    }
+
+    void searchListShowsForNamesOnly()
+    {
+        auto model = makeModel();
+        model->setSearchText("кант"); // Kazakh қ found from a Russian keyboard
+        QVERIFY(model->searchListWanted());
+        QCOMPARE(model->searchResults().size(), 1);
+        QCOMPARE(model->searchResults().first().toMap().value("priceText").toString(), formatMoney(610));
+        model->addSearchResult(0);
+        QCOMPARE(model->cart().lines().front().itemId, QString("sugar"));
+        QCOMPARE(model->searchText(), QString());
+        model->setSearchText("4870001234567");
+        QVERIFY(!model->searchListWanted()); // a known code shows no list
+    }
+
+    void functionKeysWaitForTheOpenDialog()
+    {
+        auto model = makeModel();
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+        QVERIFY(model->functionKey(Qt::Key_F12));
+        QCOMPARE(toasts.first().at(1).toString(), QString("emptyCart"));
+        QVERIFY(model->functionKey(Qt::Key_F2));
+        QCOMPARE(model->dialog(), QString("quick"));
+        QVERIFY(!model->functionKey(Qt::Key_F3)); // a dialog is open: the key does nothing here
+        QCOMPARE(model->dialog(), QString("quick"));
+        model->closeDialog();
+        QVERIFY(!model->functionKey(Qt::Key_F9)); // not a touch till
+        model->setSearchText("4870001234567");
+        model->submitCode();
+        QVERIFY(model->functionKey(Qt::Key_F12));
+        QCOMPARE(model->dialog(), QString("pay"));
+    }
+
+    void bonusCoveringTheSaleCompletesWithoutPayment()
+    {
+        auto model = makeModel();
+        QSignalSpy complete(model.get(), &SaleScreenModel::completeWithoutPaymentRequested);
+        for (const char *code : { "4870001234567", "0400019000037" }) {
+            model->setSearchText(code);
+            model->submitCode();
+        }
+        model->cardState().setUseBonus(true);
+        model->pay();
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(model->dialog(), QString());
+    }
+
+    void tierChangeNeedsTheRightAndReprices()
+    {
+        auto locked = makeModel();
+        QSignalSpy toasts(locked.get(), &SaleScreenModel::toast);
+        QVERIFY(locked->tierLocked());
+        locked->chooseTier("wholesale");
+        QCOMPARE(locked->activeTier(), QString("retail"));
+        QCOMPARE(toasts.first().at(1).toString(), QString("denyTier"));
+
+        auto model = makeModel({ "posChangeTier" });
+        model->setSearchText("4870001234567");
+        model->submitCode();
+        QVERIFY(!model->tinted());
+        model->chooseTier("wholesale");
+        QCOMPARE(model->cart().lines().front().price, 480.0);
+        QVERIFY(model->tinted());
+        QCOMPARE(model->tintFill(), QString("#7c3aed"));
+        QCOMPARE(model->activeTierName(), QString("Опт"));
+        model->resetSale();
+        QCOMPARE(model->activeTier(), QString("retail"));
+        QVERIFY(!model->tinted());
+    }
+
+    void removalNeedsTheRightAndCanBeUndone()
+    {
+        auto denied = makeModel();
+        QSignalSpy deniedToasts(denied.get(), &SaleScreenModel::toast);
+        denied->setSearchText("4870001234567");
+        denied->submitCode();
+        denied->removeLine(denied->cart().lines().front().key);
+        QCOMPARE(denied->cart().count(), 1);
+        QCOMPARE(deniedToasts.last().at(1).toString(), QString("denyDelete"));
+
+        auto model = makeModel({ "posDeleteLine" });
+        QSignalSpy removed(model.get(), &SaleScreenModel::lineRemoved);
+        for (const char *code : { "4870001234567", "4870009999996" }) {
+            model->setSearchText(code);
+            model->submitCode();
+        }
+        model->removeLine(model->cart().lines().front().key);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().first().toString(), QString("Молоко 2,5% 1 л"));
+        const int token = removed.first().at(1).toInt();
+        model->undoRemove(token);
+        model->undoRemove(token); // a second undo does nothing
+        QCOMPARE(model->cart().count(), 2);
+        QCOMPARE(model->cart().lines().front().itemId, QString("milk"));
+    }
+
+    void quantityDialogChecksItsEntry()
+    {
+        auto model = makeModel();
+        model->setSearchText("4870001234567");
+        model->submitCode();
+        const QString key = model->cart().lines().front().key;
+        model->openQty(key);
+        QCOMPARE(model->dialog(), QString("qty"));
+        QCOMPARE(model->submitQty(key, 0), QString("Нет права удалять товар из чека"));
+        QCOMPARE(model->submitQty(key, 100000.001), QString("Слишком большое количество"));
+        QCOMPARE(model->dialog(), QString("qty"));
+        QCOMPARE(model->submitQty(key, 3), QString());
+        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->cart().lines().front().qty, 3.0);
+    }
+
+    void demoFillDrawsDistinctItemsNotInTheCart()
+    {
+        auto model = makeModel({}, 30); // 5 shop items + 30 more, all priced
+        model->setSearchText("4870001234567");
+        model->submitCode();
+        model->showLastSale(4, 1000, 0);
+        model->demoFill();
+        QCOMPARE(model->cart().count(), 35); // every eligible item once: 34, plus the milk
+        QSet<QString> ids;
+        for (const CartLine &line : model->cart().lines())
+            ids.insert(line.itemId);
+        QCOMPARE(ids.size(), 35);
+        QCOMPARE(model->cart().selectedKey(), model->cart().lines().back().key);
+        QVERIFY(!model->lastSaleVisible());
+        model->demoFill(); // nothing eligible left
+        QCOMPARE(model->cart().count(), 35);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaleScreenModel)
+#include "tst_salescreenmodel.moc"
