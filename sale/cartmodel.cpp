@@ -100,13 +100,14 @@ bool CartModel::addItems(
 {
     if (items.empty() || !std::isfinite(qty) || qty <= 0)
         return false;
+    QString touched;
     for (const CatalogItem &item : items) {
         const auto merge = std::find_if(m_lines.begin(), m_lines.end(),
             [&item](const CartLine &l) { return !l.priceManual && !l.isUniversal() && l.itemId == item.id; });
         if (merge != m_lines.end()) {
             merge->qty = roundQty(merge->qty + qty);
             rowChanged(static_cast<int>(merge - m_lines.begin()));
-            select(merge->key);
+            touched = merge->key;
             continue;
         }
         CartLine line;
@@ -120,8 +121,9 @@ bool CartModel::addItems(
         beginInsertRows({}, row, row);
         m_lines.push_back(std::move(line));
         endInsertRows();
-        select(m_lines.back().key);
+        touched = m_lines.back().key;
     }
+    select(touched);
     linesChanged();
     Q_EMIT linesAdded();
     Q_EMIT scrollToRow(rowOf(m_selectedKey));
@@ -282,7 +284,10 @@ void CartModel::linesChanged()
     for (const CartLine &line : m_lines)
         sum += lineSum(line.price, line.qty);
     const double subtotal = roundMoney(sum);
-    Q_EMIT countChanged();
+    if (count() != m_countSeen) {
+        m_countSeen = count();
+        Q_EMIT countChanged();
+    }
     if (subtotal != m_subtotal) {
         m_subtotal = subtotal;
         Q_EMIT subtotalChanged();

@@ -105,6 +105,7 @@ private:
     std::vector<CartLine> m_lines;
     QString m_selectedKey;
     double m_subtotal = 0;
+    int m_countSeen = 0; // the count last announced
 };
 
 } // namespace kassa

@@ -105,7 +105,11 @@ private Q_SLOTS:
         Fixture f;
         QSignalSpy scroll(&f.cart, &CartModel::scrollToRow);
         QSignalSpy added(&f.cart, &CartModel::linesAdded);
+        QSignalSpy selected(&f.cart, &CartModel::selectedKeyChanged);
+        QSignalSpy count(&f.cart, &CartModel::countChanged);
         QVERIFY(f.cart.addItems({ f.items.at("a"), f.items.at("b"), f.items.at("a") }, 1, "retail", "retail"));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(count.size(), 1);
         QCOMPARE(f.summary(), QStringList({ "a 2 100", "b 1 450" }));
         QCOMPARE(f.cart.selectedKey(), f.keyAt(0)); // the last touched line
         QCOMPARE(scroll.size(), 1);
