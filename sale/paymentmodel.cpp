@@ -86,6 +86,11 @@ QString PaymentModel::totalText() const
     return formatMoney(m_total);
 }
 
+QString PaymentModel::totalAmountText() const
+{
+    return formatAmount(m_total);
+}
+
 QString PaymentModel::activeText() const
 {
     const QString *text = const_cast<PaymentModel *>(this)->fieldText(m_activeField);

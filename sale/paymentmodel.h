@@ -16,6 +16,8 @@ class PaymentModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(double total READ total NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    // The amount to pay without the currency sign: the placeholder of the received-cash field.
+    Q_PROPERTY(QString totalAmountText READ totalAmountText NOTIFY changed)
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     Q_PROPERTY(QString method READ method NOTIFY changed)
     Q_PROPERTY(bool canGiveDebt READ canGiveDebt NOTIFY changed)
@@ -69,6 +71,7 @@ public:
 
     [[nodiscard]] double total() const { return m_total; }
     [[nodiscard]] QString totalText() const;
+    [[nodiscard]] QString totalAmountText() const;
     [[nodiscard]] QString mode() const { return m_mode; }
     [[nodiscard]] QString method() const { return m_method; }
     [[nodiscard]] bool canGiveDebt() const { return m_canGiveDebt; }

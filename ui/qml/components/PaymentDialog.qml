@@ -1,0 +1,437 @@
+import QtQuick
+import Kassa.Ui
+
+// The payment dialog: tabs, the tender fields, quick cash, the keypad bound to the active field, the
+// result panel and, for a debt sale, the client. Every figure and check comes from `model` (the
+// payment model); this file only draws it and passes the presses on.
+ModalDialog {
+    id: dialog
+
+    required property QtObject model
+
+    title: Tr.t("payTitle") + " · " + model.totalText
+    dialogWidth: 980
+    // Nothing closes the dialog while a confirmed sale is being stored.
+    closable: !model.busy
+
+    Keys.onReturnPressed: if (opened) model.confirm()
+    Keys.onEnterPressed: if (opened) model.confirm()
+
+    // A tender field: a label over a box showing the typed text; a press makes it the active field.
+    component PayField: Column {
+        id: payField
+        property string name
+        property string label
+        property string text
+        property string placeholder
+        property bool computed: false
+        property string hint
+        readonly property bool active: dialog.model.activeField === name && !computed
+        readonly property bool marked: dialog.model.errorField === name
+
+        width: parent ? parent.width : 300
+        spacing: 6
+
+        Row {
+            spacing: 8
+            Text {
+                text: payField.label
+                color: Theme.muted
+                font.pixelSize: Theme.fsLabel
+                font.family: Theme.fontFamily
+            }
+            Rectangle {
+                visible: payField.computed
+                width: autoTag.implicitWidth + 12
+                height: autoTag.implicitHeight + 4
+                radius: 6
+                color: Theme.brandSoft
+                Text {
+                    id: autoTag
+                    anchors.centerIn: parent
+                    text: Tr.t("autoCalc")
+                    color: Theme.brandText
+                    font.pixelSize: Theme.fsHint
+                    font.family: Theme.fontFamily
+                }
+            }
+        }
+        Rectangle {
+            objectName: "field_" + payField.name
+            width: parent.width
+            height: 60
+            radius: Theme.radius
+            color: payField.computed ? Theme.surface2 : Theme.field
+            border.width: payField.active || payField.marked ? 2 : 1
+            border.color: payField.marked ? Theme.danger : payField.active ? Theme.brand : Theme.border
+
+            Text {
+                objectName: "fieldText_" + payField.name
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: payField.text !== "" ? payField.text.replace(".", ",") : payField.placeholder
+                color: payField.text === "" || (payField.active && dialog.model.fresh) ? Theme.muted : Theme.text
+                font.pixelSize: Theme.fsField
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+            MouseArea {
+                anchors.fill: parent
+                onPressed: dialog.model.touchField(payField.name)
+            }
+        }
+        Text {
+            visible: payField.hint !== ""
+            width: parent.width
+            text: payField.hint
+            wrapMode: Text.Wrap
+            color: Theme.muted
+            font.pixelSize: Theme.fsHint
+            font.family: Theme.fontFamily
+        }
+    }
+
+    Row {
+        id: tabs
+        spacing: 8
+        Repeater {
+            model: ["normal", "mixed", "debt"]
+            delegate: KButton {
+                required property string modelData
+                objectName: "tab_" + modelData
+                text: Tr.t(modelData === "normal" ? "payNormal" : modelData === "mixed" ? "payMixed" : "payDebt")
+                role: dialog.model.mode === modelData ? "primary" : "plain"
+                enabled: modelData !== "debt" || dialog.model.canGiveDebt
+                onClicked: dialog.model.setMode(modelData)
+            }
+        }
+        Text {
+            objectName: "denyDebt"
+            visible: !dialog.model.canGiveDebt
+            anchors.verticalCenter: parent.verticalCenter
+            text: Tr.t("denyDebt")
+            color: Theme.muted
+            font.pixelSize: Theme.fsHint
+            font.family: Theme.fontFamily
+        }
+    }
+
+    Row {
+        width: parent.width
+        spacing: 24
+
+        Column {
+            id: left
+            width: parent.width - keypadBox.width - parent.spacing
+            spacing: 14
+
+            // Normal mode: the method and, for cash, the received amount.
+            Row {
+                visible: dialog.model.mode === "normal"
+                spacing: 8
+                KButton {
+                    objectName: "method_cash"
+                    text: Tr.t("cash")
+                    role: dialog.model.method === "cash" ? "primary" : "plain"
+                    onClicked: dialog.model.setMethod("cash")
+                }
+                KButton {
+                    objectName: "method_card"
+                    text: Tr.t("card")
+                    role: dialog.model.method === "card" ? "primary" : "plain"
+                    onClicked: dialog.model.setMethod("card")
+                }
+            }
+            PayField {
+                visible: dialog.model.mode === "normal" && dialog.model.method === "cash"
+                name: "tendered"
+                label: Tr.t("received")
+                text: dialog.model.tenderedText
+                placeholder: dialog.model.totalAmountText
+            }
+            Text {
+                objectName: "cardHint"
+                visible: dialog.model.mode === "normal" && dialog.model.method === "card"
+                width: parent.width
+                text: Tr.t("cardHint")
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.pixelSize: Theme.fsBody
+                font.family: Theme.fontFamily
+            }
+
+            // Mixed mode: the entered side is typed, the other is what remains.
+            Row {
+                visible: dialog.model.mode === "mixed"
+                width: parent.width
+                spacing: 14
+                Repeater {
+                    model: ["card", "cash"]
+                    delegate: PayField {
+                        required property string modelData
+                        width: (left.width - 14) / 2
+                        name: modelData
+                        label: Tr.t(modelData)
+                        computed: dialog.model.enteredSide !== modelData
+                        text: computed ? dialog.model.computedText
+                                       : (modelData === "card" ? dialog.model.cardText : dialog.model.cashText)
+                        placeholder: "0"
+                        hint: computed ? Tr.t("autoCalcHint", { total: dialog.model.totalAmountText,
+                                                                other: dialog.model.enteredText }) : ""
+                    }
+                }
+            }
+
+            // Debt mode: the client, then the part paid now.
+            Column {
+                visible: dialog.model.mode === "debt"
+                width: parent.width
+                spacing: 8
+                Text {
+                    text: Tr.t("client")
+                    color: dialog.model.errorField === "client" ? Theme.danger : Theme.muted
+                    font.pixelSize: Theme.fsLabel
+                    font.family: Theme.fontFamily
+                }
+                Rectangle {
+                    objectName: "chosenClient"
+                    visible: dialog.model.hasClient
+                    width: parent.width
+                    height: 56
+                    radius: Theme.radius
+                    color: Theme.brandSoft
+                    border.color: Theme.brand
+                    Column {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text {
+                            text: dialog.model.clientName
+                            color: Theme.text
+                            font.pixelSize: Theme.fsBody
+                            font.weight: Font.DemiBold
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            visible: dialog.model.clientDebtText !== ""
+                            text: Tr.t("debtOf", { sum: dialog.model.clientDebtText })
+                            color: Theme.warnText
+                            font.pixelSize: Theme.fsHint
+                            font.family: Theme.fontFamily
+                        }
+                    }
+                    KButton {
+                        objectName: "clientRemove"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Tr.t("remove")
+                        onClicked: dialog.model.removeClient()
+                    }
+                }
+                KTextField {
+                    objectName: "clientSearch"
+                    visible: !dialog.model.hasClient
+                    width: parent.width
+                    placeholderText: Tr.t("clientSearch")
+                    text: dialog.model.clientSearch
+                    onTextEdited: dialog.model.clientSearch = text
+                }
+                ListView {
+                    objectName: "clientList"
+                    visible: !dialog.model.hasClient
+                    width: parent.width
+                    height: Math.min(contentHeight, 168)
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: dialog.model.clientMatches
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "client_" + modelData.index
+                        width: ListView.view.width
+                        height: 52
+                        color: clientArea.pressed ? Theme.brandSoft : Theme.field
+                        border.color: Theme.rowLine
+                        Column {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            Text {
+                                text: modelData.name
+                                color: Theme.text
+                                font.pixelSize: Theme.fsBody
+                                font.family: Theme.fontFamily
+                            }
+                            Text {
+                                text: modelData.phone
+                                      + (modelData.debtText !== "" ? (modelData.phone !== "" ? " · " : "")
+                                         + Tr.t("debtOf", { sum: modelData.debtText }) : "")
+                                color: Theme.muted
+                                font.pixelSize: Theme.fsHint
+                                font.family: Theme.fontFamily
+                            }
+                        }
+                        MouseArea {
+                            id: clientArea
+                            anchors.fill: parent
+                            onClicked: dialog.model.chooseClient(modelData.index)
+                        }
+                    }
+                }
+                Text {
+                    objectName: "noClients"
+                    visible: !dialog.model.hasClient && dialog.model.clientMatches.length === 0
+                    text: Tr.t("noClients")
+                    color: Theme.muted
+                    font.pixelSize: Theme.fsLabel
+                    font.family: Theme.fontFamily
+                }
+                PayField {
+                    name: "prepaid"
+                    label: Tr.t("prepaid")
+                    text: dialog.model.prepaidText
+                    placeholder: "0"
+                }
+            }
+
+            Text {
+                objectName: "payError"
+                visible: text !== ""
+                width: parent.width
+                text: dialog.model.errorKey !== "" ? Tr.t(dialog.model.errorKey) : ""
+                wrapMode: Text.Wrap
+                color: Theme.danger
+                font.pixelSize: Theme.fsLabel
+                font.family: Theme.fontFamily
+            }
+
+            Flow {
+                visible: dialog.model.quickCashShown
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: dialog.model.quickCash
+                    delegate: KButton {
+                        required property var modelData
+                        objectName: "quick_" + modelData.amount
+                        text: modelData.text
+                        onClicked: dialog.model.addQuickCash(modelData.amount)
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "resultPanel"
+                visible: dialog.model.resultKind !== ""
+                width: parent.width
+                height: resultColumn.implicitHeight + 24
+                radius: Theme.radius
+                color: dialog.model.resultKind === "shortage" ? Theme.dangerSoft
+                     : dialog.model.resultKind === "debt" ? Theme.warnSoft : Theme.okBanner
+                Column {
+                    id: resultColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.margins: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Row {
+                        spacing: 12
+                        Text {
+                            objectName: "resultLabel"
+                            text: {
+                                switch (dialog.model.resultKind) {
+                                case "debt": return Tr.t("toDebt");
+                                case "shortage": return Tr.t("shortage");
+                                case "noChange": return Tr.t("noChange");
+                                case "change": return Tr.t("change");
+                                case "card": return Tr.t("card");
+                                }
+                                return "";
+                            }
+                            color: Theme.muted
+                            font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            objectName: "resultAmount"
+                            text: dialog.model.resultKind === "card" ? Tr.t("cardTerminal") : dialog.model.resultText
+                            color: dialog.model.resultKind === "shortage" ? Theme.danger
+                                 : dialog.model.resultKind === "debt" ? Theme.warnText : Theme.payText
+                            font.pixelSize: Theme.fsTitle
+                            font.weight: Font.Bold
+                            font.family: Theme.fontFamily
+                        }
+                    }
+                    Text {
+                        objectName: "debtAfter"
+                        visible: dialog.model.debtAfterText !== ""
+                        text: Tr.t("debtAfter") + ": " + dialog.model.debtAfterText
+                        color: Theme.text
+                        font.pixelSize: Theme.fsLabel
+                        font.family: Theme.fontFamily
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: keypadBox
+            width: 3 * 96 + 2 * Theme.keypadGap
+            height: keypad.implicitHeight
+
+            NumericKeypad {
+                id: keypad
+                objectName: "payKeypad"
+                anchors.fill: parent
+                visible: dialog.opened && dialog.model.keypadShown
+                enabled: dialog.opened
+                value: dialog.model.activeText
+                // No OK key of its own: Enter on it confirms, the Pay button is below.
+                hasOk: true
+                showOk: false
+                busy: dialog.model.busy
+                onChange: text => dialog.model.keypadChange(text)
+                onOk: dialog.model.confirm()
+            }
+            // The card picture stands where the keypad was.
+            Rectangle {
+                objectName: "cardPicture"
+                visible: !dialog.model.keypadShown
+                anchors.centerIn: parent
+                width: 240
+                height: 150
+                radius: 14
+                color: Theme.topbar
+                Rectangle {
+                    x: 24; y: 40
+                    width: 44; height: 32
+                    radius: 6
+                    color: Theme.brandFill
+                }
+                Text {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 20
+                    text: "•••• •••• •••• ••••"
+                    color: Theme.topbarText
+                    font.pixelSize: Theme.fsBody
+                    font.family: Theme.fontFamily
+                }
+            }
+        }
+    }
+
+    footer: [
+        KButton {
+            objectName: "payBtn"
+            role: "pay"
+            large: true
+            width: Theme.payButtonWidth
+            enabled: !dialog.model.busy
+            text: dialog.model.busy ? "…" : Tr.t("payBtn")
+            onClicked: dialog.model.confirm()
+        }
+    ]
+}
