@@ -46,14 +46,6 @@ private:
     }
 };
 
-inline QJsonObject catalogOf(int items)
-{
-    QJsonArray list;
-    for (int i = 0; i < items; ++i)
-        list.append(QJsonObject { { "_id", QString::number(i) }, { "name", QString("Тауар %1").arg(i) } });
-    return { { "items", list } };
-}
-
 inline const QJsonObject kOwner { { "id", "1" }, { "name", "Бастық" }, { "isOwner", true },
     { "permissions", QJsonObject { { "posMinimize", true } } } };
 inline const QJsonObject kCashier { { "id", "7" }, { "name", "Айгүл" },
@@ -69,8 +61,9 @@ public:
     std::unique_ptr<ApplicationRoot> root;
     DeviceBridge devices;
 
-    // A linked till with `items` catalog items on the server, `stored` settings and `cashier` logged in.
-    explicit SettingsFixture(const QJsonObject &cashier = kOwner, const QJsonObject &stored = {}, int items = 3)
+    // A linked till with `stored` settings and no catalog yet. No cashier logs in to the root: the dialog
+    // is handed the cashier record, as the sale screen does.
+    explicit SettingsFixture(const QJsonObject &stored = {})
     {
         {
             LocalStore store(dir.path(), "devav.db", clock, secrets);
@@ -81,21 +74,15 @@ public:
                 store.setKV("settings", stored);
         }
         root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies {
-            dir.path(), clock, secrets, modeFlag, [this, items](const DeviceLink &) -> std::unique_ptr<Backend> {
+            dir.path(), clock, secrets, modeFlag, [this](const DeviceLink &) -> std::unique_ptr<Backend> {
                 auto made = std::make_unique<TableBackend>();
-                made->answers.insert("catalog", catalogOf(items));
                 made->answers.insert("clients", QJsonArray());
-                made->answers.insert("cashier", QJsonValue());
                 backend = made.get();
                 return made;
             } });
         root->start();
         if (!QTest::qWaitFor([this] { return !root->loading() && backend; }, 5000))
             qFatal("the root did not start");
-        root->setCashier(cashier);
-        // The logged-in schedule loads the catalog at once.
-        if (!QTest::qWaitFor([this, items] { return root->itemCount() == items; }, 5000))
-            qFatal("the catalog did not load");
     }
 
     // list_printers answers with these names, or fails with `error`.

@@ -5,6 +5,7 @@
 #include "escposdecoder.h"
 #include "settingsfixture.h"
 #include "settingsform.h"
+#include "time/timestamps.h"
 #include "virtualprinter.h"
 
 #include <QGuiApplication>
@@ -29,10 +30,11 @@ struct OpenForm {
 
     explicit OpenForm(const QJsonObject &cashier = kOwner, const QJsonObject &stored = {},
         const QStringList &printers = {}, const QString &printersError = {})
-        : fixture(cashier, stored)
+        : fixture(stored)
     {
         fixture.givePrinters(printers, printersError);
         form.setApp(fixture.root.get());
+        form.setCashier(cashier);
         form.setDevices(&fixture.devices);
         QObject::connect(&form, &SettingsForm::toast, &form, [this](const QString &kind, const QString &text) {
             toasts.append({ kind, text });
@@ -309,22 +311,23 @@ private Q_SLOTS:
     void refreshSharesTheBusyStateAndShowsTheFailure()
     {
         OpenForm open(kOwner, { { "lang", "ru" } });
-        QCOMPARE(open.form.catalogLine(), QString("3 товаров · обновлён 11.12.2026, 14:40"));
+        QCOMPARE(open.form.catalogLine(), QString("0 товаров")); // never loaded: no time
 
-        open.fixture.backend->answers.insert("catalog", catalogOf(12345));
-        open.fixture.clock.advance(60'000);
+        open.fixture.backend->answers.insert("catalog", QJsonObject {});
+        open.fixture.clock.setNow(msFromIso("2026-12-11T14:41:00.000Z"));
         open.form.refreshNow();
         QVERIFY(open.waitForToast());
         QCOMPARE(open.toasts.last().kind, QString("ok"));
         QCOMPARE(open.toasts.last().text, QString("Каталог обновлён"));
-        QCOMPARE(open.form.catalogLine(), QString("12\u00A0345 товаров · обновлён 11.12.2026, 14:41"));
+        QCOMPARE(open.form.catalogLine(), QString("0 товаров · обновлён 11.12.2026, 14:41"));
 
         open.fixture.backend->answers.insert("catalog", ApiError { "Сервер не отвечает", 0 });
+        open.fixture.clock.advance(60'000);
         open.form.refreshNow();
         QVERIFY(open.waitForToast(2));
         QCOMPARE(open.toasts.last().kind, QString("error"));
         QCOMPARE(open.toasts.last().text, QString("Сервер не отвечает"));
-        QCOMPARE(open.fixture.root->itemCount(), 12345); // the old catalog stays
+        QCOMPARE(open.form.catalogLine(), QString("0 товаров · обновлён 11.12.2026, 14:41")); // the old catalog stays
         QVERIFY(!open.form.busy());
     }
 
@@ -332,14 +335,14 @@ private Q_SLOTS:
     {
         OpenForm open(kOwner,
             { { "lang", "ru" }, { "printer", QJsonObject { { "kind", "path" }, { "path", "/nonexistent/lp0" } } } });
-        open.fixture.backend->answers.insert("catalog", catalogOf(5));
+        open.fixture.backend->answers.insert("catalog", QJsonObject {});
         open.form.testPrint();
         QVERIFY(open.form.busy());
         open.form.refreshNow(); // ignored while busy
         QVERIFY(open.waitForToast());
         QCOMPARE(open.toasts.size(), 1);
         QVERIFY(open.toasts.first().text.startsWith("Печать: "));
-        QCOMPARE(open.fixture.root->itemCount(), 3);
+        QVERIFY(open.fixture.root->catalogUpdatedAt().isEmpty()); // not refreshed
         QVERIFY(!open.form.busy());
     }
 
@@ -378,13 +381,6 @@ private Q_SLOTS:
         owner.form.confirmUnlink();
         QVERIFY(!owner.fixture.root->device().has_value());
         QCOMPARE(owner.fixture.root->screen(), QString("setup"));
-    }
-
-    void theCashierRecordGivenWinsOverTheRoots()
-    {
-        OpenForm open(kOwner);
-        open.form.setCashier(kCashier);
-        QVERIFY(!open.form.isOwner());
     }
 };
 

@@ -49,7 +49,12 @@ SettingsForm::SettingsForm(QObject *parent)
     connect(this, &SettingsForm::busyChanged, this, &SettingsForm::canTestPrintChanged);
 }
 
-SettingsForm::~SettingsForm() = default;
+SettingsForm::~SettingsForm()
+{
+    // A drawing takes a few milliseconds; waiting is cheaper than a worker drawing after exit.
+    for (QFuture<void> &job : m_drawing)
+        job.waitForFinished();
+}
 
 qint64 SettingsForm::portFromText(const QString &text)
 {
@@ -355,6 +360,7 @@ void SettingsForm::testPrint()
     const AppSettings settings = m_edited;
     const QString address = demoPublicBase();
     auto bytes = QtConcurrent::run([settings, address] { return byteArrayToJson(testPrintBytes(settings, address)); });
+    keepDrawing(QFuture<void>(bytes));
     whenDone(bytes, this, [this, target = settings.printer](const QJsonArray &data) {
         auto finish = [this](const CommandResult &result) {
             setBusy(false);
@@ -492,12 +498,19 @@ void SettingsForm::renderPreview()
     const QString address = demoPublicBase();
     auto image
         = QtConcurrent::run([settings, address] { return printedImage(layoutTestPrint(settings, address).render()); });
+    keepDrawing(QFuture<void>(image));
     whenDone(image, this, [this, generation](const QImage &rendered) {
         if (generation != m_previewGeneration)
             return;
         m_preview = rendered;
         Q_EMIT previewChanged();
     });
+}
+
+void SettingsForm::keepDrawing(const QFuture<void> &job)
+{
+    m_drawing.removeIf([](const QFuture<void> &done) { return done.isFinished(); });
+    m_drawing.append(job);
 }
 
 QString SettingsForm::screenLang() const

@@ -6,6 +6,7 @@
 
 #include "settings/appsettings.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
@@ -155,6 +156,7 @@ private:
     void askPrinters();
     void takePrinters(const QStringList &names);
     void renderPreview();
+    void keepDrawing(const QFuture<void> &job);
     [[nodiscard]] QString screenLang() const;
     [[nodiscard]] QString text(const QString &key) const;
 
@@ -170,6 +172,8 @@ private:
     int m_printersGeneration = 0;
     bool m_printersAnswered = false;
     QImage m_preview;
+    // Drawing jobs still running; the form waits for them when it goes, so none outlives the fonts.
+    QList<QFuture<void>> m_drawing;
     QString m_previewKey;
     int m_previewGeneration = 0;
     bool m_busy = false;

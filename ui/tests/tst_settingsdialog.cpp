@@ -1,0 +1,320 @@
+// The settings dialog in the real QML, offscreen, driven by presses and typing: the printer examples,
+// saving in the newly chosen language, the four ways to discard, and what the cashier's rights show.
+// Screenshots of every tab in both themes and both languages go to $KASSA_SCREENSHOT_DIR (or
+// settings-shots/ in the working folder).
+#include "interface.h"
+#include "settingsfixture.h"
+#include "settingsform.h"
+#include "testsupport/finditem.h"
+#include "toastmodel.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
+
+using namespace kassa;
+using namespace kassa::test;
+
+namespace {
+
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Window
+import Kassa.Ui
+
+Window {
+    id: win
+    width: 1280; height: 800; visible: true
+    required property QtObject app
+    property var cashier: ({})
+    property var toasts: Toasts
+    property var devices: Devices
+    property alias dialog: settings
+
+    Binding { target: Theme; property: "dark"; value: win.app.theme === "dark" }
+    Binding { target: Theme; property: "motion"; value: false }
+    Binding { target: Tr; property: "language"; value: win.app.language }
+    Binding { target: Layers; property: "dialogs"; value: area }
+
+    Rectangle { anchors.fill: parent; color: Theme.bg }
+    Item {
+        id: area
+        anchors.fill: parent
+        ToastView { anchors.horizontalCenter: parent.horizontalCenter; anchors.bottom: parent.bottom; anchors.bottomMargin: 112 }
+    }
+    SettingsDialog { id: settings; app: win.app; cashier: win.cashier }
+}
+)";
+
+} // namespace
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+
+    QQmlEngine *m_engine = nullptr;
+    std::unique_ptr<SettingsFixture> m_fixture;
+    std::unique_ptr<QQuickWindow> m_window;
+    QObject *m_dialog = nullptr;
+    DeviceBridge *m_devices = nullptr;
+
+    // A window over a fresh till: `cashier` logged in, `stored` settings, `printers` in the system.
+    bool show(const QJsonObject &cashier = kOwner, const QJsonObject &stored = {}, const QStringList &printers = {})
+    {
+        m_window.reset();
+        m_fixture = std::make_unique<SettingsFixture>(stored);
+        QQmlComponent component(m_engine);
+        component.setData(kHarness, QUrl("qrc:/tests/SettingsHarness.qml"));
+        QObject *root = component.createWithInitialProperties(
+            { { "app", QVariant::fromValue<QObject *>(m_fixture->root.get()) }, { "cashier", cashier } });
+        if (!root) {
+            qWarning() << component.errorString();
+            return false;
+        }
+        m_window.reset(qobject_cast<QQuickWindow *>(root));
+        m_dialog = root->property("dialog").value<QObject *>();
+        m_devices = qobject_cast<DeviceBridge *>(root->property("devices").value<QObject *>());
+        if (!m_devices)
+            return false;
+        m_devices->commands().add("list_printers", [printers](const QJsonObject &) {
+            return std::variant<DeviceCommands::Body, QString>(DeviceCommands::Body([printers] {
+                return CommandResult { QJsonArray::fromStringList(printers), {} };
+            }));
+        });
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    void open()
+    {
+        QMetaObject::invokeMethod(m_dialog, "open");
+        QTRY_VERIFY(item("dialogBox") && item("dialogBox")->isVisible());
+        // The printer list comes from a worker thread.
+        m_devices->commands().waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    bool opened() const { return m_dialog->property("opened").toBool(); }
+    SettingsForm *form() const { return m_dialog->property("settingsForm").value<SettingsForm *>(); }
+    QQuickItem *item(const QString &name) { return findItem(m_window->contentItem(), name); }
+
+    bool shown(const QString &name)
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+
+    void click(const QString &name)
+    {
+        // Rows and columns place their children when the window polishes: draw once before aiming.
+        (void)m_window->grabWindow();
+        QQuickItem *target = item(name);
+        QVERIFY2(target && target->isVisible(), qPrintable(name));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // Replaces a field's text by typing, as a cashier would.
+    void type(const QString &field, const QString &text)
+    {
+        click(field);
+        QTRY_VERIFY(item(field)->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window.get(), Qt::Key_Backspace);
+        for (const QChar c : text)
+            QTest::keyClick(m_window.get(), c.toLatin1());
+    }
+
+    QString textOf(const QString &name) { return item(name)->property("text").toString(); }
+
+    QString lastToast()
+    {
+        auto *toasts = qobject_cast<ToastModel *>(m_window->property("toasts").value<QObject *>());
+        const int rows = toasts->rowCount();
+        return rows ? toasts->data(toasts->index(rows - 1), ToastModel::TextRole).toString() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        QVERIFY(kassa::initInterface());
+        m_engine = new QQmlEngine(this);
+        m_engine->addImportPath("qrc:/qt/qml");
+        QTest::failOnWarning(QRegularExpression("qrc:/"));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_fixture.reset();
+    }
+
+    void networkToSystemAndBackGivesThePlaceholder()
+    {
+        QVERIFY(show(kOwner,
+            { { "printer", QJsonObject { { "kind", "network" }, { "host", "10.0.0.7" }, { "port", 9101 } } } }));
+        open();
+        click("tab_printer");
+        QTRY_COMPARE(textOf("hostField"), QString("10.0.0.7"));
+        QCOMPARE(textOf("portField"), QString("9101"));
+        click("kindChoice_system");
+        click("kindChoice_network");
+        QTRY_COMPARE(textOf("hostField"), QString("192.168.1.100"));
+        QCOMPARE(textOf("portField"), QString("9100"));
+
+        // Letters in the port, spaces in the host.
+        type("portField", "abc");
+        type("hostField", "10.0 .0.9 ");
+        QCOMPARE(textOf("hostField"), QString("10.0.0.9"));
+        click("save");
+        QCOMPARE(m_fixture->stored().printer,
+            (QJsonObject { { "kind", "network" }, { "host", "10.0.0.9" }, { "port", 9100 } }));
+    }
+
+    void systemPrinters_data()
+    {
+        QTest::addColumn<QStringList>("printers");
+        QTest::newRow("none: a free name field") << QStringList {};
+        QTest::newRow("two: a list, the first chosen") << QStringList { "XP-80 кассадағы", "Office" };
+    }
+
+    void systemPrinters()
+    {
+        QFETCH(QStringList, printers);
+        QVERIFY(show(kOwner, {}, printers));
+        open();
+        click("tab_printer");
+        QVERIFY(!shown("testPrint") || !item("testPrint")->isEnabled()); // kind "none"
+        click("kindChoice_system");
+        QTRY_COMPARE(form()->printerName(), printers.value(0));
+        QCOMPARE(shown("nameField"), printers.isEmpty());
+        QCOMPARE(shown("printer_0"), !printers.isEmpty());
+        QCOMPARE(shown("printer_1"), !printers.isEmpty());
+        QVERIFY(!item("printer_2"));
+        if (printers.isEmpty()) {
+            type("nameField", "Receipt");
+            QCOMPARE(form()->printerName(), QString("Receipt"));
+        } else {
+            click("printer_1");
+            QCOMPARE(form()->printerName(), QString("Office"));
+        }
+        QVERIFY(item("testPrint")->isEnabled());
+    }
+
+    void kazakhThenSaveSpeaksKazakh()
+    {
+        QVERIFY(show(kOwner, { { "lang", "ru" } }));
+        open();
+        QCOMPARE(m_dialog->property("title").toString(), QString("Настройки кассы"));
+        click("langChoice_kk");
+        QCOMPARE(m_dialog->property("title").toString(), QString("Настройки кассы")); // not before saving
+        click("save");
+        QTRY_VERIFY(!opened());
+        QCOMPARE(lastToast(), QString("Баптаулар сақталды"));
+        QCOMPARE(m_fixture->root->language()->lang(), QString("kk"));
+        QCOMPARE(m_dialog->property("title").toString(), QString("Касса баптаулары"));
+    }
+
+    void everyWayOutDiscards_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("close button") << "dialogClose";
+        QTest::newRow("overlay") << "dialogOverlay";
+        QTest::newRow("Escape") << "Escape";
+    }
+
+    void everyWayOutDiscards()
+    {
+        QFETCH(QString, way);
+        QVERIFY(show());
+        open();
+        click("themeChoice_dark");
+        click("tab_printer");
+        click("kindChoice_path");
+        if (way == "Escape") {
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        } else if (way == "dialogOverlay") {
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(10, 10));
+        } else {
+            click(way);
+        }
+        QTRY_VERIFY(!opened());
+        QCOMPARE(m_fixture->root->settings(), AppSettings {});
+        QCOMPARE(m_fixture->stored(), AppSettings {});
+        open();
+        QCOMPARE(form()->tab(), QString("general"));
+        QCOMPARE(form()->theme(), QString("light"));
+        QCOMPARE(form()->printerKind(), QString("none"));
+    }
+
+    void rightsDecideTheSections_data()
+    {
+        QTest::addColumn<QJsonObject>("cashier");
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("cashier without rights") << kCashier << false << false;
+        QTest::newRow("owner with the minimise right") << kOwner << true << true;
+        QJsonObject minimiser = kCashier;
+        minimiser.insert("permissions", QJsonObject { { "posMinimize", true } });
+        QTest::newRow("cashier who may minimise") << minimiser << false << true;
+    }
+
+    void rightsDecideTheSections()
+    {
+        QFETCH(QJsonObject, cashier);
+        QFETCH(bool, owner);
+        QFETCH(bool, minimise);
+        QVERIFY(show(cashier));
+        open();
+        QCOMPARE(shown("minimize"), minimise);
+        click("tab_more");
+        QTRY_VERIFY(shown("refreshNow"));
+        QCOMPARE(shown("unlinkSection"), owner);
+        if (!owner)
+            return;
+        click("unlink");
+        QVERIFY(shown("unlinkYes"));
+        QVERIFY(!shown("unlink"));
+        click("unlinkNo");
+        QVERIFY(shown("unlink"));
+        click("unlink");
+        click("unlinkYes");
+        QTRY_COMPARE(m_fixture->root->screen(), QString("setup"));
+        QVERIFY(!opened());
+    }
+
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR", QDir::current().filePath("settings-shots"));
+        QVERIFY(QDir().mkpath(dir));
+        QImage previous;
+        for (const char *theme : { "light", "dark" }) {
+            for (const char *lang : { "kk", "ru" }) {
+                const QJsonObject stored { { "lang", lang }, { "theme", theme },
+                    { "printer", QJsonObject { { "kind", "system" }, { "name", "XP-80" } } } };
+                QVERIFY(show(kOwner, stored, { "XP-80", "Office" }));
+                for (const char *tab : { "general", "printer", "more" }) {
+                    open();
+                    click(QStringLiteral("tab_%1").arg(tab));
+                    if (QString(tab) == "printer")
+                        QTRY_VERIFY(!form()->preview().isNull());
+                    const QImage image = m_window->grabWindow();
+                    QVERIFY(image != previous);
+                    previous = image;
+                    QVERIFY(
+                        image.save(QDir(dir).filePath(QStringLiteral("settings-%1-%2-%3.png").arg(tab, lang, theme))));
+                }
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"
