@@ -310,6 +310,16 @@ private Q_SLOTS:
                     previous = image;
                     QVERIFY(
                         image.save(QDir(dir).filePath(QStringLiteral("settings-%1-%2-%3.png").arg(tab, lang, theme))));
+                    if (QString(tab) == "printer") {
+                        // The test print and its preview, at the end of the scrolling body.
+                        QQuickItem *body = item("testPrint");
+                        while (body && !body->inherits("QQuickFlickable"))
+                            body = body->parentItem();
+                        QVERIFY(body);
+                        body->setProperty("contentY", body->property("contentHeight").toReal() - body->height());
+                        QVERIFY(m_window->grabWindow().save(
+                            QDir(dir).filePath(QStringLiteral("settings-printer-preview-%1-%2.png").arg(lang, theme))));
+                    }
                 }
             }
         }

@@ -187,7 +187,7 @@ ModalDialog {
             KButton {
                 objectName: "minimize"
                 visible: form.canMinimize
-                text: "▁  " + Tr.t("minimize")
+                text: Tr.t("minimize")
                 onClicked: form.minimize()
             }
         }
