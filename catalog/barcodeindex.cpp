@@ -17,6 +17,14 @@ namespace {
 // than the truth (every candidate is verified against the name anyway). Code 0: never seen.
 constexpr int kAlphabet = 256;
 constexpr uint8_t kSharedCode = 255;
+// Three adjacent units are hashed into this many lists; a collision only widens a list.
+constexpr int kTripleBits = 16;
+
+size_t tripleKey(uint8_t a, uint8_t b, uint8_t c)
+{
+    const uint32_t packed = (uint32_t(a) << 16) | (uint32_t(b) << 8) | c;
+    return (packed * 2654435761u) >> (32 - kTripleBits);
+}
 
 // Item positions grouped by key, each group ascending (catalog order): one offsets table, one array.
 struct Postings {
@@ -88,8 +96,10 @@ struct BarcodeIndex::Data {
     QString text;
     std::vector<uint32_t> nameStart;
     std::vector<uint8_t> charCode; // 65536 entries
+    size_t alphabet = 1; // codes in use, 0 included: pairs are keyed code * alphabet + code
     Postings byChar; // names containing a unit
     Postings byPair; // names containing two adjacent units
+    Postings byTriple; // names containing three adjacent units (hashed)
     Postings byFirstChar; // names beginning with a unit
     Postings byFirstPair; // names beginning with two units
     Postings byDigits; // items with a barcode containing three given digits (key 0..999)
@@ -186,24 +196,30 @@ void indexNames(BarcodeIndex::Data &d)
         if (code == 0)
             code = next < kSharedCode ? uint8_t(next++) : kSharedCode;
     }
+    d.alphabet = next < kSharedCode ? size_t(next) : size_t(kAlphabet);
+    const size_t k = d.alphabet;
     const char16_t *units = reinterpret_cast<const char16_t *>(d.text.constData());
     const uint8_t *codeOf = d.charCode.data();
-    d.byChar = Postings::build(kAlphabet, count, [&](uint32_t i, auto add) {
+    d.byChar = Postings::build(k, count, [&](uint32_t i, auto add) {
         for (uint32_t p = d.nameStart[i]; p < d.nameStart[i + 1]; ++p)
             add(codeOf[units[p]]);
     });
-    d.byPair = Postings::build(kAlphabet * kAlphabet, count, [&](uint32_t i, auto add) {
+    d.byPair = Postings::build(k * k, count, [&](uint32_t i, auto add) {
         for (uint32_t p = d.nameStart[i] + 1; p < d.nameStart[i + 1]; ++p)
-            add(size_t(codeOf[units[p - 1]]) * kAlphabet + codeOf[units[p]]);
+            add(size_t(codeOf[units[p - 1]]) * k + codeOf[units[p]]);
     });
-    d.byFirstChar = Postings::build(kAlphabet, count, [&](uint32_t i, auto add) {
+    d.byTriple = Postings::build(size_t(1) << kTripleBits, count, [&](uint32_t i, auto add) {
+        for (uint32_t p = d.nameStart[i] + 2; p < d.nameStart[i + 1]; ++p)
+            add(tripleKey(codeOf[units[p - 2]], codeOf[units[p - 1]], codeOf[units[p]]));
+    });
+    d.byFirstChar = Postings::build(k, count, [&](uint32_t i, auto add) {
         if (d.nameStart[i + 1] > d.nameStart[i])
             add(codeOf[units[d.nameStart[i]]]);
     });
-    d.byFirstPair = Postings::build(kAlphabet * kAlphabet, count, [&](uint32_t i, auto add) {
+    d.byFirstPair = Postings::build(k * k, count, [&](uint32_t i, auto add) {
         const uint32_t p = d.nameStart[i];
         if (d.nameStart[i + 1] - p >= 2)
-            add(size_t(codeOf[units[p]]) * kAlphabet + codeOf[units[p + 1]]);
+            add(size_t(codeOf[units[p]]) * k + codeOf[units[p + 1]]);
     });
     d.byDigits = Postings::build(1000, count, [&](uint32_t i, auto add) {
         for (const QString &code : items[i].barcodes) {
@@ -230,9 +246,16 @@ public:
         , m_end(list.end())
     {
     }
+    // Gallops from the last position: the ids asked for are close together more often than not.
     bool contains(uint32_t id)
     {
-        m_pos = std::lower_bound(m_pos, m_end, id);
+        ptrdiff_t step = 1;
+        auto low = m_pos;
+        while (low + step < m_end && *(low + step) < id) {
+            low += step;
+            step *= 2;
+        }
+        m_pos = std::lower_bound(low, std::min(low + step + 1, m_end), id);
         return m_pos != m_end && *m_pos == id;
     }
 
@@ -406,7 +429,8 @@ ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
     const QStringView first = tokens.front();
     const bool digitQuery = q.size() >= 3 && isAsciiDigits(q);
     const uint8_t *codeOf = d.charCode.data();
-    auto pairKey = [codeOf](QChar a, QChar b) { return size_t(codeOf[a.unicode()]) * kAlphabet + codeOf[b.unicode()]; };
+    const size_t k = d.alphabet;
+    auto pairKey = [codeOf, k](QChar a, QChar b) { return size_t(codeOf[a.unicode()]) * k + codeOf[b.unicode()]; };
 
     bool namesPossible = true;
     std::vector<std::span<const uint32_t>> nameLists;
@@ -415,8 +439,11 @@ ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
             namesPossible = namesPossible && codeOf[c.unicode()] != 0;
         if (token.size() == 1)
             nameLists.push_back(d.byChar.list(codeOf[token[0].unicode()]));
-        for (qsizetype i = 1; i < token.size(); ++i)
-            nameLists.push_back(d.byPair.list(pairKey(token[i - 1], token[i])));
+        else if (token.size() == 2)
+            nameLists.push_back(d.byPair.list(pairKey(token[0], token[1])));
+        for (qsizetype i = 2; i < token.size(); ++i)
+            nameLists.push_back(d.byTriple.list(
+                tripleKey(codeOf[token[i - 2].unicode()], codeOf[token[i - 1].unicode()], codeOf[token[i].unicode()])));
     }
     auto nameMatches = [&](uint32_t i) {
         const QStringView name = d.name(i);

@@ -2,42 +2,86 @@
 
 namespace kassa {
 
+namespace {
+
+// The lower case of the letters a catalog is written in, or 0 when the letter needs Qt's full
+// Unicode mapping. Names are folded for every catalog change, so the common case skips the tables.
+char16_t quickLower(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    if (c >= 0x0410 && c <= 0x042F) // А..Я
+        return char16_t(c + 0x20);
+    if (c >= 0x0400 && c <= 0x040F) // Ѐ..Џ, Ё and І among them
+        return char16_t(c + 0x50);
+    if ((c >= 0x0430 && c <= 0x045F) || c == 0xA0)
+        return c;
+    switch (c) {
+    case u'Ә':
+    case u'Ғ':
+    case u'Қ':
+    case u'Ң':
+    case u'Ө':
+    case u'Ұ':
+    case u'Ү':
+    case u'Һ':
+        return char16_t(c + 1);
+    case u'ә':
+    case u'ғ':
+    case u'қ':
+    case u'ң':
+    case u'ө':
+    case u'ұ':
+    case u'ү':
+    case u'һ':
+        return c;
+    default:
+        return 0;
+    }
+}
+
+char16_t fold(char16_t c)
+{
+    switch (c) {
+    case u'ё':
+        return u'е';
+    case u'ә':
+        return u'а';
+    case u'ғ':
+        return u'г';
+    case u'қ':
+        return u'к';
+    case u'ң':
+        return u'н';
+    case u'ө':
+        return u'о';
+    case u'ұ':
+    case u'ү':
+        return u'у';
+    case u'һ':
+        return u'х';
+    case u'і':
+        return u'и';
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
 QString normalizeSearch(const QString &text)
 {
-    QString out = text.toLower();
-    for (QChar &c : out) {
-        switch (c.unicode()) {
-        case u'ё':
-            c = u'е';
-            break;
-        case u'ә':
-            c = u'а';
-            break;
-        case u'ғ':
-            c = u'г';
-            break;
-        case u'қ':
-            c = u'к';
-            break;
-        case u'ң':
-            c = u'н';
-            break;
-        case u'ө':
-            c = u'о';
-            break;
-        case u'ұ':
-        case u'ү':
-            c = u'у';
-            break;
-        case u'һ':
-            c = u'х';
-            break;
-        case u'і':
-            c = u'и';
-            break;
-        default:
-            break;
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t lower = quickLower(text.at(i).unicode());
+        if (lower == 0) { // a letter outside the common ranges: full lower-casing of the whole text
+            out = text.toLower();
+            for (QChar &c : out)
+                c = QChar(fold(c.unicode()));
+            return out;
         }
+        dst[i] = fold(lower);
     }
     return out;
 }

@@ -234,6 +234,28 @@ private Q_SLOTS:
         }
     }
 
+    // The quick path of the folding agrees with full Unicode lower-casing for every character.
+    void normalizeAgreesWithFullLowerCase()
+    {
+        auto reference = [](const QString &text) {
+            QString out = text.toLower();
+            const QString from = QStringLiteral("ёәғқңөұүһі");
+            const QString to = QStringLiteral("еагкноуухи");
+            for (QChar &c : out)
+                if (const qsizetype at = from.indexOf(c); at >= 0)
+                    c = to.at(at);
+            return out;
+        };
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QString one { QChar(char16_t(c)) };
+            QCOMPARE(normalizeSearch(one), reference(one));
+        }
+        for (const QString &text : { QStringLiteral("ҚАНТ Ёлка İstanbul"), QStringLiteral("Сок ӘІҢҒҮҰҚӨҺ 1,5л") })
+            QCOMPARE(normalizeSearch(text), reference(text));
+    }
+
     void isWeightUnit_data()
     {
         QTest::addColumn<QString>("unit");

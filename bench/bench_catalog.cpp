@@ -1,0 +1,208 @@
+// The catalog index: building it for the demo catalog (parse included) and for a generated catalog of
+// 1 000 000 items, the name search keystroke by keystroke, and barcode look-ups. The search is measured
+// beside two plain walks over the same pre-folded names: a per-name substring test, and one memmem over
+// all names back to back (the practical bound of any scan).
+#include "barcodeindex.h"
+#include "democatalog.h"
+#include "normalize.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+using namespace kassa;
+
+namespace {
+
+std::shared_ptr<const std::vector<CatalogItem>> demoItems()
+{
+    static const auto items = std::make_shared<const std::vector<CatalogItem>>(
+        catalogItemsFromJson(mapDemoCatalog(embeddedDemoCatalog()).value(QStringLiteral("items")).toArray()));
+    return items;
+}
+
+// Names recombined from the words of the demo names, each item with one random EAN-13.
+std::shared_ptr<const std::vector<CatalogItem>> millionItems()
+{
+    static const auto items = [] {
+        QStringList words;
+        for (const CatalogItem &item : *demoItems())
+            words += item.name.split(u' ', Qt::SkipEmptyParts);
+        QRandomGenerator rng(7);
+        auto out = std::make_shared<std::vector<CatalogItem>>();
+        out->reserve(1'000'000);
+        for (int i = 0; i < 1'000'000; ++i) {
+            CatalogItem item;
+            item.id = QString::number(i);
+            const int count = 2 + int(rng.bounded(4));
+            for (int w = 0; w < count; ++w)
+                item.name += (w ? QStringLiteral(" ") : QString()) + words.at(rng.bounded(words.size()));
+            item.barcodes = { QStringLiteral("48%1").arg(rng.bounded(Q_INT64_C(100000000000)), 11, 10, QChar(u'0')) };
+            item.sellPrice = { { QStringLiteral("retail"), double(rng.bounded(100, 20000)) } };
+            out->push_back(std::move(item));
+        }
+        return std::shared_ptr<const std::vector<CatalogItem>>(std::move(out));
+    }();
+    return items;
+}
+
+const BarcodeIndex &demoIndex()
+{
+    static const BarcodeIndex index = buildBarcodeIndex(demoItems());
+    return index;
+}
+
+const BarcodeIndex &millionIndex()
+{
+    static const BarcodeIndex index = buildBarcodeIndex(millionItems());
+    return index;
+}
+
+void BM_BuildDemoFromDocument(benchmark::State &state)
+{
+    const QByteArray document = embeddedDemoCatalog();
+    for (auto _ : state) {
+        auto items = std::make_shared<const std::vector<CatalogItem>>(
+            catalogItemsFromJson(mapDemoCatalog(document).value(QStringLiteral("items")).toArray()));
+        benchmark::DoNotOptimize(buildBarcodeIndex(std::move(items)));
+    }
+}
+BENCHMARK(BM_BuildDemoFromDocument)->Unit(benchmark::kMillisecond);
+
+void BM_BuildDemoItemsFromJson(benchmark::State &state)
+{
+    const QJsonArray json = mapDemoCatalog(embeddedDemoCatalog()).value(QStringLiteral("items")).toArray();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(catalogItemsFromJson(json));
+}
+BENCHMARK(BM_BuildDemoItemsFromJson)->Unit(benchmark::kMillisecond);
+
+void BM_BuildDemoIndex(benchmark::State &state)
+{
+    const auto items = demoItems();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildBarcodeIndex(items));
+}
+BENCHMARK(BM_BuildDemoIndex)->Unit(benchmark::kMillisecond);
+
+void BM_BuildMillionIndex(benchmark::State &state)
+{
+    const auto items = millionItems();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildBarcodeIndex(items));
+}
+BENCHMARK(BM_BuildMillionIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void searchKeystroke(benchmark::State &state, const BarcodeIndex *index, QString typed)
+{
+    size_t found = 0;
+    for (auto _ : state) {
+        const ItemList result = searchItems(*index, typed);
+        found = result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["found"] = double(found);
+}
+
+// Per-name substring test over the pre-folded names, in catalog order, until 40 names that begin with
+// the query (what a straightforward implementation of the walk costs).
+void peerWalk(benchmark::State &state, QString typed)
+{
+    static const QStringList names = [] {
+        QStringList out;
+        for (const CatalogItem &item : *demoItems())
+            out.append(normalizeSearch(item.name));
+        return out;
+    }();
+    const QString q = normalizeSearch(typed);
+    for (auto _ : state) {
+        int first = 0;
+        int matches = 0;
+        for (const QString &name : names) {
+            if (!name.contains(q))
+                continue;
+            ++matches;
+            if (name.startsWith(q) && ++first == 40)
+                break;
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+}
+
+// One memmem over all pre-folded names as UTF-8, back to back, counting the hits.
+void peerMemmem(benchmark::State &state, QString typed)
+{
+    static const QByteArray all = [] {
+        QByteArray out;
+        for (const CatalogItem &item : *demoItems())
+            out += normalizeSearch(item.name).toUtf8() + '\n';
+        return out;
+    }();
+    const QByteArray q = normalizeSearch(typed).toUtf8();
+    for (auto _ : state) {
+        int hits = 0;
+        const char *p = all.constData();
+        const char *end = p + all.size();
+        while (const void *hit = memmem(p, size_t(end - p), q.constData(), size_t(q.size()))) {
+            ++hits;
+            p = static_cast<const char *>(hit) + q.size();
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+void findCode(benchmark::State &state, const BarcodeIndex *index, int which)
+{
+    // A code of the catalog, a 12-digit form that needs the fallback, and an unknown code.
+    const CatalogItem &item = index->items()[index->items().size() / 2];
+    const QString code = which == 0 ? item.barcodes.front()
+        : which == 1                ? item.barcodes.front().mid(1)
+                                    : QStringLiteral("2999999999999");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(findByBarcode(*index, code));
+}
+
+void registerAll()
+{
+    const QStringList queries { QStringLiteral("молоко 3,2%"), QStringLiteral("шоколад горький"),
+        QStringLiteral("4870"), QStringLiteral("ы") };
+    for (const QString &query : queries) {
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            const QString typed = query.left(n);
+            const std::string label = typed.toStdString();
+            benchmark::RegisterBenchmark(("Search/demo/" + label).c_str(), [typed](benchmark::State &s) {
+                searchKeystroke(s, &demoIndex(), typed);
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("PeerWalk/demo/" + label).c_str(), [typed](benchmark::State &s) {
+                peerWalk(s, typed);
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("PeerMemmem/demo/" + label).c_str(), [typed](benchmark::State &s) {
+                peerMemmem(s, typed);
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Search/1M/" + label).c_str(), [typed](benchmark::State &s) {
+                searchKeystroke(s, &millionIndex(), typed);
+            })->Unit(benchmark::kMicrosecond);
+        }
+    }
+    const char *kinds[] = { "exact", "12digits", "unknown" };
+    for (int which = 0; which < 3; ++which) {
+        benchmark::RegisterBenchmark((std::string("FindByBarcode/demo/") + kinds[which]).c_str(),
+            [which](benchmark::State &s) { findCode(s, &demoIndex(), which); });
+        benchmark::RegisterBenchmark((std::string("FindByBarcode/1M/") + kinds[which]).c_str(),
+            [which](benchmark::State &s) { findCode(s, &millionIndex(), which); });
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
