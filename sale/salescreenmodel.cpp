@@ -2,11 +2,16 @@
 
 #include "cardstate.h"
 #include "displayfeed.h"
+#include "heldlistmodel.h"
+#include "heldsale.h"
 #include "i18n/translator.h"
 #include "kazakhlayout.h"
 #include "lineprompt.h"
 #include "money/money.h"
+#include "paymentmodel.h"
+#include "quickitems.h"
 #include "rights.h"
+#include "store/localstore.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
 #include "toneplayer.h"
@@ -32,6 +37,9 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     , m_cart(std::make_unique<CartModel>())
     , m_cardState(std::make_unique<CardState>(clock))
     , m_display(std::make_unique<DisplayFeed>(clock))
+    , m_payment(std::make_unique<PaymentModel>())
+    , m_held(std::make_unique<HeldListModel>(m_session.store, clock))
+    , m_quick(std::make_unique<QuickItems>())
     , m_openedAt(isoFromMs(clock.nowMs()))
 {
     const QJsonObject settings = m_session.boot.value(QLatin1String("settings")).toObject();
@@ -58,6 +66,19 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     connect(this, &SaleScreenModel::lastSaleChanged, this, displayInputs);
     connect(&m_language, &Language::langChanged, this, displayInputs);
     updateDisplay();
+
+    connect(m_payment.get(), &PaymentModel::confirmed, this,
+        [this] { completeSale(m_payment->payments(), m_payment->confirmedChange(), m_payment->customer()); });
+    connect(m_quick.get(), &QuickItems::chosen, this, [this](const QStringList &ids) {
+        closeDialog();
+        addItemsById(ids);
+    });
+    connect(m_held.get(), &HeldListModel::countChanged, this, &SaleScreenModel::heldCountChanged);
+    connect(m_held.get(), &HeldListModel::restored, this, &SaleScreenModel::restoreHeld);
+    connect(m_held.get(), &HeldListModel::storeFailed, this, [this](const QString &message) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
+    });
+    connect(m_cart.get(), &CartModel::countChanged, this, [this] { m_held->setCartHasLines(m_cart->count() > 0); });
 }
 
 SaleScreenModel::~SaleScreenModel() = default;
@@ -73,6 +94,26 @@ QObject *SaleScreenModel::cardsObject() const
 QObject *SaleScreenModel::displayObject() const
 {
     return m_display.get();
+}
+
+QObject *SaleScreenModel::paymentObject() const
+{
+    return m_payment.get();
+}
+
+QObject *SaleScreenModel::heldObject() const
+{
+    return m_held.get();
+}
+
+QObject *SaleScreenModel::quickObject() const
+{
+    return m_quick.get();
+}
+
+int SaleScreenModel::heldCount() const
+{
+    return m_held->count();
 }
 
 void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections)
@@ -161,6 +202,11 @@ bool SaleScreenModel::tierLocked() const
 const CatalogItem *SaleScreenModel::itemById(const QString &id) const
 {
     return m_itemsById.value(id, nullptr);
+}
+
+QString SaleScreenModel::itemCountText() const
+{
+    return formatCount(itemCount());
 }
 
 int SaleScreenModel::quickItemRefs() const
@@ -300,14 +346,12 @@ void SaleScreenModel::choosePicked(int row)
     addItems({ item }, 1);
 }
 
-void SaleScreenModel::addCatalogItems(const QVariantList &positions)
+void SaleScreenModel::addItemsById(const QStringList &ids)
 {
-    const std::vector<CatalogItem> &items = m_session.index.items();
     std::vector<const CatalogItem *> chosen;
-    for (const QVariant &position : positions) {
-        const qsizetype i = position.toLongLong();
-        if (i >= 0 && i < static_cast<qsizetype>(items.size()))
-            chosen.push_back(&items[static_cast<std::size_t>(i)]);
+    for (const QString &id : ids) {
+        if (const CatalogItem *item = itemById(id))
+            chosen.push_back(item);
     }
     if (!chosen.empty())
         addItems(chosen, 1);
@@ -322,10 +366,17 @@ void SaleScreenModel::addUniversal(const QString &name, double price, double qty
 
 void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
 {
+    if (kind == QLatin1String("held"))
+        m_held->load();
+    if (kind == QLatin1String("quick")) {
+        m_quick->open(quickSectionsFromJson(m_session.quickSections), m_session.index,
+            [this](const CatalogItem &item) { return priceFor(item, m_activeTier, m_defaultTier); });
+    }
     m_dialog = kind;
     m_dialogData = data;
     if (kind != QLatin1String("pickBarcode"))
         m_pickItems.clear();
+    setPaymentOpen(kind == QLatin1String("pay"));
     Q_EMIT dialogChanged();
 }
 
@@ -336,6 +387,7 @@ void SaleScreenModel::closeDialog()
     m_dialog.clear();
     m_dialogData.clear();
     m_pickItems.clear();
+    setPaymentOpen(false);
     Q_EMIT dialogChanged();
 }
 
@@ -352,7 +404,7 @@ bool SaleScreenModel::functionKey(int key)
         return true;
     case Qt::Key_F4:
         if (m_cart->count() > 0)
-            Q_EMIT holdRequested();
+            hold();
         else
             openDialog(QStringLiteral("held"));
         return true;
@@ -379,9 +431,10 @@ void SaleScreenModel::pay()
         return;
     }
     if (m_cardState->toPay() <= 0 && m_cardState->bonusSpent() > 0) {
-        Q_EMIT completeWithoutPaymentRequested();
+        completeSale({}, 0, std::nullopt);
         return;
     }
+    m_payment->open(m_cardState->toPay(), m_session.clients, hasRight(QStringLiteral("posGiveDebt")));
     openDialog(QStringLiteral("pay"));
 }
 
@@ -540,6 +593,101 @@ void SaleScreenModel::resetSale()
         m_activeTier = m_defaultTier;
         updateTint();
     }
+}
+
+void SaleScreenModel::completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer)
+{
+    const SaleAmounts &amounts = m_cardState->amounts();
+    SaleSnapshot snapshot;
+    snapshot.cashier = m_session.cashier;
+    snapshot.priceTierCode = m_activeTier;
+    snapshot.lines = QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end());
+    snapshot.payments = payments;
+    snapshot.change = change;
+    snapshot.customer = customer;
+    snapshot.total = amounts.afterDiscount;
+    if (const auto &card = m_cardState->appliedCard()) {
+        snapshot.card = ReceiptCard::fromCard(card->toJson());
+        snapshot.discount = amounts.discount;
+        snapshot.bonusSpent = amounts.bonusSpent;
+        snapshot.bonusAccrued = amounts.bonusAccrued;
+    }
+    if (const auto &seller = m_cardState->seller())
+        snapshot.seller = Party { seller->id, seller->name };
+    Receipt receipt;
+    try {
+        const int receiptNo = takeNextReceiptNo(*m_session.store);
+        receipt = makeReceipt(snapshot, receiptNo, m_clock);
+        m_session.storeReceipt(receipt);
+    } catch (const StoreError &error) {
+        // Nothing was sold: the dialog stays open with the cart, and a new press may try again.
+        m_payment->setBusy(false);
+        Q_EMIT toast(
+            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+        return;
+    }
+    closeDialog();
+    resetSale();
+    showLastSale(receipt.receiptNo, receipt.total, receipt.change);
+    Q_EMIT saleCompleted(receipt.toJson());
+}
+
+void SaleScreenModel::opened()
+{
+    if (const int count = m_held->load(); count > 0)
+        Q_EMIT toast(QStringLiteral("info"), QStringLiteral("heldReminder"), { { QStringLiteral("n"), count } });
+}
+
+bool SaleScreenModel::hold()
+{
+    if (m_cart->count() == 0)
+        return true;
+    try {
+        m_held->hold(QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end()), m_activeTier, cashierName());
+    } catch (const StoreError &error) {
+        Q_EMIT toast(
+            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+        return false;
+    }
+    resetSale();
+    Q_EMIT toast(QStringLiteral("ok"), QStringLiteral("held_ok"), {});
+    return true;
+}
+
+void SaleScreenModel::restoreHeld(const HeldSale &sale)
+{
+    m_cart->setLines(std::vector<CartLine>(sale.lines.begin(), sale.lines.end()));
+    if (m_lastSaleVisible) {
+        m_lastSaleVisible = false;
+        Q_EMIT lastSaleChanged();
+    }
+    QStringList codes;
+    for (const PriceTier &tier : m_session.tiers)
+        codes << tier.code;
+    const QString tier = tierAfterRestore(sale.priceTierCode, codes, m_defaultTier);
+    if (tier != m_activeTier) {
+        m_activeTier = tier;
+        updateTint();
+        updateSearch();
+    }
+    closeDialog();
+}
+
+void SaleScreenModel::logout()
+{
+    if (!hold())
+        return; // the cart could not be kept: the cashier stays
+    if (m_held->load() > 0) {
+        openDialog(QStringLiteral("heldWarn"), { { QStringLiteral("count"), m_held->count() } });
+        return;
+    }
+    Q_EMIT logoutRequested();
+}
+
+void SaleScreenModel::logoutAnyway()
+{
+    closeDialog();
+    Q_EMIT logoutRequested();
 }
 
 void SaleScreenModel::showLastSale(int receiptNo, double total, double change)

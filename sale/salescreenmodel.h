@@ -10,12 +10,14 @@
 #include "catalogitem.h"
 #include "displayframe.h"
 #include "pricetiers.h"
+#include "receipt.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,6 +27,11 @@ namespace kassa {
 class CardState;
 class Clock;
 class DisplayFeed;
+class HeldListModel;
+class LocalStore;
+class PaymentModel;
+class QuickItems;
+struct HeldSale;
 class Language;
 class TonePlayer;
 enum class Sound;
@@ -40,6 +47,9 @@ struct SaleSession {
     QJsonArray clients;
     bool demo = false;
     bool touch = false;
+    std::shared_ptr<LocalStore> store; // receipt numbers and held sales
+    // Writes a finished receipt (the root's onReceipt); throws StoreError.
+    std::function<void(const Receipt &)> storeReceipt;
 };
 
 class SaleScreenModel : public QObject {
@@ -47,6 +57,10 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QObject *cart READ cartObject CONSTANT)
     Q_PROPERTY(QObject *cards READ cardsObject CONSTANT)
     Q_PROPERTY(QObject *display READ displayObject CONSTANT)
+    Q_PROPERTY(QObject *payment READ paymentObject CONSTANT)
+    Q_PROPERTY(QObject *held READ heldObject CONSTANT)
+    Q_PROPERTY(QObject *quick READ quickObject CONSTANT)
+    Q_PROPERTY(int heldCount READ heldCount NOTIFY heldCountChanged)
     Q_PROPERTY(QString shopName READ shopName CONSTANT)
     Q_PROPERTY(QString pointOfSaleName READ pointOfSaleName NOTIFY cashierChanged)
     Q_PROPERTY(QString cashierName READ cashierName NOTIFY cashierChanged)
@@ -56,6 +70,7 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QString activeTier READ activeTier NOTIFY tierChanged)
     Q_PROPERTY(QString activeTierName READ activeTierName NOTIFY tierChanged)
     Q_PROPERTY(bool tierLocked READ tierLocked NOTIFY cashierChanged)
+    Q_PROPERTY(bool mayDeleteLine READ mayDeleteLine NOTIFY cashierChanged)
     Q_PROPERTY(bool tinted READ tinted NOTIFY tierChanged)
     Q_PROPERTY(QString tintFill READ tintFill NOTIFY tierChanged)
     Q_PROPERTY(QString tintLight READ tintLight NOTIFY tierChanged)
@@ -71,6 +86,8 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QString lastSaleTotalText READ lastSaleTotalText NOTIFY lastSaleChanged)
     Q_PROPERTY(QString lastSaleChangeText READ lastSaleChangeText NOTIFY lastSaleChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY catalogChanged)
+    Q_PROPERTY(QString itemCountText READ itemCountText NOTIFY catalogChanged)
+    Q_PROPERTY(QJsonObject cashier READ cashier NOTIFY cashierChanged)
     Q_PROPERTY(int quickSectionCount READ quickSectionCount NOTIFY catalogChanged)
     Q_PROPERTY(int quickItemRefs READ quickItemRefs NOTIFY catalogChanged)
     Q_PROPERTY(QString openedAt READ openedAt CONSTANT)
@@ -87,6 +104,7 @@ public:
     // A new catalog or card list from the root's refresh.
     void setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections);
     void setCards(std::vector<Card> cards);
+    void setClients(QJsonArray clients) { m_session.clients = std::move(clients); }
     // The re-check brought a new record of the same cashier: rights take effect at once.
     void setCashier(const QJsonObject &cashier);
     // The customer display's configured width and kind; frames follow at once.
@@ -100,6 +118,13 @@ public:
     [[nodiscard]] QObject *cartObject() const;
     [[nodiscard]] QObject *cardsObject() const;
     [[nodiscard]] QObject *displayObject() const;
+    [[nodiscard]] QObject *paymentObject() const;
+    [[nodiscard]] QObject *heldObject() const;
+    [[nodiscard]] QObject *quickObject() const;
+    [[nodiscard]] QuickItems &quick() { return *m_quick; }
+    [[nodiscard]] PaymentModel &payment() { return *m_payment; }
+    [[nodiscard]] HeldListModel &held() { return *m_held; }
+    [[nodiscard]] int heldCount() const;
     [[nodiscard]] const SaleSession &session() const { return m_session; }
     [[nodiscard]] const QString &defaultTier() const { return m_defaultTier; }
 
@@ -113,6 +138,7 @@ public:
     [[nodiscard]] QString activeTier() const { return m_activeTier; }
     [[nodiscard]] QString activeTierName() const;
     [[nodiscard]] bool tierLocked() const;
+    [[nodiscard]] bool mayDeleteLine() const { return hasRight(QStringLiteral("posDeleteLine")); }
     [[nodiscard]] bool tinted() const { return m_tint.has_value(); }
     [[nodiscard]] QString tintFill() const { return m_tint ? m_tint->fill : QString(); }
     [[nodiscard]] QString tintLight() const { return m_tint ? m_tint->light : QString(); }
@@ -130,6 +156,8 @@ public:
     [[nodiscard]] QString lastSaleTotalText() const;
     [[nodiscard]] QString lastSaleChangeText() const;
     [[nodiscard]] int itemCount() const { return static_cast<int>(m_session.index.items().size()); }
+    [[nodiscard]] QString itemCountText() const;
+    [[nodiscard]] QJsonObject cashier() const { return m_session.cashier; }
     [[nodiscard]] int quickSectionCount() const { return static_cast<int>(m_session.quickSections.size()); }
     [[nodiscard]] int quickItemRefs() const;
     [[nodiscard]] QString openedAt() const { return m_openedAt; }
@@ -142,8 +170,8 @@ public:
     // A row of the results list, or of the shared-code choice.
     Q_INVOKABLE void addSearchResult(int row);
     Q_INVOKABLE void choosePicked(int row);
-    // Items chosen in the quick items dialog, by position in the catalog.
-    Q_INVOKABLE void addCatalogItems(const QVariantList &positions);
+    // Items chosen in the quick items dialog, by `_id`, each with quantity 1.
+    void addItemsById(const QStringList &ids);
     Q_INVOKABLE void addUniversal(const QString &name, double price, double qty);
 
     Q_INVOKABLE void openDialog(const QString &kind, const QVariantMap &data = {});
@@ -169,6 +197,16 @@ public:
     // After a completed or held sale: empty cart, default tier, no card, seller or bonus.
     void resetSale();
 
+    // The screen opened: held sales are loaded and, when there are any, the cashier is reminded.
+    Q_INVOKABLE void opened();
+    // F4 with lines, or the first step of a logout: the cart becomes a held sale. False when the
+    // store refused it (the cart stays).
+    Q_INVOKABLE bool hold();
+    // The exit button: holds the cart, then warns while held sales exist; otherwise asks the root.
+    Q_INVOKABLE void logout();
+    // The warning's "log out anyway".
+    Q_INVOKABLE void logoutAnyway();
+
 Q_SIGNALS:
     void catalogChanged();
     void cashierChanged();
@@ -184,8 +222,11 @@ Q_SIGNALS:
     void keyboardToggleRequested();
     // Hand-offs the screen passes on: the payment dialog asks for the amount to pay; a sale paid
     // entirely by bonus completes without it.
-    void completeWithoutPaymentRequested();
-    void holdRequested();
+    void heldCountChanged();
+    // A sale was stored: the screen kicks the drawer for cash and prints when set to (the receipt's JSON).
+    void saleCompleted(const QJsonObject &receipt);
+    // The cashier leaves: the root records the session's end and shows the login.
+    void logoutRequested();
 
 private:
     void play(Sound sound);
@@ -195,6 +236,9 @@ private:
     void updateDisplay();
     [[nodiscard]] QVariantMap itemRow(const CatalogItem &item) const;
     [[nodiscard]] bool resolveCode(const QString &code);
+    // The confirmed tender (or none, for a sale paid wholly by bonus) becomes a stored receipt.
+    void completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer);
+    void restoreHeld(const HeldSale &sale);
 
     SaleSession m_session;
     Clock &m_clock;
@@ -203,6 +247,9 @@ private:
     std::unique_ptr<CartModel> m_cart;
     std::unique_ptr<CardState> m_cardState;
     std::unique_ptr<DisplayFeed> m_display;
+    std::unique_ptr<PaymentModel> m_payment;
+    std::unique_ptr<HeldListModel> m_held;
+    std::unique_ptr<QuickItems> m_quick;
     QHash<QString, const CatalogItem *> m_itemsById;
     QSet<QString> m_scalePrefixes;
     QString m_defaultTier;

@@ -124,6 +124,8 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "lastSale", "№{no} чек өтті · {sum}", "Чек №{no} пробит · {sum}" },
         { "change", "Қайтарым", "Сдача" },
         { "held_ok", "Клиент кейінге қалдырылды", "Клиент отложен" },
+        // A sale or held sale the local store refused: nothing was kept, the cashier may try again.
+        { "storeFailed", "Сақталмады: {msg}", "Не сохранено: {msg}" },
         { "emptyCart", "Чек бос", "Чек пустой" },
         { "denyDelete", "Чектен тауарды жоюға құқық жоқ", "Нет права удалять товар из чека" },
         { "denyPrice", "Бағаны өзгертуге құқық жоқ", "Нет права менять цену" },

@@ -1,9 +1,12 @@
 #include "applicationroot.h"
 
+#include "card.h"
 #include "log/log.h"
 #include "money/uuid.h"
+#include "pricetiers.h"
 #include "receipt.h"
 #include "receiptcards.h"
+#include "salescreenmodel.h"
 #include "sessionevent.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
@@ -14,6 +17,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace kassa {
 
@@ -45,7 +50,11 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     m_language.setCurrent(m_settings.lang);
 }
 
-ApplicationRoot::~ApplicationRoot() = default;
+ApplicationRoot::~ApplicationRoot()
+{
+    // Sale screens (also one waiting for deleteLater) go while the store and language they use live.
+    qDeleteAll(findChildren<SaleScreenModel *>(Qt::FindDirectChildrenOnly));
+}
 
 QString ApplicationRoot::screen() const
 {
@@ -96,8 +105,94 @@ QString ApplicationRoot::publicBase() const
 
 void ApplicationRoot::changed()
 {
+    // The sale screen's model exists before the screen shows and goes only after it has gone.
+    if (m_cashier)
+        updateSaleScreen();
     Q_EMIT stateChanged();
+    if (!m_cashier)
+        updateSaleScreen();
     updateSchedules();
+}
+
+QObject *ApplicationRoot::saleObject() const
+{
+    return m_sale;
+}
+
+std::vector<PriceTier> ApplicationRoot::tiers() const
+{
+    const QJsonObject shop = m_boot ? m_boot->value(QStringLiteral("shop")).toObject() : QJsonObject();
+    return sessionTiers(
+        priceTiersFromJson(m_priceTiers), priceTiersFromJson(shop.value(QStringLiteral("priceTiers")).toArray()));
+}
+
+void ApplicationRoot::updateSaleScreen()
+{
+    if (!m_cashier) {
+        if (m_sale) {
+            m_sale->deleteLater();
+            m_sale = nullptr;
+            Q_EMIT saleChanged();
+        }
+        return;
+    }
+    const auto cards = [this] {
+        std::vector<Card> list;
+        list.reserve(static_cast<std::size_t>(m_cards.size()));
+        for (const QJsonValue &card : m_cards)
+            list.push_back(Card::fromJson(card.toObject()));
+        return list;
+    };
+    if (!m_sale) {
+        SaleSession session;
+        session.cashier = *m_cashier;
+        session.boot = m_boot.value_or(QJsonObject());
+        session.index = m_index;
+        session.tiers = tiers();
+        session.quickSections = m_quickSections;
+        session.cards = cards();
+        session.clients = m_clients;
+        session.demo = demo();
+        session.touch = m_settings.touch;
+        session.store = m_store;
+        session.storeReceipt = [this](const Receipt &receipt) { onReceipt(receipt); };
+        m_cardsSeen = m_cards;
+        m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
+        m_sale->setTonePlayer(m_tones);
+        Q_EMIT saleChanged();
+        return;
+    }
+    if (m_sale->session().cashier != *m_cashier)
+        m_sale->setCashier(*m_cashier);
+    if (m_sale->session().clients != m_clients)
+        m_sale->setClients(m_clients);
+    if (m_cardsSeen != m_cards) {
+        m_cardsSeen = m_cards;
+        m_sale->setCards(cards());
+    }
+}
+
+namespace {
+BarcodeIndex indexFromJson(const QJsonArray &items)
+{
+    return buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(catalogItemsFromJson(items)));
+}
+} // namespace
+
+QCoro::Task<void> ApplicationRoot::rebuildIndex()
+{
+    QPointer<ApplicationRoot> self(this);
+    const int generation = ++m_indexGeneration;
+    // Mapping and indexing thousands of items takes longer than a frame: never on the event thread.
+    // (The future is a named variable: g++ 12 mishandles temporaries inside a co_await expression.)
+    QFuture<BarcodeIndex> job = QtConcurrent::run(indexFromJson, m_items);
+    BarcodeIndex index = co_await job;
+    if (!self || generation != m_indexGeneration)
+        co_return;
+    m_index = std::move(index);
+    if (m_sale)
+        m_sale->setCatalog(m_index, tiers(), m_quickSections);
+    Q_EMIT indexReady();
 }
 
 std::optional<QJsonValue> ApplicationRoot::readCached(const QString &key)
@@ -226,6 +321,7 @@ void ApplicationRoot::applyCatalog(const QJsonObject &catalog, const QString &at
     m_priceTiers = catalog.value(QStringLiteral("priceTiers")).toArray();
     m_quickSections = catalog.value(QStringLiteral("quickSections")).toArray();
     m_catalogUpdatedAt = at;
+    rebuildIndex();
 }
 
 void ApplicationRoot::setDevice(std::optional<DeviceLink> device)

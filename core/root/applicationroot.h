@@ -4,6 +4,8 @@
 // store, reads the mode and the cached reference data, builds the server object, runs the periodic
 // work and decides which of the five screens is shown. Screens bind to its properties.
 
+#include "barcodeindex.h"
+#include "catalogitem.h"
 #include "i18n/translator.h"
 #include "server/backend.h"
 #include "settings/appsettings.h"
@@ -26,6 +28,8 @@ class LocalStore;
 class ModeFlag;
 class SecretStore;
 class StoreOpener;
+class SaleScreenModel;
+class TonePlayer;
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
 // Links the till with the owner's login: the new device link, or ApiError. Provided by the server client.
@@ -55,6 +59,8 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(kassa::Language *language READ language CONSTANT)
     Q_PROPERTY(bool linkBusy READ linkBusy NOTIFY stateChanged)
     Q_PROPERTY(QString linkError READ linkError NOTIFY stateChanged)
+    // The sale screen of the logged-in cashier; null without one.
+    Q_PROPERTY(QObject *sale READ saleObject NOTIFY saleChanged)
 
 public:
     struct Dependencies {
@@ -77,6 +83,7 @@ public:
     [[nodiscard]] bool online() const { return m_online; }
     [[nodiscard]] bool demo() const { return m_device && m_device->isDemo(); }
     [[nodiscard]] int pendingCount() const { return m_pendingCount; }
+    [[nodiscard]] bool syncBusy() const { return m_syncBusy; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
     [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
@@ -100,6 +107,12 @@ public:
     [[nodiscard]] const QJsonArray &cards() const { return m_cards; }
     [[nodiscard]] QString catalogUpdatedAt() const { return m_catalogUpdatedAt; }
     [[nodiscard]] Backend *api() const { return m_api.get(); }
+    [[nodiscard]] SaleScreenModel *sale() const { return m_sale; }
+    [[nodiscard]] QObject *saleObject() const;
+    // The index of the current catalog; built on a worker thread after every catalog change.
+    [[nodiscard]] const BarcodeIndex &index() const { return m_index; }
+    [[nodiscard]] std::vector<PriceTier> tiers() const;
+    void setTonePlayer(TonePlayer *player) { m_tones = player; }
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
@@ -171,6 +184,9 @@ Q_SIGNALS:
     void cashierLoggedIn(const QJsonObject &cashier);
     void cashierLoggedOut(const QJsonObject &cashier);
     void pinChecked(const QString &message);
+    void saleChanged();
+    // The catalog index was rebuilt (tests and benchmarks wait for it).
+    void indexReady();
 
 private:
     [[nodiscard]] std::optional<QJsonValue> readCached(const QString &key);
@@ -184,6 +200,8 @@ private:
     void changed();
     QCoro::Task<void> askBootstrap();
     void refreshClientsAndCards();
+    void updateSaleScreen();
+    QCoro::Task<void> rebuildIndex();
 
     Clock &m_clock;
     SecretStore &m_secrets;
@@ -219,6 +237,11 @@ private:
     QJsonArray m_clients;
     QJsonArray m_cards;
     QString m_catalogUpdatedAt;
+    BarcodeIndex m_index;
+    int m_indexGeneration = 0;
+    QJsonArray m_cardsSeen; // the card list the sale screen last received
+    SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
+    TonePlayer *m_tones = nullptr;
     AppSettings m_settings;
 
     std::unique_ptr<ClockTimer> m_syncTimer;

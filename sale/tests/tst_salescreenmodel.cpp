@@ -3,12 +3,17 @@
 
 #include "cardstate.h"
 #include "cartmodel.h"
+#include "heldlistmodel.h"
 #include "i18n/translator.h"
 #include "money/money.h"
+#include "paymentmodel.h"
 #include "salescreenmodel.h"
+#include "store/localstore.h"
+#include "store/secretstore.h"
 #include "time/clock.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kassa;
@@ -40,8 +45,13 @@ QString weightLabel(int plu, int grams)
 class TestSaleScreenModel : public QObject {
     Q_OBJECT
 
+    int m_counter = 0;
     ManualClock m_clock;
     Language m_language;
+    QTemporaryDir m_dir;
+    MemorySecretStore m_secrets;
+    std::shared_ptr<LocalStore> m_store;
+    bool m_storeFails = false;
 
     std::unique_ptr<SaleScreenModel> makeModel(const QStringList &rights = {}, int extraItems = 0)
     {
@@ -66,6 +76,12 @@ class TestSaleScreenModel : public QObject {
             Card::fromJson(
                 { { "_id", "c2" }, { "code", "2000000000001" }, { "kind", "discount" }, { "percent", 10 } }) };
         session.demo = true;
+        session.store = m_store;
+        session.storeReceipt = [this](const Receipt &receipt) {
+            if (m_storeFails)
+                throw StoreError { "disk full" };
+            m_store->putReceipt(receipt.toJson());
+        };
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
         model->seedRandom(7);
         return model;
@@ -73,6 +89,13 @@ class TestSaleScreenModel : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { m_language.setCurrent("ru"); }
+
+    void init()
+    {
+        m_store
+            = std::make_shared<LocalStore>(m_dir.path(), QString("sale-%1.db").arg(m_counter++), m_clock, m_secrets);
+        m_storeFails = false;
+    }
 
     void enteredCodeResolves_data()
     {
@@ -185,15 +208,91 @@ private Q_SLOTS:
     void bonusCoveringTheSaleCompletesWithoutPayment()
     {
         auto model = makeModel();
-        QSignalSpy complete(model.get(), &SaleScreenModel::completeWithoutPaymentRequested);
+        QSignalSpy completed(model.get(), &SaleScreenModel::saleCompleted);
         for (const char *code : { "4870001234567", "0400019000037" }) {
             model->setSearchText(code);
             model->submitCode();
         }
         model->cardState().setUseBonus(true);
         model->pay();
-        QCOMPARE(complete.size(), 1);
         QCOMPARE(model->dialog(), QString());
+        QCOMPARE(completed.size(), 1);
+        const QJsonObject receipt = completed.first().first().toJsonObject();
+        QCOMPARE(
+            receipt["payments"].toArray(), QJsonArray({ QJsonObject { { "method", "bonus" }, { "amount", 520 } } }));
+        QCOMPARE(receipt["change"].toDouble(), 0.0);
+        QCOMPARE(m_store->listReceipts().size(), 1);
+    }
+
+    void paidSalesAreStoredOnceWithConsecutiveNumbers()
+    {
+        auto model = makeModel();
+        QSignalSpy completed(model.get(), &SaleScreenModel::saleCompleted);
+        for (int sale = 0; sale < 2; ++sale) {
+            model->setSearchText("4870001234567");
+            model->submitCode();
+            model->pay();
+            QCOMPARE(model->dialog(), QString("pay"));
+            model->payment().touchField("tendered");
+            model->payment().keypadChange("1000");
+            QVERIFY(model->payment().confirm());
+            QVERIFY(!model->payment().confirm()); // a second Enter while it is being stored
+        }
+        QCOMPARE(completed.size(), 2);
+        QCOMPARE(completed[0].first().toJsonObject()["receiptNo"].toInt() + 1,
+            completed[1].first().toJsonObject()["receiptNo"].toInt());
+        QCOMPARE(m_store->listReceipts().size(), 2);
+        QCOMPARE(model->cart().count(), 0);
+        QVERIFY(model->lastSaleVisible());
+        QCOMPARE(model->lastSaleChange(), 480.0);
+        QCOMPARE(model->dialog(), QString());
+    }
+
+    void refusedStoreKeepsTheDialogAndTheCart()
+    {
+        auto model = makeModel();
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+        model->setSearchText("4870001234567");
+        model->submitCode();
+        model->pay();
+        m_storeFails = true;
+        QVERIFY(model->payment().confirm());
+        QCOMPARE(model->dialog(), QString("pay"));
+        QCOMPARE(model->cart().count(), 1);
+        QCOMPARE(toasts.last().at(1).toString(), QString("storeFailed"));
+        m_storeFails = false;
+        QVERIFY(model->payment().confirm()); // the cashier may press again
+        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(m_store->listReceipts().size(), 1);
+    }
+
+    void heldSaleWaitsForTheNextCashier()
+    {
+        {
+            auto model = makeModel({ "posChangeTier" });
+            QSignalSpy logout(model.get(), &SaleScreenModel::logoutRequested);
+            model->chooseTier("wholesale");
+            model->setSearchText("4870001234567");
+            model->submitCode();
+            model->logout(); // holds the cart, then warns
+            QCOMPARE(model->cart().count(), 0);
+            QCOMPARE(model->activeTier(), QString("retail"));
+            QCOMPARE(model->dialog(), QString("heldWarn"));
+            QCOMPARE(logout.size(), 0);
+            model->logoutAnyway();
+            QCOMPARE(logout.size(), 1);
+        }
+        auto next = makeModel();
+        QSignalSpy toasts(next.get(), &SaleScreenModel::toast);
+        next->opened();
+        QCOMPARE(toasts.first().at(1).toString(), QString("heldReminder"));
+        QVERIFY(next->functionKey(Qt::Key_F4)); // empty cart: the held list
+        QCOMPARE(next->dialog(), QString("held"));
+        QVERIFY(next->held().restore(0));
+        QCOMPARE(next->dialog(), QString());
+        QCOMPARE(next->cart().lines().front().price, 480.0); // as held, not looked up again
+        QCOMPARE(next->activeTier(), QString("wholesale"));
+        QCOMPARE(next->heldCount(), 0);
     }
 
     void tierChangeNeedsTheRightAndReprices()

@@ -1,0 +1,203 @@
+// A day at the demo till, offscreen with the real program's parts: a cashier logs in, scans, and
+// takes a cash sale with change, a mixed sale, a debt sale, a free sale and a sale paid by bonus;
+// every receipt is stored "pending" with the next number and the demo server marks it "synced". A
+// held sale outlives the program and another cashier restores it.
+
+#include "cardstate.h"
+#include "cartmodel.h"
+#include "demobackend.h"
+#include "heldlistmodel.h"
+#include "host.h"
+#include "interface.h"
+#include "mainwindow.h"
+#include "outbox.h"
+#include "paymentmodel.h"
+#include "salescreenmodel.h"
+#include "settings/modeflag.h"
+#include "store/localstore.h"
+#include "store/secretstore.h"
+#include "testsupport/finditem.h"
+#include "time/clock.h"
+
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
+
+using namespace kassa;
+
+class TestSelling : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SystemClock m_clock; // the demo server answers after 120 ms of real time
+    MemorySecretStore m_secrets;
+
+    std::unique_ptr<Host> startTill()
+    {
+        auto host = std::make_unique<Host>(Host::Dependencies { m_dir.path(), m_clock, m_secrets,
+            [this](const DeviceLink &) { return std::make_unique<DemoBackend>(m_clock); }, runSyncPass });
+        QString error;
+        if (!host->start(&error))
+            qFatal("%s", qPrintable(error));
+        return host;
+    }
+
+    static SaleScreenModel *logIn(Host &host, const QString &cashierId)
+    {
+        ApplicationRoot *root = host.root();
+        if (!QTest::qWaitFor([root] { return root->screen() == "login"; }, 10000))
+            return nullptr;
+        root->submitPin(cashierId, "1234");
+        if (!QTest::qWaitFor([root] { return root->screen() == "sale" && !root->index().items().empty(); }, 20000))
+            return nullptr;
+        return root->sale();
+    }
+
+    // The cashier's view of a code: typed into the focused field, then Enter.
+    static void scan(Host &host, const QString &code)
+    {
+        for (const QChar c : code)
+            QTest::keyClick(host.window(), c.toLatin1());
+        QTest::keyClick(host.window(), Qt::Key_Return);
+    }
+
+    static QString codeOf(const SaleScreenModel &sale, int position)
+    {
+        return sale.session().index.items()[std::size_t(position)].barcodes.first().trimmed();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(initInterface());
+        QVERIFY(ModeFlag(Host::modeFlagPath(m_dir.path())).setDemo(true));
+        QTest::failOnWarning(QRegularExpression("qrc:/"));
+    }
+
+    void aDayOfSales()
+    {
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        QCOMPARE(sale->itemCount(), 13674);
+        QQuickItem *search = findItem(host->window()->rootObject(), "searchField");
+        QVERIFY(search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        QWindow *window = host->window();
+
+        // 1. Cash with change: scan twice (one line of 2), F12, 20 000 handed over.
+        scan(*host, codeOf(*sale, 0));
+        scan(*host, codeOf(*sale, 0));
+        QCOMPARE(sale->cart().count(), 1);
+        QCOMPARE(sale->cart().lines().front().qty, 2.0);
+        QVERIFY(search->hasActiveFocus()); // the next scan needs no touch
+        const double firstTotal = sale->cardState().toPay();
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        sale->payment().keypadChange("20000");
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+        QCOMPARE(sale->lastSaleChange(), 20000 - firstTotal);
+        QTRY_VERIFY(search->hasActiveFocus());
+
+        // 2. Mixed: half by card, the rest in cash.
+        scan(*host, codeOf(*sale, 1));
+        scan(*host, codeOf(*sale, 2));
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        sale->payment().setMode("mixed");
+        sale->payment().keypadChange(QString::number(int(sale->payment().total() / 2)));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+
+        // 3. Debt with a client, nothing paid now.
+        scan(*host, codeOf(*sale, 3));
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        sale->payment().setMode("debt");
+        sale->payment().chooseClient(0);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+
+        // 4. A free sale: the price set to 0 by hand.
+        scan(*host, codeOf(*sale, 4));
+        QCOMPARE(sale->submitPrice(sale->cart().lines().front().key, 0), QString());
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+
+        // 5. Bonus: the demo cashback card's 1 250 pays for one cheap item, no payment dialog.
+        scan(*host, "0400019000037");
+        QVERIFY(sale->cardState().hasCard());
+        int cheap = 0;
+        while (priceFor(sale->session().index.items()[std::size_t(cheap)], "retail", "retail") > 1000
+            || sale->session().index.items()[std::size_t(cheap)].barcodes.isEmpty())
+            ++cheap;
+        scan(*host, codeOf(*sale, cheap));
+        sale->cardState().setUseBonus(true);
+        QTest::keyClick(window, Qt::Key_F12);
+        QCOMPARE(sale->dialog(), QString());
+        QCOMPARE(sale->cart().count(), 0);
+
+        // Five receipts, numbered 1 to 5, sent by the demo server. A pass already running lets the
+        // next sale's pass go; "sync now" sends what is left without waiting for the 15 s schedule.
+        std::shared_ptr<LocalStore> store = host->root()->store();
+        QTRY_COMPARE(host->root()->syncBusy(), false);
+        host->root()->onSync();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const auto receipts = store->listReceipts();
+                return receipts.size() == 5 && std::all_of(receipts.begin(), receipts.end(), [](const QJsonObject &r) {
+                    return r["status"] == "synced";
+                });
+            }(),
+            10000);
+        QList<QJsonObject> receipts = store->listReceipts();
+        std::reverse(receipts.begin(), receipts.end()); // oldest first
+        QStringList methods;
+        for (int i = 0; i < receipts.size(); ++i) {
+            QCOMPARE(receipts[i]["receiptNo"].toInt(), i + 1);
+            QStringList kinds;
+            for (const QJsonValue &payment : receipts[i]["payments"].toArray())
+                kinds << payment["method"].toString();
+            methods << kinds.join('+');
+        }
+        QCOMPARE(methods, QStringList({ "cash", "cash+card", "debt", "cash", "bonus" }));
+        QCOMPARE(receipts[0]["change"].toDouble(), 20000 - firstTotal);
+        QCOMPARE(receipts[2]["customer"].toObject()["_id"].toString(), QString("demo-c1"));
+        QCOMPARE(receipts[3]["payments"].toArray()[0].toObject()["amount"].toDouble(), 0.0);
+        QCOMPARE(receipts[4]["card"].toObject()["code"].toString(), QString("0400019000037"));
+        QCOMPARE(host->root()->pendingCount(), 0);
+    }
+
+    void heldSaleOutlivesTheProgram()
+    {
+        {
+            auto host = startTill();
+            SaleScreenModel *sale = logIn(*host, "demo-cashier");
+            QVERIFY(sale);
+            scan(*host, codeOf(*sale, 5));
+            QTest::keyClick(host->window(), Qt::Key_F4);
+            QCOMPARE(sale->heldCount(), 1);
+            QCOMPARE(sale->cart().count(), 0);
+        } // the program ends with the held sale in the store
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-owner");
+        QVERIFY(sale);
+        QCOMPARE(sale->heldCount(), 1);
+        QTest::keyClick(host->window(), Qt::Key_F4);
+        QTRY_COMPARE(sale->dialog(), QString("held"));
+        QVERIFY(sale->held().restore(0));
+        QTRY_COMPARE(sale->dialog(), QString());
+        QCOMPARE(sale->cart().count(), 1);
+        QCOMPARE(sale->cart().lines().front().itemId, sale->session().index.items()[5].id);
+    }
+};
+
+QTEST_MAIN(TestSelling)
+#include "tst_selling.moc"

@@ -1,0 +1,106 @@
+#include "saleprinting.h"
+
+#include "applicationroot.h"
+#include "devicebridge.h"
+#include "escpos.h"
+#include "printcommands.h"
+#include "receiptlayouts.h"
+
+#include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace kassa {
+
+SalePrinting::SalePrinting(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QObject *SalePrinting::appObject() const
+{
+    return m_app;
+}
+
+void SalePrinting::setApp(QObject *app)
+{
+    m_app = qobject_cast<ApplicationRoot *>(app);
+    Q_EMIT inputsChanged();
+}
+
+QObject *SalePrinting::devicesObject() const
+{
+    return m_devices;
+}
+
+void SalePrinting::setDevices(QObject *devices)
+{
+    m_devices = qobject_cast<DeviceBridge *>(devices);
+    Q_EMIT inputsChanged();
+}
+
+void SalePrinting::afterSale(const QJsonObject &receipt, const QJsonObject &cashier)
+{
+    run(receipt, cashier);
+}
+
+QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByteArray bytes)
+{
+    if (!m_devices) {
+        std::optional<QString> missing = QString::fromUtf8("устройства недоступны");
+        co_return missing;
+    }
+    QJsonObject args;
+    args.insert(QStringLiteral("target"), target);
+    args.insert(QStringLiteral("data"), byteArrayToJson(bytes));
+    QFuture<CommandResult> job = m_devices->commands().invoke(QStringLiteral("print_raw"), args);
+    const CommandResult result = co_await job;
+    co_return result.error;
+}
+
+QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
+{
+    QPointer<SalePrinting> self(this);
+    if (!m_app)
+        co_return;
+    const AppSettings settings = m_app->settings();
+    if (settings.printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
+        co_return; // no printer: nothing to open, nothing to print, nothing to say
+    const auto failed = [this](const QString &message) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("printFailed"), { { QStringLiteral("msg"), message } });
+    };
+
+    bool cash = false;
+    for (const QJsonValue &payment : receipt.value(QLatin1String("payments")).toArray()) {
+        cash = cash
+            || (payment[QLatin1String("method")].toString() == QLatin1String("cash")
+                && payment[QLatin1String("amount")].toDouble() > 0);
+    }
+    if (cash) {
+        const std::optional<QString> error = co_await send(settings.printer, drawerKickBytes());
+        if (!self)
+            co_return;
+        if (error)
+            failed(*error);
+    }
+    if (!settings.autoPrint || !m_app)
+        co_return;
+
+    QJsonObject boot = m_app->boot().value_or(QJsonObject());
+    if (const QJsonObject own = cashier.value(QLatin1String("pointOfSale")).toObject(); !own.isEmpty())
+        boot.insert(QStringLiteral("pointOfSale"), own);
+    const QString lang = m_app->language()->lang();
+    const QString link
+        = m_app->publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
+    // Laying out and rasterising a receipt takes longer than a frame: off the event thread.
+    const QByteArray bytes = co_await QtConcurrent::run([receipt, boot, settings, lang, link] {
+        return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, false);
+    });
+    if (!self)
+        co_return;
+    const std::optional<QString> error = co_await send(settings.printer, bytes);
+    if (self && error)
+        failed(*error);
+}
+
+} // namespace kassa
