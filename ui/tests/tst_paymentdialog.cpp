@@ -175,6 +175,7 @@ private Q_SLOTS:
         press("key_back");
         press("key_back");
         typeOnKeypad("300000");
+        QTest::qWait(50); // a key within 35 ms of the last one is taken for a scanner burst and dropped
         QTest::keyClick(m_window, Qt::Key_Return); // Enter confirms through the keypad
         QVERIFY(shown("payError"));
         QCOMPARE(textOf("payError"), QString("Слишком большая сдача. Проверьте сумму"));

@@ -281,6 +281,8 @@ Item {
         KTextField {
             id: searchField
             objectName: "searchField"
+            // A scanner types here all day: the on-screen keyboard opens only by F9 or its button.
+            property bool noVirtualKeyboard: true
             anchors.left: parent.left
             anchors.right: searchButtons.left
             anchors.margins: 12
@@ -389,9 +391,12 @@ Item {
         Row {
             anchors.left: parent.left
             anchors.leftMargin: 14
+            anchors.right: demoButtons.left
+            anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
             Rectangle {
+                id: demoTagBox
                 anchors.verticalCenter: parent.verticalCenter
                 width: demoTag.implicitWidth + 14
                 height: 22
@@ -414,9 +419,12 @@ Item {
                 color: Theme.warnText
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
+                width: parent.width - demoTagBox.width - parent.spacing
+                elide: Text.ElideRight
             }
         }
         Row {
+            id: demoButtons
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
@@ -581,7 +589,6 @@ Item {
                 visible: screen.cards !== null && screen.cards.hasCard
                 spacing: 10
                 anchors.verticalCenter: parent.verticalCenter
-                Text { text: "💳"; font.pixelSize: Theme.fsBody; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: screen.cards ? Tr.t(screen.cards.cardIsCashback ? "cardCashback" : "cardDiscount", { p: screen.cards.percentText }) : ""
@@ -638,7 +645,6 @@ Item {
                 visible: screen.cards !== null && screen.cards.hasSeller
                 spacing: 10
                 anchors.verticalCenter: parent.verticalCenter
-                Text { text: "👤"; font.pixelSize: Theme.fsBody; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: screen.cards ? Tr.t("sellerSet", { name: screen.cards.sellerName }) : ""
@@ -731,12 +737,6 @@ Item {
             visible: !screen.hasLines
             anchors.centerIn: parent
             spacing: 8
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "🛒"
-                font.pixelSize: 44
-                opacity: 0.5
-            }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Tr.t("emptyTitle")

@@ -1,0 +1,125 @@
+// The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, and
+// the memory of the whole till logged in with the demo catalog and the sale screen open.
+
+#include "cartmodel.h"
+#include "demobackend.h"
+#include "democatalog.h"
+#include "host.h"
+#include "i18n/translator.h"
+#include "interface.h"
+#include "outbox.h"
+#include "salescreenmodel.h"
+#include "settings/modeflag.h"
+#include "store/secretstore.h"
+#include "time/clock.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QQmlEngineExtensionPlugin>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
+
+namespace {
+
+using namespace kassa;
+
+BarcodeIndex demoIndex()
+{
+    const QJsonObject catalog = mapDemoCatalog(embeddedDemoCatalog());
+    return buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(
+        catalogItemsFromJson(catalog.value(QStringLiteral("items")).toArray())));
+}
+
+// Enter in the search field to the new line in the cart model, cycling through 500 different codes.
+void BM_ScanToLine(benchmark::State &state)
+{
+    ManualClock clock;
+    Language language;
+    language.setCurrent(QStringLiteral("ru"));
+    SaleSession session;
+    session.index = demoIndex();
+    session.tiers = { { QStringLiteral("retail"), QStringLiteral("Розница"), true } };
+    QStringList codes;
+    for (const CatalogItem &item : session.index.items()) {
+        if (!item.barcodes.isEmpty() && codes.size() < 500)
+            codes << item.barcodes.first().trimmed();
+    }
+    SaleScreenModel sale(std::move(session), clock, language);
+    int next = 0;
+    for (auto _ : state) {
+        sale.setSearchText(codes[next++ % codes.size()]);
+        sale.submitCode();
+        if (sale.cart().count() == 0)
+            state.SkipWithError("the code found no item");
+        if (sale.cart().count() >= 200) {
+            state.PauseTiming();
+            sale.cart().clear();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMicrosecond);
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The real till in demo mode (offscreen), a cashier logged in, the demo catalog indexed, the sale
+// screen shown: its resident memory as a counter.
+void BM_MemoryDemoSaleScreen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        SystemClock clock;
+        MemorySecretStore secrets;
+        ModeFlag(Host::modeFlagPath(dir.path())).setDemo(true);
+        Host host({ dir.path(), clock, secrets,
+            [&clock](const DeviceLink &) { return std::make_unique<DemoBackend>(clock); }, runSyncPass });
+        QString error;
+        if (!host.start(&error)) {
+            state.SkipWithError("the interface did not load");
+            return;
+        }
+        ApplicationRoot *root = host.root();
+        if (!QTest::qWaitFor([root] { return root->screen() == QLatin1String("login"); }, 10000)) {
+            state.SkipWithError("no login screen");
+            return;
+        }
+        root->submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
+        const bool ready = QTest::qWaitFor(
+            [root] { return root->screen() == QLatin1String("sale") && !root->index().items().empty(); }, 20000);
+        QTest::qWait(500); // let the screen settle and draw
+        if (!ready) {
+            state.SkipWithError("the sale screen did not open with the catalog");
+            return;
+        }
+        state.counters["rss_MiB"] = double(residentKiB()) / 1024;
+    }
+}
+BENCHMARK(BM_MemoryDemoSaleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    initInterface();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
