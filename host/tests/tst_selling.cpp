@@ -21,6 +21,7 @@
 
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,18 @@
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 
 using namespace kassa;
+
+namespace {
+// Screenshots for a person to look at, when asked for.
+void snapshot(QQuickWindow *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(350); // let the entrance animations finish
+    window->grabWindow().save(dir + "/" + name + ".png");
+}
+} // namespace
 
 class TestSelling : public QObject {
     Q_OBJECT
@@ -95,13 +108,18 @@ private Q_SLOTS:
         QCOMPARE(sale->cart().count(), 1);
         QCOMPARE(sale->cart().lines().front().qty, 2.0);
         QVERIFY(search->hasActiveFocus()); // the next scan needs no touch
+        for (int i = 10; i < 16; ++i)
+            scan(*host, codeOf(*sale, i));
+        snapshot(host->window(), "sale-cart");
         const double firstTotal = sale->cardState().toPay();
         QTest::keyClick(window, Qt::Key_F12);
         QTRY_COMPARE(sale->dialog(), QString("pay"));
         sale->payment().keypadChange("20000");
+        snapshot(host->window(), "sale-pay");
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString());
         QCOMPARE(sale->lastSaleChange(), 20000 - firstTotal);
+        snapshot(host->window(), "sale-banner");
         QTRY_VERIFY(search->hasActiveFocus());
 
         // 2. Mixed: half by card, the rest in cash.
@@ -140,6 +158,8 @@ private Q_SLOTS:
             ++cheap;
         scan(*host, codeOf(*sale, cheap));
         sale->cardState().setUseBonus(true);
+        sale->chooseTier("wholesale");
+        snapshot(host->window(), "sale-card-tier");
         QTest::keyClick(window, Qt::Key_F12);
         QCOMPARE(sale->dialog(), QString());
         QCOMPARE(sale->cart().count(), 0);
