@@ -408,9 +408,6 @@ bool SaleScreenModel::functionKey(int key)
         else
             openDialog(QStringLiteral("held"));
         return true;
-    case Qt::Key_F8:
-        openDialog(QStringLiteral("receipts"));
-        return true;
     case Qt::Key_F9:
         if (!m_session.touch)
             return false;

@@ -23,6 +23,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -193,6 +195,35 @@ private Q_SLOTS:
         QCOMPARE(receipts[3]["payments"].toArray()[0].toObject()["amount"].toDouble(), 0.0);
         QCOMPARE(receipts[4]["card"].toObject()["code"].toString(), QString("0400019000037"));
         QCOMPARE(host->root()->pendingCount(), 0);
+    }
+
+    void configuredPrinterGetsTheDrawerKickAndTheReceipt()
+    {
+        // A printer on the loopback port: everything each connection sends, in order.
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost));
+        QList<QByteArray> jobs;
+        connect(&printer, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = printer.nextPendingConnection();
+            jobs.append(QByteArray());
+            const qsizetype job = jobs.size() - 1;
+            connect(socket, &QTcpSocket::readyRead, this, [&jobs, socket, job] { jobs[job] += socket->readAll(); });
+        });
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        AppSettings settings = host->root()->settings();
+        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.serverPort() } };
+        host->root()->onSaveSettings(settings);
+
+        scan(*host, codeOf(*sale, 7));
+        QTest::keyClick(host->window(), Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTest::keyClick(host->window(), Qt::Key_Return); // exact money in cash
+        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(jobs.size(), 2);
+        QTRY_VERIFY(jobs[1].contains(QByteArray("\x1D\x76\x30", 3))); // a raster image follows the kick
+        QCOMPARE(jobs[0], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7));
     }
 
     void heldSaleOutlivesTheProgram()

@@ -76,8 +76,11 @@ QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
             || (payment[QLatin1String("method")].toString() == QLatin1String("cash")
                 && payment[QLatin1String("amount")].toDouble() > 0);
     }
+    // Every awaited call is made into a named task first: g++ 12 destroys temporaries inside a
+    // co_await expression twice.
     if (cash) {
-        const std::optional<QString> error = co_await send(settings.printer, drawerKickBytes());
+        QCoro::Task<std::optional<QString>> kick = send(settings.printer, drawerKickBytes());
+        const std::optional<QString> error = co_await std::move(kick);
         if (!self)
             co_return;
         if (error)
@@ -93,12 +96,14 @@ QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
     const QString link
         = m_app->publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
     // Laying out and rasterising a receipt takes longer than a frame: off the event thread.
-    const QByteArray bytes = co_await QtConcurrent::run([receipt, boot, settings, lang, link] {
+    QFuture<QByteArray> rendering = QtConcurrent::run([receipt, boot, settings, lang, link] {
         return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, false);
     });
+    const QByteArray bytes = co_await rendering;
     if (!self)
         co_return;
-    const std::optional<QString> error = co_await send(settings.printer, bytes);
+    QCoro::Task<std::optional<QString>> printing = send(settings.printer, bytes);
+    const std::optional<QString> error = co_await std::move(printing);
     if (self && error)
         failed(*error);
 }

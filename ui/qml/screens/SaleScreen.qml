@@ -72,12 +72,12 @@ Item {
 
     // Function keys work wherever the focus is; the model ignores them while a dialog is open.
     Repeater {
-        model: [Qt.Key_F2, Qt.Key_F3, Qt.Key_F4, Qt.Key_F8, Qt.Key_F9, Qt.Key_F12]
+        model: [Qt.Key_F2, Qt.Key_F3, Qt.Key_F4, Qt.Key_F9, Qt.Key_F12]
         Item {
             required property int modelData
             Shortcut {
                 sequence: modelData === Qt.Key_F2 ? "F2" : modelData === Qt.Key_F3 ? "F3" : modelData === Qt.Key_F4 ? "F4"
-                        : modelData === Qt.Key_F8 ? "F8" : modelData === Qt.Key_F9 ? "F9" : "F12"
+                        : modelData === Qt.Key_F9 ? "F9" : "F12"
                 context: Qt.WindowShortcut
                 onActivated: if (screen.sale) screen.sale.functionKey(modelData)
             }
