@@ -118,6 +118,9 @@ int SaleScreenModel::heldCount() const
 
 void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections)
 {
+    // The shared-code choice and the quick items hold items of the old catalog: they close with it.
+    if (m_dialog == QLatin1String("pickBarcode") || m_dialog == QLatin1String("quick"))
+        closeDialog();
     m_session.index = std::move(index);
     m_session.tiers = std::move(tiers);
     m_session.quickSections = std::move(quickSections);

@@ -173,6 +173,18 @@ private Q_SLOTS:
         QCOMPARE(model->cart().lines().front().itemId, QString("twinB"));
     }
 
+    void newCatalogClosesTheChoiceOfItsOldItems()
+    {
+        auto model = makeModel();
+        model->setSearchText("4600000000017");
+        model->submitCode();
+        QCOMPARE(model->dialog(), QString("pickBarcode"));
+        model->setCatalog(buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>()), model->session().tiers, {});
+        QCOMPARE(model->dialog(), QString());
+        model->choosePicked(0); // nothing left to pick from
+        QCOMPARE(model->cart().count(), 0);
+    }
+
     void searchListShowsForNamesOnly()
     {
         auto model = makeModel();
