@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "mainwindow.h"
 #include "settings/modeflag.h"
+#include "toneplayer.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -28,6 +29,7 @@ Host::Host(Dependencies deps, QObject *parent)
     , m_deviceLinking(std::move(deps.deviceLinking))
     , m_modeFlag(std::make_unique<ModeFlag>(modeFlagPath(m_dataDir)))
     , m_window(std::make_unique<MainWindow>())
+    , m_tones(std::make_unique<TonePlayer>())
 {
     m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Once an exit is confirmed, later close requests of this process pass unquestioned.
@@ -64,6 +66,7 @@ bool Host::startUi(QString *error)
     m_root = std::make_unique<ApplicationRoot>(
         ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend });
     m_root->setSyncPass(m_syncPass);
+    m_root->setTonePlayer(m_tones.get());
     m_root->setDeviceLinking(m_deviceLinking);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &Host::restartUi, Qt::QueuedConnection);
     connect(m_root.get(), &ApplicationRoot::quitRequested, this, [this] {

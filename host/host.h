@@ -16,6 +16,7 @@ class Clock;
 class MainWindow;
 class ModeFlag;
 class SecretStore;
+class TonePlayer;
 
 class Host : public QObject {
     Q_OBJECT
@@ -57,6 +58,7 @@ private:
     DeviceLinking m_deviceLinking;
     std::unique_ptr<ModeFlag> m_modeFlag;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<TonePlayer> m_tones; // opens the audio output on the first sound
     std::unique_ptr<ApplicationRoot> m_root;
     bool m_exitConfirmed = false;
     bool m_firstFrameArmed = false;
