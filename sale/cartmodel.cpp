@@ -96,12 +96,13 @@ const CartLine *CartModel::line(const QString &key) const
 }
 
 bool CartModel::addItems(
-    const std::vector<CatalogItem> &items, double qty, const QString &tierCode, const QString &defaultTierCode)
+    const std::vector<const CatalogItem *> &items, double qty, const QString &tierCode, const QString &defaultTierCode)
 {
     if (items.empty() || !std::isfinite(qty) || qty <= 0)
         return false;
     QString touched;
-    for (const CatalogItem &item : items) {
+    for (const CatalogItem *entry : items) {
+        const CatalogItem &item = *entry;
         const auto merge = std::find_if(m_lines.begin(), m_lines.end(),
             [&item](const CartLine &l) { return !l.priceManual && !l.isUniversal() && l.itemId == item.id; });
         if (merge != m_lines.end()) {

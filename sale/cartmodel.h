@@ -66,8 +66,8 @@ public:
 
     // Each item joins the first line of the same item whose price was not typed by hand, or starts a
     // new line at its tier price. qty must be above 0; otherwise nothing is added and false returned.
-    bool addItems(
-        const std::vector<CatalogItem> &items, double qty, const QString &tierCode, const QString &defaultTierCode);
+    bool addItems(const std::vector<const CatalogItem *> &items, double qty, const QString &tierCode,
+        const QString &defaultTierCode);
     // Always a new line; name, price and qty as given (the dialog has checked them).
     bool addUniversalLine(const QString &name, double price, double qty, const QString &unitText);
     // direction > 0 adds one unit, < 0 takes one away (refused while the quantity is 1 or less); selects

@@ -240,11 +240,7 @@ void SaleScreenModel::play(Sound sound)
 
 void SaleScreenModel::addItems(const std::vector<const CatalogItem *> &items, double qty)
 {
-    std::vector<CatalogItem> copies;
-    copies.reserve(items.size());
-    for (const CatalogItem *item : items)
-        copies.push_back(*item);
-    m_cart->addItems(copies, qty, m_activeTier, m_defaultTier);
+    m_cart->addItems(items, qty, m_activeTier, m_defaultTier);
 }
 
 // --- search field -------------------------------------------------------------------------------
@@ -574,7 +570,7 @@ void SaleScreenModel::demoFill()
             continue;
         drawn.insert(item);
         const double qty = isWeightUnit(item->unit) ? roundMoney(0.2 + weight(m_random)) : 1 + pieces(m_random);
-        m_cart->addItems({ *item }, qty, m_activeTier, m_defaultTier);
+        addItems({ item }, qty);
     }
 }
 
