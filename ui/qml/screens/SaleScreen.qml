@@ -71,18 +71,16 @@ Item {
     }
 
     // Function keys work wherever the focus is; the model ignores them while a dialog is open.
-    Repeater {
-        model: [Qt.Key_F2, Qt.Key_F3, Qt.Key_F4, Qt.Key_F9, Qt.Key_F12]
-        Item {
-            required property int modelData
-            Shortcut {
-                sequence: modelData === Qt.Key_F2 ? "F2" : modelData === Qt.Key_F3 ? "F3" : modelData === Qt.Key_F4 ? "F4"
-                        : modelData === Qt.Key_F9 ? "F9" : "F12"
-                context: Qt.WindowShortcut
-                onActivated: if (screen.sale) screen.sale.functionKey(modelData)
-            }
-        }
+    component FunctionKey: Shortcut {
+        required property int key
+        context: Qt.WindowShortcut
+        onActivated: if (screen.sale) screen.sale.functionKey(key)
     }
+    FunctionKey { sequence: "F2"; key: Qt.Key_F2 }
+    FunctionKey { sequence: "F3"; key: Qt.Key_F3 }
+    FunctionKey { sequence: "F4"; key: Qt.Key_F4 }
+    FunctionKey { sequence: "F9"; key: Qt.Key_F9 }
+    FunctionKey { sequence: "F12"; key: Qt.Key_F12 }
 
     // A press outside any input field gives the focus back to the search field.
     MouseArea {
@@ -307,7 +305,7 @@ Item {
             anchors.left: searchField.left
             anchors.right: searchField.right
             visible: screen.sale !== null && screen.sale.searchListWanted && (!screen.app.touch || Keyboard.open)
-            height: Math.min(resultList.contentHeight, 420) + 2
+            height: resultList.count === 0 ? 56 : Math.min(resultList.contentHeight, 420) + 2
             radius: Theme.radius
             color: Theme.popover
             border.color: Theme.border
@@ -326,7 +324,6 @@ Item {
                 anchors.margins: 1
                 clip: true
                 model: screen.sale ? screen.sale.searchResults : []
-                height: count === 0 ? 56 : contentHeight
                 delegate: Rectangle {
                     required property var modelData
                     required property int index
@@ -373,7 +370,6 @@ Item {
                     }
                 }
             }
-            Component.onCompleted: if (resultList.count === 0) height = 56
         }
     }
 
