@@ -136,7 +136,9 @@ private Q_SLOTS:
             "print_raw", { { "target", networkTarget(printer.port()) }, { "data", byteArrayToJson(data) } }));
         QCOMPARE(result.error, std::nullopt);
         QVERIFY(result.value.isNull());
-        QVERIFY(jobs.wait(3000));
+        // The job may already have been printed while the command was awaited: count, don't wait for
+        // a new signal.
+        QTRY_COMPARE_WITH_TIMEOUT(jobs.size(), 1, 10000);
         QCOMPARE(jobs.first().at(2).toByteArray(), data);
     }
 
