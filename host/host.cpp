@@ -1,7 +1,9 @@
 #include "host.h"
 
+#include "devicecommands.h"
 #include "log/log.h"
 #include "mainwindow.h"
+#include "printcommands.h"
 #include "settings/modeflag.h"
 #include "toneplayer.h"
 
@@ -30,7 +32,9 @@ Host::Host(Dependencies deps, QObject *parent)
     , m_modeFlag(std::make_unique<ModeFlag>(modeFlagPath(m_dataDir)))
     , m_window(std::make_unique<MainWindow>())
     , m_tones(std::make_unique<TonePlayer>())
+    , m_devices(std::make_unique<DeviceCommands>())
 {
+    addPrintCommands(*m_devices);
     m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Once an exit is confirmed, later close requests of this process pass unquestioned.
     m_window->setCloseGuard([this] { return m_exitConfirmed || !m_root || m_root->allowClose(); });
@@ -64,7 +68,7 @@ bool Host::start(QString *error)
 bool Host::startUi(QString *error)
 {
     m_root = std::make_unique<ApplicationRoot>(
-        ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend });
+        ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend, m_devices.get() });
     m_root->setSyncPass(m_syncPass);
     m_root->setTonePlayer(m_tones.get());
     m_root->setDeviceLinking(m_deviceLinking);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Builds the long-lived parts of the program (window, clock, credential store, mode flag) and one
-// run of the user interface on top of them: the application root and the QML screens. A restart
-// throws the run away and builds a new one in the same window.
+// Builds the long-lived parts of the program (window, clock, credential store, mode flag, device
+// commands) and one run of the user interface on top of them: the application root and the QML
+// screens. A restart throws the run away and builds a new one in the same window.
 
 #include "applicationroot.h"
 
@@ -13,6 +13,7 @@
 namespace kassa {
 
 class Clock;
+class DeviceCommands;
 class MainWindow;
 class ModeFlag;
 class SecretStore;
@@ -59,6 +60,8 @@ private:
     std::unique_ptr<ModeFlag> m_modeFlag;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<TonePlayer> m_tones; // opens the audio output on the first sound
+    // One device command table for the process: jobs keep their order across a restart of the interface.
+    std::unique_ptr<DeviceCommands> m_devices;
     std::unique_ptr<ApplicationRoot> m_root;
     bool m_exitConfirmed = false;
     bool m_firstFrameArmed = false;

@@ -29,6 +29,7 @@ namespace {
 const QString kSecretsMarker = QStringLiteral("$secrets");
 
 const LocalStore::SecretSpec *secretSpecFor(const QString &key);
+QList<QJsonObject> recordsOf(const LocalStore::SecretSpec &spec, const std::optional<QJsonValue> &value);
 
 QString encode(const QJsonValue &value)
 {
@@ -175,6 +176,24 @@ void LocalStore::setKV(const QString &key, const QJsonValue &value)
         { key, encode(stored) });
     if (spec)
         dropSecrets(*spec, previous, stored);
+}
+
+bool LocalStore::moveLegacySecrets(const QString &key)
+{
+    const SecretSpec *spec = secretSpecFor(key);
+    if (!spec)
+        return false;
+    const std::optional<QJsonValue> raw = readRaw(key);
+    bool plain = false;
+    for (const QJsonObject &record : recordsOf(*spec, raw)) {
+        for (const QString &field : spec->fields)
+            plain = plain || record.value(field).isString();
+    }
+    if (!plain)
+        return false;
+    // The kv text is written only after the credential store took every secret of it.
+    setKV(key, restoreSecrets(*spec, *raw));
+    return true;
 }
 
 void LocalStore::delKV(const QString &key)

@@ -40,6 +40,10 @@ public:
     [[nodiscard]] std::optional<QJsonValue> getKV(const QString &key);
     void setKV(const QString &key, const QJsonValue &value);
     void delKV(const QString &key);
+    // Moves credentials that an older version left in the kv text of `key` into the credential store.
+    // True when some were moved; throws StoreError (and changes nothing) when the credential store
+    // cannot take them.
+    bool moveLegacySecrets(const QString &key);
 
     // On a uuid conflict only status and data change: the number and time stay as first written.
     void putReceipt(const QJsonObject &receipt);

@@ -128,6 +128,6 @@ Item {
 
     Connections {
         target: main.app
-        function onToast(kind, key) { Toasts.show(Tr.t(key), kind, "", undefined); }
+        function onToast(kind, key, params) { Toasts.show(Tr.t(key, params), kind, "", undefined); }
     }
 }

@@ -35,7 +35,6 @@ Window {
     required property QtObject app
     property var cashier: ({})
     property var toasts: Toasts
-    property var devices: Devices
     property alias dialog: settings
 
     Binding { target: Theme; property: "dark"; value: win.app.theme === "dark" }
@@ -62,7 +61,6 @@ class TestSettingsDialog : public QObject {
     std::unique_ptr<SettingsFixture> m_fixture;
     std::unique_ptr<QQuickWindow> m_window;
     QObject *m_dialog = nullptr;
-    DeviceBridge *m_devices = nullptr;
 
     // A window over a fresh till: `cashier` logged in, `stored` settings, `printers` in the system.
     bool show(const QJsonObject &cashier = kOwner, const QJsonObject &stored = {}, const QStringList &printers = {})
@@ -79,10 +77,7 @@ class TestSettingsDialog : public QObject {
         }
         m_window.reset(qobject_cast<QQuickWindow *>(root));
         m_dialog = root->property("dialog").value<QObject *>();
-        m_devices = qobject_cast<DeviceBridge *>(root->property("devices").value<QObject *>());
-        if (!m_devices)
-            return false;
-        m_devices->commands().add("list_printers", [printers](const QJsonObject &) {
+        m_fixture->devices.add("list_printers", [printers](const QJsonObject &) {
             return std::variant<DeviceCommands::Body, QString>(DeviceCommands::Body([printers] {
                 return CommandResult { QJsonArray::fromStringList(printers), {} };
             }));
@@ -95,7 +90,7 @@ class TestSettingsDialog : public QObject {
         QMetaObject::invokeMethod(m_dialog, "open");
         QTRY_VERIFY(item("dialogBox") && item("dialogBox")->isVisible());
         // The printer list comes from a worker thread.
-        m_devices->commands().waitForDone();
+        m_fixture->devices.waitForDone();
         QCoreApplication::sendPostedEvents();
     }
 

@@ -20,7 +20,6 @@ ModalDialog {
         id: form
         app: dialog.app
         cashier: dialog.cashier
-        devices: Devices
         onToast: (kind, text) => Toasts.show(text, kind, "", undefined)
         onCloseRequested: dialog.close()
     }

@@ -10,6 +10,8 @@
 
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace kassa;
@@ -35,7 +37,6 @@ struct OpenForm {
         fixture.givePrinters(printers, printersError);
         form.setApp(fixture.root.get());
         form.setCashier(cashier);
-        form.setDevices(&fixture.devices);
         QObject::connect(&form, &SettingsForm::toast, &form, [this](const QString &kind, const QString &text) {
             toasts.append({ kind, text });
         });
@@ -50,7 +51,7 @@ struct OpenForm {
     // Lets every device command that was asked finish and reach the form.
     void settle()
     {
-        fixture.devices.commands().waitForDone();
+        fixture.devices.waitForDone();
         QCoreApplication::sendPostedEvents();
     }
 };
@@ -225,6 +226,28 @@ private Q_SLOTS:
         QCOMPARE(stored.autoPrint, false);
         QCOMPARE(stored.printSessionReport, false);
         QCOMPARE(stored.printer, networkPrinter("192.168.1.100", 9105));
+    }
+
+    void saveThatCannotBeStoredKeepsTheDialogOpen()
+    {
+        OpenForm open(kOwner, { { "lang", "ru" } });
+        QSignalSpy closed(&open.form, &SettingsForm::closeRequested);
+        open.form.setTheme("dark");
+        // A full or failing disk: every write of the store is refused.
+        const auto readOnly = [](bool on) {
+            for (const QString &name : QSqlDatabase::connectionNames())
+                QSqlQuery(QSqlDatabase::database(name)).exec(QString("PRAGMA query_only=") + (on ? "ON" : "OFF"));
+        };
+        readOnly(true);
+        open.form.save();
+        readOnly(false);
+        QCOMPARE(open.toasts.size(), 1);
+        QCOMPARE(open.toasts.first().kind, QString("error"));
+        QVERIFY(open.toasts.first().text.startsWith("Не сохранено: "));
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(open.form.theme(), QString("dark")); // the edits wait for another try
+        QCOMPARE(open.fixture.root->theme(), QString("light"));
+        QCOMPARE(open.fixture.stored().theme, QString("light"));
     }
 
     void testPrintReachesTheEditedTarget()

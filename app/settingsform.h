@@ -12,22 +12,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 namespace kassa {
 
 class ApplicationRoot;
-class DeviceBridge;
+class DeviceCommands;
 
 class SettingsForm : public QObject {
     Q_OBJECT
-    QML_ELEMENT
 
-    // Inputs: the application root, the logged-in cashier (the root's when not given) and the device
-    // bridge that lists printers and prints.
+    // Inputs: the application root (whose device command table lists printers and prints) and the
+    // logged-in cashier (the root's when not given).
     Q_PROPERTY(QObject *app READ appObject WRITE setApp NOTIFY inputsChanged)
     Q_PROPERTY(QJsonObject cashier READ cashier WRITE setCashier NOTIFY inputsChanged)
-    Q_PROPERTY(QObject *devices READ devicesObject WRITE setDevices NOTIFY inputsChanged)
 
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
 
@@ -77,8 +74,6 @@ public:
     void setApp(QObject *app);
     [[nodiscard]] QJsonObject cashier() const;
     void setCashier(const QJsonObject &cashier);
-    [[nodiscard]] QObject *devicesObject() const;
-    void setDevices(QObject *devices);
 
     [[nodiscard]] QString tab() const { return m_tab; }
     void setTab(const QString &tab);
@@ -150,6 +145,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    [[nodiscard]] DeviceCommands *devices() const;
     void setPrinter(const QJsonObject &printer);
     void setBusy(bool busy);
     void setUnlinkConfirm(bool confirm);
@@ -161,7 +157,6 @@ private:
     [[nodiscard]] QString text(const QString &key) const;
 
     QPointer<ApplicationRoot> m_app;
-    QPointer<DeviceBridge> m_devices;
     QJsonObject m_cashier;
     QString m_tab = QStringLiteral("general");
     AppSettings m_edited;

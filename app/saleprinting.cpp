@@ -1,42 +1,23 @@
 #include "saleprinting.h"
 
 #include "applicationroot.h"
-#include "devicebridge.h"
+#include "devicecommands.h"
 #include "escpos.h"
 #include "printcommands.h"
 #include "receiptlayouts.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 namespace kassa {
 
-SalePrinting::SalePrinting(QObject *parent)
-    : QObject(parent)
+SalePrinting::SalePrinting(ApplicationRoot &root, DeviceCommands &devices)
+    : QObject(&root)
+    , m_root(root)
+    , m_devices(devices)
 {
-}
-
-QObject *SalePrinting::appObject() const
-{
-    return m_app;
-}
-
-void SalePrinting::setApp(QObject *app)
-{
-    m_app = qobject_cast<ApplicationRoot *>(app);
-    Q_EMIT inputsChanged();
-}
-
-QObject *SalePrinting::devicesObject() const
-{
-    return m_devices;
-}
-
-void SalePrinting::setDevices(QObject *devices)
-{
-    m_devices = qobject_cast<DeviceBridge *>(devices);
-    Q_EMIT inputsChanged();
 }
 
 void SalePrinting::afterSale(const QJsonObject &receipt, const QJsonObject &cashier)
@@ -46,14 +27,10 @@ void SalePrinting::afterSale(const QJsonObject &receipt, const QJsonObject &cash
 
 QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByteArray bytes)
 {
-    if (!m_devices) {
-        std::optional<QString> missing = QString::fromUtf8("устройства недоступны");
-        co_return missing;
-    }
     QJsonObject args;
     args.insert(QStringLiteral("target"), target);
     args.insert(QStringLiteral("data"), byteArrayToJson(bytes));
-    QFuture<CommandResult> job = m_devices->commands().invoke(QStringLiteral("print_raw"), args);
+    QFuture<CommandResult> job = m_devices.invoke(QStringLiteral("print_raw"), args);
     const CommandResult result = co_await job;
     co_return result.error;
 }
@@ -61,9 +38,7 @@ QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByte
 QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
 {
     QPointer<SalePrinting> self(this);
-    if (!m_app)
-        co_return;
-    const AppSettings settings = m_app->settings();
+    const AppSettings settings = m_root.settings();
     if (settings.printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
         co_return; // no printer: nothing to open, nothing to print, nothing to say
     const auto failed = [this](const QString &message) {
@@ -86,15 +61,15 @@ QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
         if (error)
             failed(*error);
     }
-    if (!settings.autoPrint || !m_app)
+    if (!settings.autoPrint)
         co_return;
 
-    QJsonObject boot = m_app->boot().value_or(QJsonObject());
+    QJsonObject boot = m_root.boot().value_or(QJsonObject());
     if (const QJsonObject own = cashier.value(QLatin1String("pointOfSale")).toObject(); !own.isEmpty())
         boot.insert(QStringLiteral("pointOfSale"), own);
-    const QString lang = m_app->language()->lang();
+    const QString lang = m_root.language()->lang();
     const QString link
-        = m_app->publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
+        = m_root.publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
     // Laying out and rasterising a receipt takes longer than a frame: off the event thread.
     QFuture<QByteArray> rendering = QtConcurrent::run([receipt, boot, settings, lang, link] {
         return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, false);

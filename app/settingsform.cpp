@@ -1,7 +1,6 @@
 #include "settingsform.h"
 
 #include "applicationroot.h"
-#include "devicebridge.h"
 #include "escpos.h"
 #include "i18n/translator.h"
 #include "money/money.h"
@@ -10,6 +9,7 @@
 #include "receiptlayouts.h"
 #include "rights.h"
 #include "settings/config.h"
+#include "store/localstore.h"
 #include "time/timestamps.h"
 
 #include <QFutureWatcher>
@@ -104,18 +104,9 @@ void SettingsForm::setCashier(const QJsonObject &cashier)
     Q_EMIT inputsChanged();
 }
 
-QObject *SettingsForm::devicesObject() const
+DeviceCommands *SettingsForm::devices() const
 {
-    return m_devices.data();
-}
-
-void SettingsForm::setDevices(QObject *devices)
-{
-    auto *bridge = qobject_cast<DeviceBridge *>(devices);
-    if (bridge == m_devices)
-        return;
-    m_devices = bridge;
-    Q_EMIT inputsChanged();
+    return m_app ? &m_app->devices() : nullptr;
 }
 
 void SettingsForm::setTab(const QString &tab)
@@ -331,7 +322,14 @@ void SettingsForm::save()
 {
     if (!m_app)
         return;
-    m_app->onSaveSettings(m_edited);
+    try {
+        m_app->onSaveSettings(m_edited);
+    } catch (const StoreError &error) {
+        // Nothing was saved: the dialog stays open with the edits and the store's own words.
+        Q_EMIT toast(QStringLiteral("error"),
+            Translator::t(screenLang(), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } }));
+        return;
+    }
     // In the language just chosen, which is the screen's language from now on.
     Q_EMIT toast(QStringLiteral("ok"), Translator::t(m_edited.lang, QStringLiteral("saved")));
     Q_EMIT closeRequested();
@@ -350,7 +348,7 @@ void SettingsForm::testPrint()
 {
     if (!canTestPrint())
         return;
-    if (!m_devices) {
+    if (!devices()) {
         Q_EMIT toast(QStringLiteral("error"),
             Translator::t(screenLang(), QStringLiteral("printErr"),
                 { { QStringLiteral("msg"), QStringLiteral("устройства недоступны") } }));
@@ -371,11 +369,11 @@ void SettingsForm::testPrint()
             else
                 Q_EMIT toast(QStringLiteral("ok"), text(QStringLiteral("testSent")));
         };
-        if (!m_devices) {
+        if (!devices()) {
             finish({ {}, QStringLiteral("устройства недоступны") });
             return;
         }
-        whenDone(m_devices->commands().invoke(QStringLiteral("print_raw"),
+        whenDone(devices()->invoke(QStringLiteral("print_raw"),
                      { { QStringLiteral("target"), target }, { QStringLiteral("data"), data } }),
             this, finish);
     });
@@ -450,12 +448,12 @@ void SettingsForm::askPrinters()
 {
     const int generation = ++m_printersGeneration;
     m_printersAnswered = false;
-    if (!m_devices) {
+    if (!devices()) {
         takePrinters({});
         return;
     }
-    whenDone(m_devices->commands().invoke(QStringLiteral("list_printers"), {}), this,
-        [this, generation](const CommandResult &result) {
+    whenDone(
+        devices()->invoke(QStringLiteral("list_printers"), {}), this, [this, generation](const CommandResult &result) {
             if (generation != m_printersGeneration)
                 return;
             // Any failure, or an answer of the wrong shape, gives no list (and a free name field).

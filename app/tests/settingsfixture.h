@@ -1,11 +1,11 @@
 #pragma once
 
 // A real application root for the settings tests: a store in a temporary folder, a linked till whose
-// server answers from a table, a logged-in cashier, the manual clock; and a device bridge whose
+// server answers from a table, a logged-in cashier, the manual clock; and a device command table whose
 // printer list the test writes.
 
 #include "applicationroot.h"
-#include "devicebridge.h"
+#include "printcommands.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
@@ -58,13 +58,15 @@ public:
     MemorySecretStore secrets;
     ModeFlag modeFlag { dir.filePath("ui-storage.json") };
     TableBackend *backend = nullptr;
+    // The device command table of the root; declared first, so it outlives the root.
+    DeviceCommands devices;
     std::unique_ptr<ApplicationRoot> root;
-    DeviceBridge devices;
 
     // A linked till with `stored` settings and no catalog yet. No cashier logs in to the root: the dialog
     // is handed the cashier record, as the sale screen does.
     explicit SettingsFixture(const QJsonObject &stored = {})
     {
+        addPrintCommands(devices);
         {
             LocalStore store(dir.path(), "devav.db", clock, secrets);
             store.setKV(
@@ -73,13 +75,14 @@ public:
             if (!stored.isEmpty())
                 store.setKV("settings", stored);
         }
-        root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies {
-            dir.path(), clock, secrets, modeFlag, [this](const DeviceLink &) -> std::unique_ptr<Backend> {
+        root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { dir.path(), clock, secrets, modeFlag,
+            [this](const DeviceLink &) -> std::unique_ptr<Backend> {
                 auto made = std::make_unique<TableBackend>();
                 made->answers.insert("clients", QJsonArray());
                 backend = made.get();
                 return made;
-            } });
+            },
+            &devices });
         root->start();
         if (!QTest::qWaitFor([this] { return !root->loading() && backend; }, 5000))
             qFatal("the root did not start");
@@ -88,7 +91,7 @@ public:
     // list_printers answers with these names, or fails with `error`.
     void givePrinters(const QStringList &names, const QString &error = {})
     {
-        devices.commands().add("list_printers", [names, error](const QJsonObject &) {
+        devices.add("list_printers", [names, error](const QJsonObject &) {
             return std::variant<DeviceCommands::Body, QString>(DeviceCommands::Body([names, error] {
                 return error.isEmpty() ? CommandResult { QJsonArray::fromStringList(names), {} }
                                        : CommandResult { {}, error };

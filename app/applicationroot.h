@@ -3,6 +3,11 @@
 // The single owner of the till's session-wide state for one run of the user interface: it opens the
 // store, reads the mode and the cached reference data, builds the server object, runs the periodic
 // work and decides which of the five screens is shown. Screens bind to its properties.
+//
+// Its definitions are split by concern: applicationroot.cpp (start-up, screen choice, settings, exit),
+// applicationroot_access.cpp (linking, cashier login with the PIN cache, re-check, logout),
+// applicationroot_sync.cpp (periodic work, sync passes, reference refresh, server failures) and
+// applicationroot_sale.cpp (the sale session: catalog index, sale screen model, finished sales).
 
 #include "barcodeindex.h"
 #include "catalogitem.h"
@@ -14,6 +19,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +29,8 @@ namespace kassa {
 
 class Clock;
 class ClockTimer;
+class DeviceCommands;
+class SalePrinting;
 struct Receipt;
 class LocalStore;
 class ModeFlag;
@@ -69,6 +77,8 @@ public:
         SecretStore &secrets;
         ModeFlag &modeFlag;
         BackendFactory makeBackend;
+        // The process's device command table (printers); the root makes its own when none is given.
+        DeviceCommands *devices = nullptr;
     };
 
     explicit ApplicationRoot(Dependencies deps, QObject *parent = nullptr);
@@ -88,7 +98,7 @@ public:
     [[nodiscard]] QString startError() const { return m_startError; }
     [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
     [[nodiscard]] QString cashierName() const;
-    [[nodiscard]] int itemCount() const { return static_cast<int>(m_items.size()); }
+    [[nodiscard]] int itemCount() const { return m_itemCount; }
     [[nodiscard]] QString shopName() const;
     [[nodiscard]] QString tillLine() const;
     [[nodiscard]] QString theme() const { return m_settings.theme; }
@@ -100,7 +110,6 @@ public:
     [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
     [[nodiscard]] const std::optional<QJsonObject> &boot() const { return m_boot; }
     [[nodiscard]] const std::optional<QJsonObject> &cashier() const { return m_cashier; }
-    [[nodiscard]] const QJsonArray &items() const { return m_items; }
     [[nodiscard]] const QJsonArray &priceTiers() const { return m_priceTiers; }
     [[nodiscard]] const QJsonArray &quickSections() const { return m_quickSections; }
     [[nodiscard]] const QJsonArray &clients() const { return m_clients; }
@@ -114,6 +123,7 @@ public:
     [[nodiscard]] std::vector<PriceTier> tiers() const;
     void setTonePlayer(TonePlayer *player) { m_tones = player; }
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
+    [[nodiscard]] DeviceCommands &devices() const { return *m_devices; }
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
@@ -130,6 +140,7 @@ public:
 
     void onDone(const DeviceLink &link);
     void onUnlink();
+    // Applies and stores the settings; throws StoreError (and changes nothing) when they cannot be stored.
     void onSaveSettings(const AppSettings &settings);
     void setCashier(const QJsonObject &cashier);
     QCoro::Task<void> onRefresh();
@@ -151,7 +162,8 @@ public:
     // pass. Throws StoreError when the receipt could not be stored; nothing else has changed then.
     void onReceipt(const Receipt &receipt);
 
-    // Asked by the host before the window closes; false when held sales must be confirmed first.
+    // Asked by the host before the window closes; false when held sales or an unpaid cart must be
+    // confirmed first.
     [[nodiscard]] bool allowClose();
 
     Q_INVOKABLE void setLang(const QString &lang);
@@ -173,8 +185,8 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void settingsChanged();
-    // kind: "info", "ok" or "error"; key: a dictionary key.
-    void toast(const QString &kind, const QString &key);
+    // kind: "info", "ok" or "error"; key: a dictionary key with its parameters.
+    void toast(const QString &kind, const QString &key, const QVariantMap &params = {});
     // The whole user interface must start again (mode change, retry).
     void restartRequested();
     void quitRequested();
@@ -190,10 +202,15 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] std::optional<QJsonValue> readCached(const QString &key);
-    void storeKV(const QString &key, const QJsonValue &value);
+    // Cached copies of server data: a failed write is logged and the till goes on with memory.
+    void cacheKV(const QString &key, const QJsonValue &value);
     void deleteKV(const QString &key);
+    // The unpaid cart of the sale screen becomes a held sale (before the screen goes); false when it
+    // could not be kept.
+    bool holdOpenCart();
     void recordSessionEvent(const QString &kind, const QJsonObject &cashier);
     void applyCatalog(const QJsonObject &catalog, const QString &at);
+    void migrateLegacyToken();
     void setDevice(std::optional<DeviceLink> device);
     void createDemoLink();
     void updateSchedules();
@@ -201,7 +218,7 @@ private:
     QCoro::Task<void> askBootstrap();
     void refreshClientsAndCards();
     void updateSaleScreen();
-    QCoro::Task<void> rebuildIndex();
+    QCoro::Task<void> rebuildIndex(QJsonArray items);
 
     Clock &m_clock;
     SecretStore &m_secrets;
@@ -214,12 +231,16 @@ private:
     std::unique_ptr<StoreOpener> m_opener;
     std::shared_ptr<LocalStore> m_store;
     std::shared_ptr<Backend> m_api;
+    std::unique_ptr<DeviceCommands> m_ownDevices;
+    DeviceCommands *m_devices = nullptr;
+    SalePrinting *m_printing = nullptr; // a child
     Language m_language;
 
     bool m_loading = true;
     bool m_revoked = false;
     bool m_online = true;
     bool m_syncBusy = false;
+    bool m_bootstrapAsked = false;
     bool m_exitConfirmed = false;
     int m_pendingCount = 0;
     int m_apiGeneration = 0;
@@ -230,7 +251,7 @@ private:
     std::optional<DeviceLink> m_device;
     std::optional<QJsonObject> m_boot;
     std::optional<QJsonObject> m_cashier;
-    QJsonArray m_items;
+    int m_itemCount = 0;
     QJsonArray m_priceTiers;
     QJsonArray m_quickSections;
     QJsonArray m_cashierList;

@@ -1,11 +1,16 @@
 #include "applicationroot.h"
+#include "devicecommands.h"
 #include "receipt.h"
+#include "salescreenmodel.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "time/clock.h"
 
+#include <QJsonDocument>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,6 +36,7 @@ public:
     using Answer = std::variant<QJsonValue, ApiError>;
     QHash<QString, Answer> answers;
     QHash<QString, int> calls;
+    Gate *loginGate = nullptr; // when set, a login answers only once it is released
 
     QCoro::Task<QJsonObject> bootstrap() override { co_return answer("bootstrap").toObject(); }
     QCoro::Task<QJsonArray> cashiers() override { co_return answer("cashiers").toArray(); }
@@ -38,7 +44,12 @@ public:
     QCoro::Task<QJsonObject> catalog() override { co_return answer("catalog").toObject(); }
     QCoro::Task<QJsonArray> clients() override { co_return answer("clients").toArray(); }
     QCoro::Task<QJsonArray> cards() override { co_return answer("cards").toArray(); }
-    QCoro::Task<QJsonObject> login(QString, QString) override { co_return answer("login").toObject(); }
+    QCoro::Task<QJsonObject> login(QString, QString) override
+    {
+        if (loginGate)
+            co_await qCoro(loginGate, &Gate::released);
+        co_return answer("login").toObject();
+    }
     QCoro::Task<QJsonObject> sale(QJsonObject) override { co_return answer("sale").toObject(); }
     QCoro::Task<void> refund(QJsonObject) override
     {
@@ -161,6 +172,7 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_secrets.entries.clear();
+        m_secrets.locked = false;
         m_mode = std::make_unique<ModeFlag>(m_dir->filePath("ui-storage.json"));
         m_next = std::make_unique<FakeBackend>();
         m_backend = nullptr;
@@ -211,18 +223,21 @@ private Q_SLOTS:
         QCOMPARE(root->publicBase(), QString("https://shop.example"));
     }
 
-    void noBootstrapIsAskedOncePerServerObject()
+    void noConnectionCardRecoversOnTheSyncBeat()
     {
         seed({ { "device", link() } });
         m_next->failAll(kUnreachable);
         auto root = makeRoot();
         root->start();
         QCOMPARE(root->screen(), QString("noServer"));
-        m_backend->answers.insert("bootstrap", QJsonObject { { "shop", QJsonObject {} } });
-        m_clock.advance(10 * 60'000);
+        m_clock.advance(15'000);
+        QCOMPARE(m_backend->calls.value("bootstrap"), 2); // asked again, not only by the retry button
         QCOMPARE(root->screen(), QString("noServer"));
-        QCOMPARE(m_backend->calls.value("bootstrap"), 1);
-        QCOMPARE(m_backend->calls.value("cashiers"), 1);
+        m_backend->answers.insert("bootstrap", QJsonObject { { "shop", QJsonObject {} } });
+        m_clock.advance(15'000);
+        QCOMPARE(root->screen(), QString("login"));
+        m_clock.advance(10 * 60'000);
+        QCOMPARE(m_backend->calls.value("bootstrap"), 3); // a till with its bootstrap stops asking
     }
 
     void bootstrapAnswerIsCachedAndRoutesToLogin()
@@ -667,7 +682,235 @@ private Q_SLOTS:
         QCOMPARE(root->store()->getKV("receiptNo")->toInt(), 12);
         QVERIFY(m_secrets.entries.isEmpty());
     }
+
+    void publicBaseDropsTheApiFolderAsTheAddressRuleDoes_data()
+    {
+        QTest::addColumn<QString>("serverUrl");
+        QTest::addColumn<QString>("publicBase");
+        QTest::newRow("plain") << "https://shop.example/api"
+                               << "https://shop.example";
+        QTest::newRow("capitals") << "HTTPS://Shop.example/API"
+                                  << "HTTPS://Shop.example";
+        QTest::newRow("trailing slash") << "https://shop.example/Api/"
+                                        << "https://shop.example";
+    }
+    void publicBaseDropsTheApiFolderAsTheAddressRuleDoes()
+    {
+        QFETCH(QString, serverUrl);
+        QFETCH(QString, publicBase);
+        seed({ { "device", QJsonObject { { "serverUrl", serverUrl }, { "deviceToken", "tok" } } } });
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->publicBase(), publicBase);
+    }
+
+    void syncGoesOnAfterAPassFailsInAnyWay()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        auto root = makeRoot();
+        int passes = 0;
+        root->setSyncPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+            if (++passes == 1)
+                throw std::runtime_error("unexpected answer");
+            co_return SyncReport {};
+        });
+        root->start();
+        QCOMPARE(passes, 1);
+        QVERIFY(!root->syncBusy());
+        m_clock.advance(15'000);
+        QCOMPARE(passes, 2);
+    }
+
+    void settingsThatCannotBeStoredAreNotTaken()
+    {
+        seed({ { "settings", QJsonObject { { "lang", "ru" } } } });
+        auto root = makeRoot();
+        root->start();
+        AppSettings next = root->settings();
+        next.theme = "dark";
+        {
+            const ReadOnlyStore readOnly;
+            QVERIFY_THROWS_EXCEPTION(StoreError, root->onSaveSettings(next));
+        }
+        QCOMPARE(root->theme(), QString("light"));
+        QCOMPARE(root->store()->getKV("settings")->toObject().value("theme").toString(), QString());
+    }
+
+    void linkThatCannotBeStoredLeavesTheTillOnTheSetupScreen()
+    {
+        seed({ { "settings", QJsonObject { { "lang", "ru" } } } });
+        auto root = makeRoot();
+        root->start();
+        root->setDeviceLinking([](QString, QString, QString) -> QCoro::Task<DeviceLink> {
+            co_return DeviceLink { "https://kassa.example/api", "new-token" };
+        });
+        m_secrets.locked = true; // the credential store refuses the token
+        finish([&]() -> QCoro::Task<bool> {
+            co_await root->linkDevice("owner", "pw", "Касса 2");
+            co_return true;
+        }());
+        QVERIFY(root->linkError().startsWith("Не удалось сохранить ключ доступа"));
+        QCOMPARE(root->screen(), QString("setup"));
+        QVERIFY(!root->device());
+        QVERIFY(!root->store()->getKV("device"));
+    }
+
+    void legacyPlainTokenMovesToTheCredentialStore_data()
+    {
+        QTest::addColumn<bool>("storeWorks");
+        QTest::newRow("credential store takes it") << true;
+        QTest::newRow("credential store refuses: nothing wiped") << false;
+    }
+    void legacyPlainTokenMovesToTheCredentialStore()
+    {
+        QFETCH(bool, storeWorks);
+        seed({ { "bootstrap", QJsonObject {} } });
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "legacy");
+            db.setDatabaseName(m_dir->filePath("devav.db"));
+            QVERIFY(db.open());
+            // The text an older version wrote: the token in the clear, no credential marker.
+            const QString legacy = "{\"serverUrl\":\"https://shop.example/api\",\"deviceToken\":\"old-tok\"}";
+            QSqlQuery insert(db);
+            insert.prepare("INSERT INTO kv(key,value) VALUES('device',?)");
+            insert.addBindValue(legacy);
+            QVERIFY(insert.exec());
+        }
+        QSqlDatabase::removeDatabase("legacy");
+        m_secrets.locked = !storeWorks;
+        auto root = makeRoot();
+        root->start();
+        QVERIFY(root->device());
+        QCOMPARE(root->device()->deviceToken, QString("old-tok"));
+        QCOMPARE(root->screen(), QString("login"));
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "legacy");
+        db.setDatabaseName(m_dir->filePath("devav.db"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("SELECT value FROM kv WHERE key='device'") && query.next());
+        QCOMPARE(query.value(0).toString().contains("old-tok"), !storeWorks);
+        query.finish();
+        db.close();
+        db = {};
+        QSqlDatabase::removeDatabase("legacy");
+        QCOMPARE(m_secrets.entries.values().contains("old-tok"), storeWorks);
+    }
+
+    void pinCacheChangesMadeDuringALoginSurvive()
+    {
+        const QString key7 = ApplicationRoot::pinKey("tok", "7", "1234");
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} },
+            { "cashiers", QJsonObject { { "hash8", QJsonObject { { "id", "8" } } } } } });
+        Gate gate;
+        m_next->loginGate = &gate;
+        m_next->answers.insert("login", kAigul);
+        auto root = makeRoot();
+        root->start();
+        std::optional<QString> message;
+        [](ApplicationRoot &r, std::optional<QString> &out) -> QCoro::Task<void> {
+            out = co_await r.onPin("7", "1234");
+        }(*root, message);
+        // While the server thinks, cashier 8 loses access (a re-check elsewhere drops its entries).
+        root->store()->setKV("cashiers", QJsonObject {});
+        Q_EMIT gate.released();
+        QTRY_VERIFY(message.has_value());
+        QCOMPARE(*message, QString());
+        QCOMPARE(root->store()->getKV("cashiers")->toObject().keys(), QStringList { key7 });
+    }
+
+    void relinkingAfterRevocationStartsWithALogin()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        auto root = makeRoot();
+        root->start();
+        root->setCashier(kAigul);
+        root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
+        root->noteApiError(ApiError { "device token revoked", 401 });
+        QCOMPARE(root->screen(), QString("setup"));
+        root->onDone(DeviceLink { "https://shop.example/api", "tok-2" });
+        QCOMPARE(root->screen(), QString("login"));
+        QVERIFY(!root->cashier());
+        QCOMPARE(root->countHeld(), 1); // the old cashier's open cart waits
+    }
+
+    void cashierDroppedByTheRecheckKeepsTheOpenCart()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        auto root = makeRoot();
+        root->start();
+        m_backend->answers.insert("cashier", kAigul);
+        root->setCashier(kAigul);
+        root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 2, false } });
+        QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
+        m_backend->answers.insert("cashier", ApiError { "Forbidden", 403 });
+        m_clock.advance(60'000);
+        QCOMPARE(root->screen(), QString("login"));
+        QCOMPARE(root->countHeld(), 1);
+        QCOMPARE(toasts.last().at(1).toString(), QString("cashierChangedHeld"));
+    }
+
+    void closeWithAnUnpaidCartAsksAndKeepsIt()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        auto root = makeRoot();
+        root->start();
+        root->setCashier(kAigul);
+        QVERIFY(root->allowClose()); // an empty cart is nothing to lose
+        root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
+        root->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
+        QVERIFY(!root->allowClose());
+        QCOMPARE(root->closeWarning(), 2);
+        QSignalSpy quit(root.get(), &ApplicationRoot::quitRequested);
+        root->quitApplication();
+        QCOMPARE(quit.size(), 1);
+        QCOMPARE(root->countHeld(), 2);
+        QCOMPARE(root->sale()->cart().count(), 0);
+    }
+
+    void receiptPrintsEvenWhenTheCashierLogsOutAtOnce()
+    {
+        // The printer accepts a job only when the test lets it, like a drawer kick still connecting.
+        struct Printer {
+            QSemaphore open;
+            QMutex mutex;
+            QList<QByteArray> jobs;
+        } printer;
+        DeviceCommands devices;
+        devices.add("print_raw", [&printer](const QJsonObject &args) {
+            return std::variant<DeviceCommands::Body, QString>(DeviceCommands::Body([&printer, args] {
+                printer.open.acquire();
+                const QMutexLocker lock(&printer.mutex);
+                printer.jobs.append(QJsonDocument(args.value("data").toArray()).toJson(QJsonDocument::Compact));
+                return CommandResult {};
+            }));
+        });
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} },
+            { "settings",
+                QJsonObject {
+                    { "printer", QJsonObject { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", 9 } } },
+                    { "autoPrint", true } } } });
+        auto root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { m_dir->path(), m_clock, m_secrets,
+            *m_mode, [](const DeviceLink &) { return std::make_unique<FakeBackend>(); }, &devices });
+        root->start();
+        root->setCashier(kAigul);
+        SaleSnapshot sale;
+        sale.cashier = kAigul;
+        sale.lines = { CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } };
+        sale.total = 500;
+        sale.payments = { Payment { "cash", 500, 500, {} } };
+        const Receipt receipt = makeReceipt(sale, 1, m_clock);
+        Q_EMIT root->sale()->saleCompleted(receipt.toJson());
+        root->onLogout();
+        QCOMPARE(root->screen(), QString("login"));
+        printer.open.release(2);
+        const auto jobs = [&printer] {
+            const QMutexLocker lock(&printer.mutex);
+            return printer.jobs.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(jobs(), 2, 10000); // the drawer kick, then the receipt
+        devices.waitForDone();
+    }
 };
 
-QTEST_GUILESS_MAIN(TestApplicationRoot)
+QTEST_MAIN(TestApplicationRoot)
 #include "tst_applicationroot.moc"

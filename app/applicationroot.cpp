@@ -1,0 +1,351 @@
+// The root's own state: start-up, the screen choice, the settings, leaving the program and the mode.
+
+#include "applicationroot.h"
+
+#include "devicecommands.h"
+#include "log/log.h"
+#include "money/uuid.h"
+#include "printcommands.h"
+#include "saleprinting.h"
+#include "salescreenmodel.h"
+#include "settings/config.h"
+#include "settings/modeflag.h"
+#include "store/localstore.h"
+#include "time/clock.h"
+
+#include <QRegularExpression>
+
+namespace kassa {
+
+namespace {
+// The demo link's token: nothing checks it, it only has to be the same on every demo start.
+const QString kDemoDeviceToken = QStringLiteral("demo-device");
+} // namespace
+
+ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
+    : QObject(parent)
+    , m_clock(deps.clock)
+    , m_secrets(deps.secrets)
+    , m_modeFlag(deps.modeFlag)
+    , m_makeBackend(std::move(deps.makeBackend))
+    , m_devices(deps.devices)
+{
+    if (!m_devices) {
+        m_ownDevices = std::make_unique<DeviceCommands>();
+        addPrintCommands(*m_ownDevices);
+        m_devices = m_ownDevices.get();
+    }
+    m_printing = new SalePrinting(*this, *m_devices);
+    connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
+    const bool demoMode = m_modeFlag.isDemoMode();
+    m_opener = std::make_unique<StoreOpener>(deps.dataDir, ModeFlag::databaseFor(demoMode), m_clock, m_secrets);
+    m_language.setCurrent(m_settings.lang);
+}
+
+ApplicationRoot::~ApplicationRoot()
+{
+    // Sale screens (also one waiting for deleteLater) go while the store and language they use live.
+    qDeleteAll(findChildren<SaleScreenModel *>(Qt::FindDirectChildrenOnly));
+}
+
+QString ApplicationRoot::screen() const
+{
+    if (m_loading)
+        return QStringLiteral("boot");
+    if (!m_device || m_revoked)
+        return QStringLiteral("setup");
+    if (!m_boot || !m_api)
+        return QStringLiteral("noServer");
+    if (!m_cashier)
+        return QStringLiteral("login");
+    return QStringLiteral("sale");
+}
+
+QString ApplicationRoot::cashierName() const
+{
+    return m_cashier ? m_cashier->value(QStringLiteral("name")).toString() : QString();
+}
+
+QString ApplicationRoot::shopName() const
+{
+    return m_boot ? m_boot->value(QStringLiteral("shop")).toObject().value(QStringLiteral("name")).toString()
+                  : QString();
+}
+
+QString ApplicationRoot::tillLine() const
+{
+    if (!m_boot)
+        return {};
+    QString line = m_boot->value(QStringLiteral("device")).toObject().value(QStringLiteral("name")).toString();
+    const QString pos
+        = m_boot->value(QStringLiteral("pointOfSale")).toObject().value(QStringLiteral("name")).toString();
+    if (!pos.isEmpty())
+        line += QStringLiteral(" · ") + pos;
+    return line;
+}
+
+QString ApplicationRoot::publicBase() const
+{
+    if (!m_device)
+        return {};
+    if (m_device->isDemo())
+        return demoPublicBase();
+    // The same rule as the address normalisation, which accepts "/API" as the API's folder.
+    static const QRegularExpression apiSuffix(QStringLiteral("/api/?$"), QRegularExpression::CaseInsensitiveOption);
+    QString base = m_device->serverUrl;
+    return base.remove(apiSuffix);
+}
+
+void ApplicationRoot::changed()
+{
+    // The sale screen's model exists before the screen shows and goes only after it has gone.
+    if (m_cashier)
+        updateSaleScreen();
+    Q_EMIT stateChanged();
+    if (!m_cashier)
+        updateSaleScreen();
+    updateSchedules();
+}
+
+QObject *ApplicationRoot::saleObject() const
+{
+    return m_sale;
+}
+
+std::optional<QJsonValue> ApplicationRoot::readCached(const QString &key)
+{
+    try {
+        return m_store->getKV(key);
+    } catch (const StoreError &error) {
+        // One damaged entry must not keep the till from starting: it reads as absent.
+        qCWarning(lcRoot) << "cached" << key << "is unreadable and treated as absent:" << error.message;
+        return std::nullopt;
+    }
+}
+
+void ApplicationRoot::cacheKV(const QString &key, const QJsonValue &value)
+{
+    if (!m_store)
+        return;
+    try {
+        m_store->setKV(key, value);
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "could not store" << key << ":" << error.message;
+    }
+}
+
+void ApplicationRoot::deleteKV(const QString &key)
+{
+    if (!m_store)
+        return;
+    try {
+        m_store->delKV(key);
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "could not delete" << key << ":" << error.message;
+    }
+}
+
+void ApplicationRoot::start()
+{
+    const bool demoMode = m_modeFlag.isDemoMode();
+    qCInfo(lcRoot) << "starting in" << (demoMode ? "demo" : "normal") << "mode";
+    try {
+        m_store = m_opener->open();
+    } catch (const StoreError &error) {
+        m_startError = error.message;
+        qCCritical(lcRoot) << "the local store cannot be used:" << error.message;
+        Q_EMIT stateChanged(); // stays on the boot screen, which shows the message
+        return;
+    }
+    try {
+        m_store->purge();
+    } catch (const StoreError &error) {
+        // Old receipts staying a day longer never stops a sale.
+        qCWarning(lcRoot) << "old receipts were not purged:" << error.message;
+    }
+
+    migrateLegacyToken();
+    const auto device = readCached(QStringLiteral("device"));
+    const auto bootstrap = readCached(QStringLiteral("bootstrap"));
+    const auto catalog = readCached(QStringLiteral("catalog"));
+    const auto clients = readCached(QStringLiteral("clients"));
+    const auto settings = readCached(QStringLiteral("settings"));
+    const auto cashierList = readCached(QStringLiteral("cashierList"));
+    const auto cards = readCached(QStringLiteral("cards"));
+
+    if (cards && cards->isArray())
+        m_cards = cards->toArray();
+    if (cashierList && cashierList->isArray())
+        m_cashierList = cashierList->toArray();
+
+    std::optional<DeviceLink> link;
+    if (device && device->isObject()) {
+        link = DeviceLink::fromJson(device->toObject());
+        if (link->isDemo())
+            link->deviceToken = kDemoDeviceToken;
+    }
+    if (bootstrap && bootstrap->isObject())
+        m_boot = bootstrap->toObject();
+    if (catalog && catalog->isObject())
+        applyCatalog(catalog->toObject(), catalog->toObject().value(QStringLiteral("at")).toString());
+    if (clients && clients->isArray())
+        m_clients = clients->toArray();
+    if (settings && settings->isObject()) {
+        m_settings = AppSettings::fromStored(settings->toObject());
+        m_language.setCurrent(m_settings.lang);
+        Q_EMIT settingsChanged();
+    }
+
+    m_loading = false;
+    if (!link && demoMode) {
+        createDemoLink();
+        return;
+    }
+    setDevice(link);
+}
+
+void ApplicationRoot::migrateLegacyToken()
+{
+    // Older versions kept the device token in the kv text. It moves only when the credential store
+    // takes it; otherwise everything stays as it was and the next start tries again.
+    try {
+        if (m_store->moveLegacySecrets(QStringLiteral("device")))
+            qCInfo(lcRoot) << "the device token moved from the database to the credential store";
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "the device token stays in the database for now:" << error.message;
+    }
+}
+
+void ApplicationRoot::createDemoLink()
+{
+    const DeviceLink link { QString::fromLatin1(kDemoServerUrl), kDemoDeviceToken };
+    try {
+        // The demo token is a placeholder, not a credential: it stays out of the credential store.
+        m_store->setKV(QStringLiteral("device"), DeviceLink { link.serverUrl, {} }.toJson());
+        m_store->addCashMove({ { QStringLiteral("uuid"), newUuid() }, { QStringLiteral("kind"), QStringLiteral("set") },
+            { QStringLiteral("amount"), 50000 }, { QStringLiteral("userId"), QStringLiteral("demo-owner") },
+            { QStringLiteral("userName"), QStringLiteral("Демо администратор") },
+            { QStringLiteral("at"), m_clock.nowIso() }, { QStringLiteral("status"), QStringLiteral("synced") } });
+        qCInfo(lcRoot) << "demo link created with the opening cash count";
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "could not store the demo link:" << error.message;
+    }
+    setDevice(link);
+}
+
+void ApplicationRoot::setDevice(std::optional<DeviceLink> device)
+{
+    m_device = std::move(device);
+    m_api.reset();
+    if (m_device && m_makeBackend)
+        m_api = m_makeBackend(*m_device);
+    qCInfo(lcRoot) << "device link:" << (m_device ? (m_device->isDemo() ? "demo" : "linked") : "none")
+                   << "server object:" << (m_api ? "yes" : "none");
+    ++m_apiGeneration;
+    changed();
+}
+
+void ApplicationRoot::onSaveSettings(const AppSettings &settings)
+{
+    // Stored first: settings that would be gone at the next start must not look saved now.
+    if (!m_store)
+        throw StoreError { QStringLiteral("the local store is not open") };
+    m_store->setKV(QStringLiteral("settings"), settings.toJson());
+    m_settings = settings;
+    m_language.setCurrent(settings.lang);
+    Q_EMIT settingsChanged();
+}
+
+void ApplicationRoot::setLang(const QString &lang)
+{
+    AppSettings next = m_settings;
+    next.lang = lang;
+    try {
+        onSaveSettings(next);
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "the language could not be stored:" << error.message;
+        Q_EMIT toast(
+            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+    }
+}
+
+int ApplicationRoot::countHeld()
+{
+    if (!m_store)
+        return 0;
+    try {
+        return m_store->countHeld();
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "held sales could not be counted:" << error.message;
+        return 0;
+    }
+}
+
+bool ApplicationRoot::allowClose()
+{
+    if (m_exitConfirmed)
+        return true;
+    // An unpaid cart counts as one more waiting customer: "close anyway" keeps it as a held sale.
+    const int waiting = countHeld() + (m_sale && m_sale->cart().count() > 0 ? 1 : 0);
+    if (waiting == 0)
+        return true;
+    m_closeWarning = waiting;
+    Q_EMIT stateChanged();
+    return false;
+}
+
+void ApplicationRoot::dismissCloseWarning()
+{
+    m_closeWarning = 0;
+    Q_EMIT stateChanged();
+}
+
+void ApplicationRoot::quitApplication()
+{
+    if (!holdOpenCart()) {
+        // The sale screen said why; the program stays open rather than lose the cart.
+        m_closeWarning = 0;
+        Q_EMIT stateChanged();
+        return;
+    }
+    m_exitConfirmed = true;
+    m_closeWarning = 0;
+    qCInfo(lcRoot) << "quitting";
+    Q_EMIT quitRequested();
+}
+
+void ApplicationRoot::minimiseWindow()
+{
+    Q_EMIT minimiseRequested();
+}
+
+void ApplicationRoot::retry()
+{
+    Q_EMIT restartRequested();
+}
+
+void ApplicationRoot::enterDemo()
+{
+    if (!m_modeFlag.setDemo(true))
+        qCWarning(lcRoot) << "the mode flag could not be written";
+    qCInfo(lcRoot) << "entering demo mode";
+    Q_EMIT restartRequested();
+}
+
+void ApplicationRoot::leaveDemo()
+{
+    if (!m_modeFlag.setDemo(false))
+        qCWarning(lcRoot) << "the mode flag could not be written";
+    qCInfo(lcRoot) << "leaving demo mode";
+    Q_EMIT restartRequested();
+}
+
+void ApplicationRoot::onDemo()
+{
+    if (m_modeFlag.isDemoMode())
+        leaveDemo();
+    else
+        enterDemo();
+}
+
+} // namespace kassa

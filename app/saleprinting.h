@@ -1,0 +1,40 @@
+#pragma once
+
+// What happens at the printer after a sale: the drawer opens for cash, then the receipt prints when
+// the till is set to print automatically. Both run in the background while the cashier goes on with
+// the next sale. It belongs to the root, not to a screen, so a logout straight after the sale does not
+// drop the receipt; a failure is reported and never touches the stored receipt.
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantMap>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace kassa {
+
+class ApplicationRoot;
+class DeviceCommands;
+
+class SalePrinting : public QObject {
+    Q_OBJECT
+
+public:
+    SalePrinting(ApplicationRoot &root, DeviceCommands &devices);
+
+    // receipt: the stored receipt; cashier: the cashier who sold it, whose point of sale wins.
+    void afterSale(const QJsonObject &receipt, const QJsonObject &cashier);
+
+Q_SIGNALS:
+    void toast(const QString &kind, const QString &key, const QVariantMap &params);
+
+private:
+    QCoro::Task<void> run(QJsonObject receipt, QJsonObject cashier);
+    // The printer's own message on failure.
+    QCoro::Task<std::optional<QString>> send(QJsonObject target, QByteArray bytes);
+
+    ApplicationRoot &m_root;
+    DeviceCommands &m_devices;
+};
+
+} // namespace kassa

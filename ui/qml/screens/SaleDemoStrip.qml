@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kassa.Ui
+
+// The demo strip: says the till runs on demo data and offers to fill or clear the cart.
+Rectangle {
+    id: demoStrip
+    objectName: "demoStrip"
+
+    required property Item screen
+
+    visible: screen.sale !== null && screen.sale.demo
+    height: visible ? 48 : 0
+    color: Theme.warnSoft
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.right: demoButtons.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+        Rectangle {
+            id: demoTagBox
+            anchors.verticalCenter: parent.verticalCenter
+            width: demoTag.implicitWidth + 14
+            height: 22
+            radius: 4
+            color: Theme.demoTag
+            Text {
+                id: demoTag
+                anchors.centerIn: parent
+                text: "DEMO"
+                color: "#1f1300"
+                font.pixelSize: Theme.fsHint
+                font.weight: Font.Bold
+                font.family: Theme.fontFamily
+            }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: screen.sale ? Tr.t("demoCatalog", { n: screen.sale.itemCountText }) + " · "
+                                + Tr.t("demoQuick", { f: screen.sale.quickSectionCount, n: screen.sale.quickItemRefs }) : ""
+            color: Theme.warnText
+            font.pixelSize: Theme.fsLabel
+            font.family: Theme.fontFamily
+            width: parent.width - demoTagBox.width - parent.spacing
+            elide: Text.ElideRight
+        }
+    }
+    Row {
+        id: demoButtons
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        KButton {
+            objectName: "demoFill"
+            implicitHeight: 36
+            text: Tr.t("demoFill")
+            onClicked: screen.sale.demoFill()
+        }
+        KButton {
+            objectName: "demoClear"
+            implicitHeight: 36
+            text: Tr.t("demoClear")
+            enabled: screen.hasLines
+            onClicked: screen.sale.demoClear()
+        }
+        KButton {
+            objectName: "demoExit"
+            implicitHeight: 36
+            text: Tr.t("demoExit")
+            onClicked: screen.app.leaveDemo()
+        }
+    }
+}

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kassa.Ui
+
+// The search bar: the scanner field that keeps the focus, the keyboard button and the results list
+// under the field.
+Rectangle {
+    id: searchBar
+    objectName: "searchbar"
+
+    required property Item screen
+    // The scanner field, which the screen gives the focus back to.
+    readonly property alias field: searchField
+
+    height: Theme.searchFieldHeight + 20
+    color: Theme.surface
+    z: 20
+
+    Row {
+        id: searchButtons
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        KButton {
+            objectName: "keyboardButton"
+            visible: screen.app.touch
+            text: Tr.t("keyboard") + "  F9"
+            highlighted: Keyboard.open
+            onClicked: Keyboard.toggle()
+        }
+    }
+
+    KTextField {
+        id: searchField
+        objectName: "searchField"
+        // A scanner types here all day: the on-screen keyboard opens only by F9 or its button.
+        property bool noVirtualKeyboard: true
+        anchors.left: parent.left
+        anchors.right: searchButtons.left
+        anchors.margins: 12
+        anchors.verticalCenter: parent.verticalCenter
+        implicitHeight: Theme.searchFieldHeight
+        font.pixelSize: Theme.fsField
+        placeholderText: Tr.t("searchPlaceholder")
+        text: screen.sale ? screen.sale.searchText : ""
+        onTextEdited: screen.sale.searchText = text
+        Keys.onReturnPressed: screen.sale.submitCode()
+        Keys.onEnterPressed: screen.sale.submitCode()
+        Keys.onEscapePressed: screen.sale.clearSearch()
+        onActiveFocusChanged: if (!activeFocus) screen.refocus()
+    }
+
+    // The results under the field.
+    Rectangle {
+        id: results
+        objectName: "searchResults"
+        anchors.top: searchField.bottom
+        anchors.topMargin: 6
+        anchors.left: searchField.left
+        anchors.right: searchField.right
+        visible: screen.sale !== null && screen.sale.searchListWanted && (!screen.app.touch || Keyboard.open)
+        height: resultList.count === 0 ? 56 : Math.min(resultList.contentHeight, 420) + 2
+        radius: Theme.radius
+        color: Theme.popover
+        border.color: Theme.border
+
+        Text {
+            visible: resultList.count === 0
+            anchors.centerIn: parent
+            text: Tr.t("nothingFound")
+            color: Theme.muted
+            font.pixelSize: Theme.fsBody
+            font.family: Theme.fontFamily
+        }
+        ListView {
+            id: resultList
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            model: screen.sale ? screen.sale.searchResults : []
+            delegate: Rectangle {
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+                height: 52
+                color: rowArea.pressed ? Theme.brandSoft : rowArea.containsMouse ? Theme.surface2 : "transparent"
+                Column {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.right: priceText.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        width: parent.width
+                        text: modelData.name
+                        elide: Text.ElideRight
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                    Text {
+                        visible: modelData.barcode !== ""
+                        text: modelData.barcode
+                        color: Theme.muted
+                        font.pixelSize: Theme.fsHint
+                        font.family: Theme.fontFamily
+                    }
+                }
+                Text {
+                    id: priceText
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData.priceText
+                    color: Theme.text
+                    font.pixelSize: Theme.fsBody
+                    font.weight: Font.DemiBold
+                    font.family: Theme.fontFamily
+                }
+                MouseArea {
+                    id: rowArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: screen.sale.addSearchResult(index)
+                }
+            }
+        }
+    }
+}

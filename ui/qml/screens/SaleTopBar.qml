@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kassa.Ui
+
+// The top bar: shop and point of sale, the online and unsent pills, the clock, the cashier and the
+// buttons (held sales, settings, exit).
+Rectangle {
+    id: topBar
+    objectName: "topbar"
+
+    required property Item screen
+
+    height: Theme.topBarHeight
+    color: Theme.tinted ? Theme.tier : Theme.topbar
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        Logo { width: 30; height: 30; anchors.verticalCenter: parent.verticalCenter }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                text: screen.sale ? screen.sale.shopName : ""
+                color: Theme.topbarText
+                font.pixelSize: Theme.fsBody
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+            Text {
+                text: screen.sale ? screen.sale.pointOfSaleName : ""
+                visible: text !== ""
+                color: Theme.topbarText
+                opacity: 0.75
+                font.pixelSize: Theme.fsHint
+                font.family: Theme.fontFamily
+            }
+        }
+        Row {
+            objectName: "netState"
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 9; height: 9; radius: 4.5
+                color: screen.app.online ? Theme.netOn : Theme.netOff
+            }
+            Text {
+                text: Tr.t(screen.app.online ? "online" : "offline")
+                color: Theme.topbarText
+                font.pixelSize: Theme.fsHint
+                font.family: Theme.fontFamily
+            }
+        }
+        Rectangle {
+            objectName: "pendingPill"
+            visible: screen.app.pendingCount > 0
+            anchors.verticalCenter: parent.verticalCenter
+            height: 26
+            width: pendingText.implicitWidth + 20
+            radius: 13
+            color: Theme.accent
+            Text {
+                id: pendingText
+                anchors.centerIn: parent
+                text: Tr.t("inQueue", { n: screen.app.pendingCount })
+                color: Theme.onAccent
+                font.pixelSize: Theme.fsHint
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        TierPicker {
+            objectName: "tierPicker"
+            tinted: Theme.tinted
+            anchors.verticalCenter: parent.verticalCenter
+            tiers: screen.sale ? screen.sale.tiers : []
+            activeCode: screen.sale ? screen.sale.activeTier : ""
+            activeName: screen.sale ? screen.sale.activeTierName : ""
+            locked: screen.sale ? screen.sale.tierLocked : true
+            onChosen: function (code) { screen.sale.chooseTier(code); }
+            onDenied: screen.sale.denyTier()
+        }
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Rectangle {
+                width: 34; height: 34; radius: 17
+                anchors.verticalCenter: parent.verticalCenter
+                color: Theme.brandFill
+                Text {
+                    anchors.centerIn: parent
+                    text: screen.sale ? screen.sale.cashierInitials : ""
+                    color: Theme.onBrand
+                    font.pixelSize: Theme.fsHint
+                    font.weight: Font.Bold
+                    font.family: Theme.fontFamily
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: screen.sale ? screen.sale.cashierName : ""
+                color: Theme.topbarText
+                font.pixelSize: Theme.fsLabel
+                font.family: Theme.fontFamily
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, 180)
+            }
+        }
+        Column {
+            id: clock
+            objectName: "clock"
+            anchors.verticalCenter: parent.verticalCenter
+            property date now: new Date()
+            Timer {
+                interval: 1000
+                running: true
+                repeat: true
+                onTriggered: clock.now = new Date()
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: screen.app.language.clockText(clock.now)
+                color: Theme.topbarText
+                font.pixelSize: Theme.fsBody
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Qt.formatDate(clock.now, "dd.MM")
+                color: Theme.topbarText
+                opacity: 0.75
+                font.pixelSize: Theme.fsHint
+                font.family: Theme.fontFamily
+            }
+        }
+        KButton {
+            objectName: "settingsButton"
+            anchors.verticalCenter: parent.verticalCenter
+            role: "topbar"
+            text: "⚙"
+            Accessible.name: Tr.t("settings")
+            onClicked: screen.sale.openDialog("settings", {})
+        }
+        KButton {
+            objectName: "exitButton"
+            anchors.verticalCenter: parent.verticalCenter
+            role: "topbar"
+            text: Tr.t("exit")
+            onClicked: screen.logout()
+        }
+    }
+}
