@@ -34,15 +34,16 @@ QtObject {
     readonly property color bg: dark ? "#141210" : "#f7f6f4" // window background
     readonly property color surface: dark ? "#1c1a18" : "#ffffff" // buttons, cards, dialogs, search bar, cart, bottom bar
     readonly property color surface2: dark ? "#242120" : "#faf9f7" // keypad keys and display, table heads, step buttons, hover of plain buttons, dialog close button
-    readonly property color border: dark ? "#34302d" : "#e2dfdc" // borders of buttons, fields, keys, lists
+    readonly property color border: dark ? "#34302d" : "#e2dfdc" // borders of buttons, keys, lists (set apart by their fill and label too)
+    readonly property color fieldBorder: dark ? "#847c75" : "#8a847f" // the border that alone shows where a text field is
     readonly property color text: dark ? "#f2efec" : "#1c1917" // main text
     readonly property color muted: dark ? "#a8a29e" : "#57534e" // labels, hints, secondary text
-    readonly property color brand: dark ? "#f59a26" : "#ee8a0c" // focus border, selected list items, PIN dots, keypad display border, today in the calendar
+    readonly property color brand: dark ? "#f59a26" : "#c96a05" // focus border, selected list items, PIN dots, keypad display border, today in the calendar
     readonly property color brandSoft: dark ? "#3a2a12" : "#fff6e8" // focus ring, pressed keys, selected and hovered rows
     readonly property color accent: dark ? "#ee8a0c" : "#ee8a0c" // badges, pending-receipt marks, manually changed values, unsent toggle, marked calendar days
     readonly property color pay: dark ? "#1f9d52" : "#16a34a" // pay button
     readonly property color payDark: dark ? "#188343" : "#12813b" // pay button hover
-    readonly property color danger: dark ? "#f05252" : "#dc2626" // errors, delete hover, error tags and rows, flagged calendar days
+    readonly property color danger: dark ? "#f46a6a" : "#c81e1e" // errors, delete hover, error tags and rows, flagged calendar days
     readonly property color dangerSoft: dark ? "#3a1c1f" : "#fdecec" // error and refund backgrounds, Kaspi bank tag
     readonly property color warnSoft: dark ? "#3a2c12" : "#fff4e0" // pending rows and tags, manual price, offline note
     readonly property color topbar: dark ? "#0a1f36" : "#0e2a47" // top bar and the background of the full-screen cards (setup, login)
@@ -53,8 +54,8 @@ QtObject {
     readonly property color popover: dark ? "#262321" : "#ffffff" // search results, tier menu, calendar
     readonly property color rowLine: dark ? "#2a2724" : "#f0eeec" // cart and refund table rules
     readonly property color rowLast: dark ? "#2d2213" : "#fff8ee" // background of the last added cart line
-    readonly property color dashed: dark ? "#4a4541" : "#d6d3d1" // switch track when off, unchecked boxes
-    readonly property color dim: dark ? "#7c7671" : "#a8a29e" // terminal dot while checking
+    readonly property color dashed: dark ? "#77706a" : "#8a847f" // switch track when off, unchecked boxes
+    readonly property color dim: dark ? "#7c7671" : "#8a847f" // terminal dot while checking
     readonly property color okSoft: dark ? "#143424" : "#e6f6ec" // synced tag, Halyk bank tag
     readonly property color okBanner: dark ? "#12301f" : "#e8f8ee" // change banner background
     readonly property color okBorder: dark ? "#1f5436" : "#bfe8cd" // change banner border

@@ -19,7 +19,7 @@ TextField {
         radius: Theme.radius
         color: Theme.field
         border.width: field.activeFocus ? 2 : 1
-        border.color: field.activeFocus ? Theme.brand : Theme.border
+        border.color: field.activeFocus ? Theme.brand : Theme.fieldBorder
         Rectangle {
             anchors.fill: parent
             anchors.margins: -4

@@ -40,8 +40,17 @@ Rectangle {
     }
 
     component CellButton: Button {
+        id: cell
         focusPolicy: Qt.NoFocus
         font.family: Theme.fontFamily
+        // The toolkit's own button text is dark on every theme: the glyphs take the theme's text colour.
+        contentItem: Text {
+            text: cell.text
+            font: cell.font
+            color: Theme.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
         background: Rectangle {
             radius: Theme.radius
             color: parent.down ? Theme.brandSoft : parent.hovered ? Theme.surface2 : "transparent"
