@@ -1,6 +1,7 @@
 #include "quickitems.h"
 
 #include "money/money.h"
+#include "screenline.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -47,7 +48,7 @@ QVariant QuickSectionList::data(const QModelIndex &index, int role) const
     switch (role) {
     case NameRole:
     case Qt::DisplayRole:
-        return section.name;
+        return screenLine(section.name);
     case CountRole:
         return int(section.items.size());
     case SelectedRole:
@@ -84,7 +85,7 @@ QVariant QuickTileList::data(const QModelIndex &index, int role) const
         return item->id;
     case NameRole:
     case Qt::DisplayRole:
-        return item->name;
+        return screenLine(item->name);
     case PriceRole:
         return formatMoney(m_owner->m_price(*item));
     case SelectedRole:

@@ -3,6 +3,7 @@
 #include "catalogitem.h"
 #include "money/money.h"
 #include "money/uuid.h"
+#include "screenline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ QVariant CartModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return line.name;
+        return screenLine(line.name);
     case KeyRole:
         return line.key;
     case NumberRole:

@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "money/money.h"
+#include "screenline.h"
 #include "store/localstore.h"
 #include "time/timestamps.h"
 
@@ -15,7 +16,7 @@ QString detailOf(const HeldSale &sale)
 {
     QStringList names;
     for (qsizetype i = 0; i < sale.lines.size() && i < kNamesShown; ++i)
-        names.append(sale.lines.at(i).name);
+        names.append(screenLine(sale.lines.at(i).name));
     QString namesText = names.join(QStringLiteral(", "));
     if (sale.lines.size() > kNamesShown)
         namesText += QStringLiteral("…");

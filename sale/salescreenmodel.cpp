@@ -11,12 +11,14 @@
 #include "paymentmodel.h"
 #include "quickitems.h"
 #include "rights.h"
+#include "screenline.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
 #include "toneplayer.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace kassa {
 
@@ -258,9 +260,31 @@ void SaleScreenModel::clearSearch()
     setSearchText(QString());
 }
 
+void SaleScreenModel::moveHighlight(int step)
+{
+    if (!m_searchListWanted || m_searchRows.isEmpty())
+        return;
+    const int last = static_cast<int>(m_searchRows.size()) - 1;
+    const int next = m_highlight < 0 ? (step > 0 ? 0 : last) : std::clamp(m_highlight + step, 0, last);
+    if (next == m_highlight)
+        return;
+    m_highlight = next;
+    Q_EMIT searchChanged();
+}
+
+void SaleScreenModel::escapeSearch()
+{
+    if (m_highlight >= 0) {
+        m_highlight = -1;
+        Q_EMIT searchChanged();
+        return;
+    }
+    clearSearch();
+}
+
 QVariantMap SaleScreenModel::itemRow(const CatalogItem &item) const
 {
-    return { { QStringLiteral("name"), item.name },
+    return { { QStringLiteral("name"), screenLine(item.name) },
         { QStringLiteral("barcode"), item.barcodes.isEmpty() ? QString() : item.barcodes.first().trimmed() },
         { QStringLiteral("barcodes"), item.barcodes.join(QStringLiteral(", ")) },
         { QStringLiteral("priceText"), formatMoney(priceFor(item, m_activeTier, m_defaultTier)) } };
@@ -271,6 +295,8 @@ void SaleScreenModel::updateSearch()
     const QString query = m_searchText.trimmed();
     m_searchItems.clear();
     m_searchRows.clear();
+    // Typing (or a scanner) starts a new list: nothing is picked in it yet.
+    m_highlight = -1;
     m_searchListWanted = !query.isEmpty() && findByBarcode(m_session.index, query).empty()
         && !decodeWeightBarcode(m_session.index, query, m_scalePrefixes);
     if (m_searchListWanted) {
@@ -323,6 +349,12 @@ bool SaleScreenModel::resolveCode(const QString &code)
 
 void SaleScreenModel::submitCode()
 {
+    // Only the arrow keys set a highlight, and any typed character clears it, so a scan always
+    // arrives here without one and resolves as a code.
+    if (m_highlight >= 0) {
+        addSearchResult(m_highlight);
+        return;
+    }
     const QString code = m_searchText.trimmed();
     if (code.isEmpty())
         return;

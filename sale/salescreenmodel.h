@@ -79,6 +79,8 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchChanged)
     // Whether the text asks for the results list (not empty, not a known code or scale label).
     Q_PROPERTY(bool searchListWanted READ searchListWanted NOTIFY searchChanged)
+    // The result row picked with the arrow keys (Enter adds it); -1 without one.
+    Q_PROPERTY(int highlight READ highlight NOTIFY searchChanged)
     Q_PROPERTY(QString dialog READ dialog NOTIFY dialogChanged)
     Q_PROPERTY(QVariantMap dialogData READ dialogData NOTIFY dialogChanged)
     Q_PROPERTY(bool lastSaleVisible READ lastSaleVisible NOTIFY lastSaleChanged)
@@ -147,6 +149,7 @@ public:
     void setSearchText(const QString &text);
     [[nodiscard]] QVariantList searchResults() const { return m_searchRows; }
     [[nodiscard]] bool searchListWanted() const { return m_searchListWanted; }
+    [[nodiscard]] int highlight() const { return m_highlight; }
     [[nodiscard]] QString dialog() const { return m_dialog; }
     [[nodiscard]] QVariantMap dialogData() const { return m_dialogData; }
     [[nodiscard]] bool lastSaleVisible() const { return m_lastSaleVisible; }
@@ -167,6 +170,10 @@ public:
     // Enter in the search field: item, then card, then scale label, else not found.
     Q_INVOKABLE void submitCode();
     Q_INVOKABLE void clearSearch();
+    // Down (+1) and Up (-1) in the search field: move the highlight through the results shown.
+    Q_INVOKABLE void moveHighlight(int step);
+    // Escape: drops the highlight first, the search text after that.
+    Q_INVOKABLE void escapeSearch();
     // A row of the results list, or of the shared-code choice.
     Q_INVOKABLE void addSearchResult(int row);
     Q_INVOKABLE void choosePicked(int row);
@@ -259,6 +266,7 @@ private:
     ItemList m_searchItems;
     QVariantList m_searchRows;
     bool m_searchListWanted = false;
+    int m_highlight = -1;
     QString m_dialog;
     QVariantMap m_dialogData;
     ItemList m_pickItems;

@@ -248,6 +248,41 @@ private Q_SLOTS:
         QCOMPARE(sale->cart().count(), 1);
         QCOMPARE(sale->cart().lines().front().itemId, sale->session().index.items()[5].id);
     }
+
+    void arrowKeysPickASearchResult()
+    {
+        auto host = startTill();
+        AppSettings keys = host->root()->settings();
+        keys.touch = false; // a physical keyboard: the results show under the field as one types
+        host->root()->onSaveSettings(keys);
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        QWindow *window = host->window();
+        const int linesBefore = sale->cart().count();
+
+        sale->setSearchText(sale->session().index.items()[7].name.section(' ', 0, 0));
+        QVERIFY(sale->searchResults().size() >= 2);
+        const QString second = sale->searchResults().at(1).toMap().value("name").toString();
+        QTRY_VERIFY(findItem(host->window()->rootObject(), "searchResults")->isVisible());
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(sale->highlight(), 1);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(sale->cart().count(), linesBefore + 1);
+        QCOMPARE(sale->cart().lines().back().name, second);
+        QCOMPARE(sale->searchText(), QString());
+
+        // Escape drops the highlight before the text; typing drops it too, so a scan is a code.
+        sale->setSearchText(sale->session().index.items()[7].name.section(' ', 0, 0));
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(sale->highlight(), 0);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(sale->highlight(), -1);
+        QVERIFY(!sale->searchText().isEmpty());
+        QTest::keyClick(window, Qt::Key_Down);
+        sale->setSearchText(sale->searchText() + "x");
+        QCOMPARE(sale->highlight(), -1);
+    }
 };
 
 QTEST_MAIN(TestSelling)

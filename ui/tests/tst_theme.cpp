@@ -135,8 +135,8 @@ private Q_SLOTS:
             const double ratio = contrast(color(fg), color(bg));
             QVERIFY2(ratio >= minimum,
                 qPrintable(QStringLiteral("%1 theme: %2 %3 on %4 %5 is %6 : 1")
-                        .arg(dark ? "dark" : "light", fg, color(fg).name(), bg, color(bg).name())
-                        .arg(ratio, 0, 'f', 2)));
+                               .arg(dark ? "dark" : "light", fg, color(fg).name(), bg, color(bg).name())
+                               .arg(ratio, 0, 'f', 2)));
         }
         m_theme->setProperty("dark", false);
     }
@@ -155,7 +155,8 @@ private Q_SLOTS:
             auto *glyph = button->property("contentItem").value<QQuickItem *>();
             QVERIFY2(glyph, name);
             const QColor drawn = glyph->property("color").value<QColor>();
-            QVERIFY2(contrast(drawn, color("surface")) >= 4.5, qPrintable(QString("%1 drawn in %2").arg(name, drawn.name())));
+            QVERIFY2(contrast(drawn, color("surface")) >= 4.5,
+                qPrintable(QString("%1 drawn in %2").arg(name, drawn.name())));
         }
         m_theme->setProperty("dark", false);
     }

@@ -47,7 +47,10 @@ Rectangle {
         onTextEdited: screen.sale.searchText = text
         Keys.onReturnPressed: screen.sale.submitCode()
         Keys.onEnterPressed: screen.sale.submitCode()
-        Keys.onEscapePressed: screen.sale.clearSearch()
+        Keys.onEscapePressed: screen.sale.escapeSearch()
+        // The arrow keys pick a result from the list on screen; Enter then adds it.
+        Keys.onDownPressed: if (results.visible) screen.sale.moveHighlight(1)
+        Keys.onUpPressed: if (results.visible) screen.sale.moveHighlight(-1)
         onActiveFocusChanged: if (!activeFocus) screen.refocus()
     }
 
@@ -79,12 +82,23 @@ Rectangle {
             anchors.margins: 1
             clip: true
             model: screen.sale ? screen.sale.searchResults : []
+            Connections {
+                target: screen.sale
+                function onSearchChanged() {
+                    if (screen.sale.highlight >= 0)
+                        resultList.positionViewAtIndex(screen.sale.highlight, ListView.Contain);
+                }
+            }
             delegate: Rectangle {
                 required property var modelData
                 required property int index
                 width: ListView.view.width
                 height: 52
-                color: rowArea.pressed ? Theme.brandSoft : rowArea.containsMouse ? Theme.surface2 : "transparent"
+                objectName: "result" + index
+                readonly property bool highlighted: screen.sale !== null && screen.sale.highlight === index
+                color: rowArea.pressed || highlighted ? Theme.brandSoft : rowArea.containsMouse ? Theme.surface2 : "transparent"
+                border.width: highlighted ? 2 : 0
+                border.color: Theme.brand
                 Column {
                     anchors.left: parent.left
                     anchors.leftMargin: 14
