@@ -3,6 +3,7 @@
 #include "money/money.h"
 #include "normalize.h"
 
+#include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,24 @@ QString PaymentModel::amountText(double amount)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
+}
+
+QString PaymentModel::typedAmount(const QString &entry)
+{
+    static const QRegularExpression typed(QStringLiteral("^[0-9]*([.,][0-9]*)?$"));
+    if (!typed.match(entry).hasMatch())
+        return entry; // already shown as an amount (the computed side)
+    const qsizetype comma = entry.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+    const QString whole = comma < 0 ? entry : entry.left(comma);
+    QString shown;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            shown += QChar(0x00A0); // the no-break space of formatAmount
+        shown += whole.at(i);
+    }
+    if (comma >= 0)
+        shown += QLatin1Char(',') + entry.mid(comma + 1);
+    return shown;
 }
 
 QString PaymentModel::totalText() const

@@ -130,6 +130,9 @@ public:
     [[nodiscard]] static double valueOf(const QString &text);
     // The shortest text of an amount as the keypad writes it: "10000", "1234.5".
     [[nodiscard]] static QString amountText(double amount);
+    // An amount as the cashier types it ("5000", "1234,5", "12,"), shown like every other amount:
+    // digits grouped by threes, a decimal comma, whatever is still being typed kept as it is.
+    Q_INVOKABLE [[nodiscard]] static QString typedAmount(const QString &entry);
 
     // The tabs: "normal", "mixed", "debt" (refused without the debt right).
     Q_INVOKABLE void setMode(const QString &mode);

@@ -656,7 +656,9 @@ void SaleScreenModel::completeSale(const QList<Payment> &payments, double change
     }
     closeDialog();
     resetSale();
-    showLastSale(receipt.receiptNo, receipt.total, receipt.change);
+    showLastSale(receipt.receiptNo, receipt.total, receipt.change,
+        std::any_of(receipt.payments.begin(), receipt.payments.end(),
+            [](const Payment &payment) { return payment.method == QLatin1String("cash") && payment.tendered; }));
     Q_EMIT saleCompleted(receipt.toJson());
 }
 
@@ -718,11 +720,12 @@ void SaleScreenModel::logoutAnyway()
     Q_EMIT logoutRequested();
 }
 
-void SaleScreenModel::showLastSale(int receiptNo, double total, double change)
+void SaleScreenModel::showLastSale(int receiptNo, double total, double change, bool hadCash)
 {
     m_lastSaleNo = receiptNo;
     m_lastSaleTotal = total;
     m_lastSaleChange = change;
+    m_lastSaleHadCash = hadCash;
     m_lastSaleVisible = true;
     Q_EMIT lastSaleChanged();
 }

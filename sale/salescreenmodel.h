@@ -87,6 +87,8 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(int lastSaleNo READ lastSaleNo NOTIFY lastSaleChanged)
     Q_PROPERTY(QString lastSaleTotalText READ lastSaleTotalText NOTIFY lastSaleChanged)
     Q_PROPERTY(QString lastSaleChangeText READ lastSaleChangeText NOTIFY lastSaleChanged)
+    // Change exists only where cash was handed over.
+    Q_PROPERTY(bool lastSaleHadCash READ lastSaleHadCash NOTIFY lastSaleChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY catalogChanged)
     Q_PROPERTY(QString itemCountText READ itemCountText NOTIFY catalogChanged)
     Q_PROPERTY(QJsonObject cashier READ cashier NOTIFY cashierChanged)
@@ -112,7 +114,7 @@ public:
     // The customer display's configured width and kind; frames follow at once.
     void setDisplay(int width, bool led);
     void setPaymentOpen(bool open);
-    void showLastSale(int receiptNo, double total, double change);
+    void showLastSale(int receiptNo, double total, double change, bool hadCash = true);
 
     [[nodiscard]] CartModel &cart() { return *m_cart; }
     [[nodiscard]] CardState &cardState() { return *m_cardState; }
@@ -156,6 +158,7 @@ public:
     [[nodiscard]] int lastSaleNo() const { return m_lastSaleNo; }
     [[nodiscard]] double lastSaleTotal() const { return m_lastSaleTotal; }
     [[nodiscard]] double lastSaleChange() const { return m_lastSaleChange; }
+    [[nodiscard]] bool lastSaleHadCash() const { return m_lastSaleHadCash; }
     [[nodiscard]] QString lastSaleTotalText() const;
     [[nodiscard]] QString lastSaleChangeText() const;
     [[nodiscard]] int itemCount() const { return static_cast<int>(m_session.index.items().size()); }
@@ -274,6 +277,7 @@ private:
     int m_lastSaleNo = 0;
     double m_lastSaleTotal = 0;
     double m_lastSaleChange = 0;
+    bool m_lastSaleHadCash = false;
     std::map<int, CartModel::RemovedLine> m_removed; // by undo token
     int m_nextRemovalToken = 0;
     QString m_openedAt;

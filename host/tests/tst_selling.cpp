@@ -121,6 +121,7 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString());
         QCOMPARE(sale->lastSaleChange(), 20000 - firstTotal);
+        QVERIFY(sale->lastSaleHadCash());
         snapshot(host->window(), "sale-banner");
         QTRY_VERIFY(search->hasActiveFocus());
 
@@ -130,6 +131,10 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_F12);
         QTRY_COMPARE(sale->dialog(), QString("pay"));
         sale->payment().setMode("mixed");
+        // Both amount boxes share the row: wide enough for "999 999 999,99".
+        QQuickItem *cardBox = findItem(host->window()->rootObject(), "field_card");
+        QVERIFY(cardBox);
+        QTRY_VERIFY(cardBox->width() >= 200);
         sale->payment().keypadChange(QString::number(int(sale->payment().total() / 2)));
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString());
@@ -142,6 +147,7 @@ private Q_SLOTS:
         sale->payment().chooseClient(0);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString());
+        QVERIFY(!sale->lastSaleHadCash()); // no change line after a debt sale
 
         // 4. A free sale: the price set to 0 by hand.
         scan(*host, codeOf(*sale, 4));

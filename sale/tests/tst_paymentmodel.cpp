@@ -286,6 +286,26 @@ private Q_SLOTS:
         QVERIFY(model.fresh());
     }
 
+    void typedAmountsShowLikeEveryOtherAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("thousands") << "5000" << QString("5\u00A0000");
+        QTest::newRow("millions") << "1234567" << QString("1\u00A0234\u00A0567");
+        QTest::newRow("hundreds") << "500"
+                                  << "500";
+        QTest::newRow("decimal comma kept while typing") << "12345," << QString("12\u00A0345,");
+        QTest::newRow("decimal dot shown as a comma") << "1234.5" << QString("1\u00A0234,5");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("already an amount") << QString("3\u00A0000") << QString("3\u00A0000");
+    }
+    void typedAmountsShowLikeEveryOtherAmount()
+    {
+        QFETCH(QString, typed);
+        QTEST(PaymentModel::typedAmount(typed), "shown");
+    }
+
     void fieldsThatDoNotReadAsNumbersCountAsZero_data()
     {
         QTest::addColumn<QString>("text");

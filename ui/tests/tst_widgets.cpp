@@ -50,6 +50,9 @@ Window {
             }
             FocusScope { objectName: "other"; width: 10; height: 10 }
             TextInput { objectName: "readOnlyField"; width: 200; height: 30; readOnly: true }
+            TextInput { objectName: "portField"; width: 200; height: 30; inputMethodHints: Qt.ImhDigitsOnly }
+            TextInput { objectName: "hostField"; width: 200; height: 30; inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoAutoUppercase }
+            TextInput { objectName: "loginField"; width: 200; height: 30; inputMethodHints: Qt.ImhLatinOnly }
             NumericKeypad {
                 objectName: "keypad"; width: 300; height: 300
                 visible: false
@@ -205,6 +208,19 @@ private Q_SLOTS:
         QCOMPARE(
             m_keyboard->property("rows").toList().at(1).toList().first().toMap().value("id").toString(), QString("q"));
         pressVkb("layout:kk");
+    }
+
+    void fieldsAskingForDigitsOrLatinGetTheLatinLayout()
+    {
+        QMetaObject::invokeMethod(m_keyboard, "followLanguage", Q_ARG(QString, "ru"));
+        for (const char *name : { "portField", "hostField", "loginField" }) {
+            item(name)->forceActiveFocus();
+            QVERIFY(keyboardOpen());
+            QVERIFY2(m_keyboard->property("layout").toString() == "en", name);
+            item("field")->forceActiveFocus(); // a plain field: the language's layout again
+            QCOMPARE(m_keyboard->property("layout").toString(), QString("ru"));
+        }
+        QMetaObject::invokeMethod(m_keyboard, "followLanguage", Q_ARG(QString, "kk"));
     }
 
     void keypadTakesPhysicalKeysUnlessAFieldIsTyping()

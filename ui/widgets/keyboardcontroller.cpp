@@ -101,7 +101,16 @@ void KeyboardController::setLayout(const QString &layout)
 
 void KeyboardController::followLanguage(const QString &lang)
 {
-    setLayout(lang == QLatin1String("ru") ? QStringLiteral("ru") : QStringLiteral("kk"));
+    m_languageLayout = lang == QLatin1String("ru") ? QStringLiteral("ru") : QStringLiteral("kk");
+    setLayout(m_languageLayout);
+}
+
+void KeyboardController::followField(QObject *field)
+{
+    constexpr Qt::InputMethodHints latin = Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly | Qt::ImhPreferNumbers
+        | Qt::ImhDialableCharactersOnly | Qt::ImhLatinOnly | Qt::ImhUrlCharactersOnly | Qt::ImhEmailCharactersOnly;
+    const auto hints = Qt::InputMethodHints(field->property("inputMethodHints").toInt());
+    setLayout(hints & latin ? QStringLiteral("en") : m_languageLayout);
 }
 
 void KeyboardController::toggle()
@@ -124,6 +133,7 @@ void KeyboardController::focusChanged(QObject *focus)
         return;
     if (isEligible(focus) && !underOptOut(focus)) {
         m_toggled = false;
+        followField(focus);
         setOpen(true);
         return;
     }

@@ -38,7 +38,8 @@ public:
     // "space", "clear", "hide", "layout") and, for letters, kazakh.
     [[nodiscard]] QVariantList rows() const;
 
-    // The language decides the layout: ru for Russian, kk otherwise.
+    // The language decides the layout: ru for Russian, kk otherwise. A field that asks for digits, an
+    // address or Latin letters (its input method hints) gets the Latin layout while it has the focus.
     Q_INVOKABLE void followLanguage(const QString &lang);
     Q_INVOKABLE void toggle();
     Q_INVOKABLE void hide();
@@ -59,6 +60,7 @@ private:
     void setOpen(bool open);
     void focusChanged(QObject *focus);
     void settleFocus();
+    void followField(QObject *field);
     [[nodiscard]] QQuickItem *target() const;
 
     bool m_open = false;
@@ -66,6 +68,7 @@ private:
     bool m_toggled = false;
     bool m_shift = false;
     QString m_layout = QStringLiteral("kk");
+    QString m_languageLayout = QStringLiteral("kk");
 };
 
 } // namespace kassa

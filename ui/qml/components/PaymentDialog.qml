@@ -70,7 +70,7 @@ ModalDialog {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: payField.text !== "" ? payField.text.replace(".", ",") : payField.placeholder
+                text: payField.text !== "" ? dialog.model.typedAmount(payField.text) : payField.placeholder
                 color: payField.text === "" || (payField.active && dialog.model.fresh) ? Theme.muted : Theme.text
                 font.pixelSize: Theme.fsField
                 font.weight: Font.DemiBold
@@ -170,7 +170,8 @@ ModalDialog {
                     model: ["card", "cash"]
                     delegate: PayField {
                         required property string modelData
-                        width: (left.width - 14) / 2
+                        // The row's half (a bare `left` would be this field's own anchor line).
+                        width: parent ? (parent.width - 14) / 2 : 0
                         name: modelData
                         label: Tr.t(modelData)
                         computed: dialog.model.enteredSide !== modelData

@@ -304,9 +304,9 @@ ModalDialog {
                 Heading { text: Tr.t("portPath") }
                 KTextField {
                     objectName: "pathField"
+                    inputMethodHints: Qt.ImhLatinOnly | Qt.ImhNoAutoUppercase
                     width: parent.width
                     text: form.printerPath
-                    inputMethodHints: Qt.ImhNoAutoUppercase
                     onTextEdited: form.printerPath = text
                 }
             }

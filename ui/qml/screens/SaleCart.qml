@@ -133,6 +133,7 @@ Rectangle {
                 font.family: Theme.fontFamily
             }
             Text {
+                visible: screen.sale !== null && screen.sale.lastSaleHadCash
                 anchors.verticalCenter: parent.verticalCenter
                 text: Tr.t("change") + " " + (screen.sale ? screen.sale.lastSaleChangeText : "")
                 color: Theme.payText

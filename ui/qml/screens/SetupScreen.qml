@@ -85,6 +85,7 @@ Item {
                 KTextField {
                     id: loginField
                     objectName: "loginField"
+                    inputMethodHints: Qt.ImhLatinOnly | Qt.ImhNoAutoUppercase | Qt.ImhEmailCharactersOnly
                     width: parent.width
                     placeholderText: Tr.t("login")
                     focus: true
@@ -94,6 +95,7 @@ Item {
                 KTextField {
                     id: passwordField
                     objectName: "passwordField"
+                    inputMethodHints: Qt.ImhLatinOnly | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
                     width: parent.width
                     placeholderText: Tr.t("password")
                     echoMode: TextInput.Password
