@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 382;
+inline constexpr std::size_t kDictionarySize = 385;
 
 struct DictionaryEntry {
     const char *key;

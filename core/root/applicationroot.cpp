@@ -259,6 +259,7 @@ void ApplicationRoot::start()
         qCWarning(lcRoot) << "old receipts were not purged:" << error.message;
     }
 
+    readSyncErrors();
     const auto device = readCached(QStringLiteral("device"));
     const auto bootstrap = readCached(QStringLiteral("bootstrap"));
     const auto catalog = readCached(QStringLiteral("catalog"));
@@ -273,9 +274,9 @@ void ApplicationRoot::start()
         m_cashierList = cashierList->toArray();
 
     std::optional<DeviceLink> link;
-    if (device && device->isObject()) {
-        link = DeviceLink::fromJson(device->toObject());
-        if (link->isDemo())
+    if (device) {
+        link = DeviceLink::fromStored(*device);
+        if (link && link->isDemo())
             link->deviceToken = kDemoDeviceToken;
     }
     if (bootstrap && bootstrap->isObject())
@@ -473,9 +474,37 @@ QCoro::Task<void> ApplicationRoot::onSync()
             m_online = true;
     }
     m_pendingCount = report->pendingCount;
+    readSyncErrors();
     changed();
     if (report->hadPendingReceipts && api == m_api)
         refreshClientsAndCards();
+}
+
+void ApplicationRoot::readSyncErrors()
+{
+    try {
+        const OutboxErrors errors = m_store->outboxErrors();
+        m_syncErrorCount = errors.count;
+        m_syncErrorMessage = errors.lastMessage;
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "refused records could not be counted:" << error.message;
+    }
+}
+
+int ApplicationRoot::resendErrors()
+{
+    if (!m_store)
+        return 0;
+    int count = 0;
+    try {
+        count = m_store->resendErrors();
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "refused records could not be queued again:" << error.message;
+    }
+    readSyncErrors();
+    changed();
+    onSync();
+    return count;
 }
 
 void ApplicationRoot::onReceipt(const Receipt &receipt)

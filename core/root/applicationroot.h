@@ -45,6 +45,9 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool online READ online NOTIFY stateChanged)
     Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY stateChanged)
+    // Outbox records the server refused for good, and the newest refusal's message.
+    Q_PROPERTY(int syncErrorCount READ syncErrorCount NOTIFY stateChanged)
+    Q_PROPERTY(QString syncErrorMessage READ syncErrorMessage NOTIFY stateChanged)
     Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
@@ -83,6 +86,8 @@ public:
     [[nodiscard]] bool online() const { return m_online; }
     [[nodiscard]] bool demo() const { return m_device && m_device->isDemo(); }
     [[nodiscard]] int pendingCount() const { return m_pendingCount; }
+    [[nodiscard]] int syncErrorCount() const { return m_syncErrorCount; }
+    [[nodiscard]] QString syncErrorMessage() const { return m_syncErrorMessage; }
     [[nodiscard]] bool syncBusy() const { return m_syncBusy; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
@@ -160,6 +165,8 @@ public:
     Q_INVOKABLE void minimiseWindow();
     Q_INVOKABLE void dismissCloseWarning();
     Q_INVOKABLE void retry();
+    // Queues the refused records again under their own clientUuid and starts a pass; how many.
+    Q_INVOKABLE int resendErrors();
     Q_INVOKABLE void enterDemo();
     Q_INVOKABLE void leaveDemo();
     Q_INVOKABLE void onDemo();
@@ -195,6 +202,7 @@ private:
     void recordSessionEvent(const QString &kind, const QJsonObject &cashier);
     void applyCatalog(const QJsonObject &catalog, const QString &at);
     void setDevice(std::optional<DeviceLink> device);
+    void readSyncErrors();
     void createDemoLink();
     void updateSchedules();
     void changed();
@@ -222,6 +230,8 @@ private:
     bool m_syncBusy = false;
     bool m_exitConfirmed = false;
     int m_pendingCount = 0;
+    int m_syncErrorCount = 0;
+    QString m_syncErrorMessage;
     int m_apiGeneration = 0;
     int m_scheduledGeneration = 0;
     bool m_wasWithoutCashier = false;
