@@ -165,6 +165,7 @@ void ApplicationRoot::start()
     }
 
     migrateLegacyToken();
+    readSyncErrors();
     const auto device = readCached(QStringLiteral("device"));
     const auto bootstrap = readCached(QStringLiteral("bootstrap"));
     const auto catalog = readCached(QStringLiteral("catalog"));
@@ -179,9 +180,9 @@ void ApplicationRoot::start()
         m_cashierList = cashierList->toArray();
 
     std::optional<DeviceLink> link;
-    if (device && device->isObject()) {
-        link = DeviceLink::fromJson(device->toObject());
-        if (link->isDemo())
+    if (device) {
+        link = DeviceLink::fromStored(*device);
+        if (link && link->isDemo())
             link->deviceToken = kDemoDeviceToken;
     }
     if (bootstrap && bootstrap->isObject())

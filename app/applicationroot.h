@@ -53,6 +53,9 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool online READ online NOTIFY stateChanged)
     Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY stateChanged)
+    // Outbox records the server refused for good, and the newest refusal's message.
+    Q_PROPERTY(int syncErrorCount READ syncErrorCount NOTIFY stateChanged)
+    Q_PROPERTY(QString syncErrorMessage READ syncErrorMessage NOTIFY stateChanged)
     Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
@@ -93,6 +96,8 @@ public:
     [[nodiscard]] bool online() const { return m_online; }
     [[nodiscard]] bool demo() const { return m_device && m_device->isDemo(); }
     [[nodiscard]] int pendingCount() const { return m_pendingCount; }
+    [[nodiscard]] int syncErrorCount() const { return m_syncErrorCount; }
+    [[nodiscard]] QString syncErrorMessage() const { return m_syncErrorMessage; }
     [[nodiscard]] bool syncBusy() const { return m_syncBusy; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
@@ -172,6 +177,8 @@ public:
     Q_INVOKABLE void minimiseWindow();
     Q_INVOKABLE void dismissCloseWarning();
     Q_INVOKABLE void retry();
+    // Queues the refused records again under their own clientUuid and starts a pass; how many.
+    Q_INVOKABLE int resendErrors();
     Q_INVOKABLE void enterDemo();
     Q_INVOKABLE void leaveDemo();
     Q_INVOKABLE void onDemo();
@@ -212,6 +219,7 @@ private:
     void applyCatalog(const QJsonObject &catalog, const QString &at);
     void migrateLegacyToken();
     void setDevice(std::optional<DeviceLink> device);
+    void readSyncErrors();
     void createDemoLink();
     void updateSchedules();
     void changed();
@@ -243,6 +251,8 @@ private:
     bool m_bootstrapAsked = false;
     bool m_exitConfirmed = false;
     int m_pendingCount = 0;
+    int m_syncErrorCount = 0;
+    QString m_syncErrorMessage;
     int m_apiGeneration = 0;
     int m_scheduledGeneration = 0;
     bool m_wasWithoutCashier = false;

@@ -178,9 +178,37 @@ QCoro::Task<void> ApplicationRoot::onSync()
             m_online = true;
     }
     m_pendingCount = report->pendingCount;
+    readSyncErrors();
     changed();
     if (report->hadPendingReceipts && api == m_api)
         refreshClientsAndCards();
+}
+
+void ApplicationRoot::readSyncErrors()
+{
+    try {
+        const OutboxErrors errors = m_store->outboxErrors();
+        m_syncErrorCount = errors.count;
+        m_syncErrorMessage = errors.lastMessage;
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "refused records could not be counted:" << error.message;
+    }
+}
+
+int ApplicationRoot::resendErrors()
+{
+    if (!m_store)
+        return 0;
+    int count = 0;
+    try {
+        count = m_store->resendErrors();
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot) << "refused records could not be queued again:" << error.message;
+    }
+    readSyncErrors();
+    changed();
+    onSync();
+    return count;
 }
 
 void ApplicationRoot::refreshClientsAndCards()

@@ -1,11 +1,14 @@
 #include "receipt.h"
 
+#include "log/log.h"
 #include "money/uuid.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 
 #include <QJsonArray>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace kassa {
 
@@ -179,14 +182,47 @@ void sortPayments(QList<Payment> &payments)
         [](const Payment &a, const Payment &b) { return methodRank(a.method) < methodRank(b.method); });
 }
 
+namespace {
+
+// The counter as stored: a whole number from 0 on (older tills may have written it as text).
+std::optional<int> counterOf(const QJsonValue &stored)
+{
+    bool ok = false;
+    qint64 value = 0;
+    if (stored.isDouble()) {
+        const double number = stored.toDouble();
+        ok = number == std::floor(number);
+        value = ok ? qint64(number) : 0;
+    } else if (stored.isString()) {
+        value = stored.toString().trimmed().toLongLong(&ok);
+    }
+    if (!ok || value < 0 || value >= std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+} // namespace
+
 int takeNextReceiptNo(LocalStore &store)
 {
-    const auto stored = store.getKV(QStringLiteral("receiptNo"));
-    int last = 0;
-    if (stored)
-        last = stored->isString() ? stored->toString().toInt() : stored->toInt();
-    const int next = last + 1;
-    store.setKV(QStringLiteral("receiptNo"), next);
+    const QString key = QStringLiteral("receiptNo");
+    std::optional<int> last;
+    try {
+        const auto stored = store.getKV(key);
+        last = stored ? counterOf(*stored) : 0;
+    } catch (const StoreError &error) {
+        if (error.reason != StoreError::Reason::Damaged)
+            throw;
+    }
+    if (!last) {
+        // A counter that cannot be read must not stop selling, nor hand out numbers already used:
+        // it goes on from the highest number on a stored receipt, its text kept aside.
+        store.setAside(key);
+        last = store.maxReceiptNo();
+        qCWarning(lcStore) << "the receipt counter was damaged; numbering goes on after" << *last;
+    }
+    const int next = *last + 1;
+    store.setKV(key, next);
     return next;
 }
 

@@ -7,6 +7,7 @@
 #include "i18n/translator.h"
 #include "kazakhlayout.h"
 #include "lineprompt.h"
+#include "log/log.h"
 #include "money/money.h"
 #include "paymentmodel.h"
 #include "quickitems.h"
@@ -650,8 +651,8 @@ void SaleScreenModel::completeSale(const QList<Payment> &payments, double change
     } catch (const StoreError &error) {
         // Nothing was sold: the dialog stays open with the cart, and a new press may try again.
         m_payment->setBusy(false);
-        Q_EMIT toast(
-            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+        qCWarning(lcStore) << "a sale of" << snapshot.total << "was refused by the store:" << error.message;
+        toastStoreFailure(error);
         return;
     }
     closeDialog();
@@ -675,8 +676,8 @@ bool SaleScreenModel::hold()
     try {
         m_held->hold(QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end()), m_activeTier, cashierName());
     } catch (const StoreError &error) {
-        Q_EMIT toast(
-            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+        qCWarning(lcStore) << "a sale could not be held:" << error.message;
+        toastStoreFailure(error);
         return false;
     }
     resetSale();
@@ -720,7 +721,20 @@ void SaleScreenModel::logoutAnyway()
     Q_EMIT logoutRequested();
 }
 
+<<<<<<< HEAD
 void SaleScreenModel::showLastSale(int receiptNo, double total, double change, bool hadCash)
+=======
+void SaleScreenModel::toastStoreFailure(const StoreError &error)
+{
+    if (error.reason == StoreError::Reason::DiskFull)
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("storeDiskFull"), {});
+    else
+        Q_EMIT toast(
+            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+}
+
+void SaleScreenModel::showLastSale(int receiptNo, double total, double change)
+>>>>>>> main
 {
     m_lastSaleNo = receiptNo;
     m_lastSaleTotal = total;

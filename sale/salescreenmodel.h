@@ -28,6 +28,7 @@ class CardState;
 class Clock;
 class DisplayFeed;
 class HeldListModel;
+struct StoreError;
 class LocalStore;
 class PaymentModel;
 class QuickItems;
@@ -115,6 +116,8 @@ public:
     void setDisplay(int width, bool led);
     void setPaymentOpen(bool open);
     void showLastSale(int receiptNo, double total, double change, bool hadCash = true);
+    // A full disk in the cashier's language; any other failure with the store's own message.
+    void toastStoreFailure(const StoreError &error);
 
     [[nodiscard]] CartModel &cart() { return *m_cart; }
     [[nodiscard]] CardState &cardState() { return *m_cardState; }

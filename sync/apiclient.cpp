@@ -28,6 +28,16 @@ QString normaliseBaseUrl(const QString &address)
     return base;
 }
 
+QString bodyPreview(const QByteArray &body, int maxBytes)
+{
+    QByteArray head = body.left(maxBytes);
+    for (char &c : head) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '.';
+    }
+    return QString::fromUtf8(head) + (body.size() > maxBytes ? QStringLiteral("…") : QString());
+}
+
 QCoro::Task<std::optional<QJsonValue>> sendRequest(
     QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options)
 {
@@ -45,13 +55,13 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
         });
     QPointer<QNetworkReply> guard(reply.get());
     bool timedOut = false;
-    // Qt's own transfer time-out only measures idle time; this one is absolute until the head.
+    // Qt's own transfer time-out only measures idle time, and a server may send its head at once and
+    // then drip the body: the deadline covers the whole exchange.
     auto deadline = clock.start(options.timeoutMs, false, [guard, &timedOut] {
         timedOut = true;
         if (guard)
             guard->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&deadline] { deadline.reset(); });
 
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
@@ -59,16 +69,30 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
-    if (status == 0 || timedOut) {
-        qCInfo(lcSync) << "no answer from" << url.host() << ":" << (timedOut ? "time-out" : "network error") << error;
+    const QString host = url.host();
+    if (status == 0) {
+        qCInfo(lcSync) << "no answer from" << host << ":" << (timedOut ? "time-out" : "network error") << error;
         throw ApiError { kNoConnection, 0 };
     }
+    // Past this point the server has answered: status is not 0.
     const QByteArray body = reply->readAll();
-    // A body cut after the head: the call failed, but the server did answer.
-    // (Past this point the server has answered: status is not 0.)
-    const bool bodyLost = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-    if (bodyLost && status >= 200 && status < 300)
-        throw ApiError { reply->errorString().replace(url.toString(), url.host()), status, true };
+    const bool success = status >= 200 && status < 300;
+    // A body cut after the head: the call failed, but the server did answer. Qt does not always say
+    // so (a reply closed early may end without an error), so the length it announced is checked too;
+    // a compressed body is measured by Qt before decompression, so only a plain one is compared.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("content-encoding").trimmed().toLower();
+    const bool shortBody
+        = announced.isValid() && (encoding.isEmpty() || encoding == "identity") && body.size() < announced.toLongLong();
+    const bool bodyLost
+        = timedOut || shortBody || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied);
+    if (bodyLost && success) {
+        qCInfo(lcSync).noquote() << "answer" << status << "from" << host
+                                 << "did not arrive whole:" << (timedOut ? QStringLiteral("time-out") : QString())
+                                 << body.size() << "of" << (announced.isValid() ? announced.toString() : "?") << "bytes"
+                                 << error;
+        throw ApiError { timedOut ? kNoConnection : reply->errorString().replace(url.toString(), host), status, true };
+    }
 
     std::optional<QJsonValue> parsed;
     if (!body.isEmpty()) {
@@ -77,7 +101,7 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
         if (parseError.error == QJsonParseError::NoError)
             parsed = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
     }
-    if (status < 200 || status >= 300) {
+    if (!success) {
         const QJsonObject answer = parsed && parsed->isObject() ? parsed->toObject() : QJsonObject();
         QString message = answer.value(QStringLiteral("message")).toString();
         if (message.isEmpty())
@@ -85,6 +109,15 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
         if (message.isEmpty())
             message = QStringLiteral("Ошибка сервера (%1)").arg(status);
         throw ApiError { message, status };
+    }
+    if (options.expect && !options.expect(body, parsed)) {
+        // A captive portal or a proxy answers 200 with a page of its own: that is no verdict on the
+        // record. The log says what came instead (the body's start; a server never echoes the token).
+        qCWarning(lcSync).noquote() << "answer" << status << "from" << host << url.path()
+                                    << "is not the one expected: content type"
+                                    << reply->header(QNetworkRequest::ContentTypeHeader).toString() << ","
+                                    << body.size() << "bytes:" << bodyPreview(body);
+        throw ApiError { QStringLiteral("Неожиданный ответ сервера (%1)").arg(status), status, true };
     }
     co_return parsed;
 }

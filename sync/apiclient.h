@@ -1,7 +1,8 @@
 #pragma once
 
 // The one request function every call to the shop's server goes through: JSON in and out, an
-// absolute time-out up to the response head, and ApiError for every failure the caller must handle.
+// absolute time-out over the whole exchange (head and body), and ApiError for every failure the
+// caller must handle.
 
 #include "server/apierror.h"
 
@@ -10,6 +11,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -19,14 +21,22 @@ namespace kassa {
 
 class Clock;
 
+// Whether a 2xx answer is the one the call expects: the body as it came, and its JSON when it parsed.
+using AnswerCheck = std::function<bool(const QByteArray &body, const std::optional<QJsonValue> &json)>;
+
 struct RequestOptions {
     QByteArray method = "GET";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     qint64 timeoutMs = 12'000;
+    // When set, a 2xx answer it refuses (a proxy's login page, a cut or foreign body) is an ApiError
+    // with bodyLost: the server's verdict did not reach the till.
+    AnswerCheck expect;
 };
 
-// None for an empty (or unreadable) body of a 2xx answer. Throws ApiError.
+// None for an empty (or unreadable) body of a 2xx answer. Throws ApiError; a reply that ended
+// before its announced length, or did not end within timeoutMs, throws with status 0 before the
+// head and with bodyLost after it.
 QCoro::Task<std::optional<QJsonValue>> sendRequest(
     QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options);
 
@@ -34,5 +44,8 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
 [[nodiscard]] QString normaliseBaseUrl(const QString &address);
 
 inline const QString kNoConnection = QStringLiteral("Нет связи с сервером");
+
+// The start of an answer body fit for the log: at most maxBytes, control characters shown as "·".
+[[nodiscard]] QString bodyPreview(const QByteArray &body, int maxBytes = 120);
 
 } // namespace kassa

@@ -2,6 +2,7 @@
 
 #include "store/localstore.h"
 #include "synclog.h"
+#include "time/clock.h"
 
 #include <QJsonArray>
 
@@ -25,22 +26,44 @@ QJsonValue idOf(const QJsonValue &ref)
 
 enum class Kind { Receipt, Refund, CashMove, SessionEvent };
 
-// Statuses that, for this kind, mean "not yet": the record waits for a later pass.
+// Statuses that, for this kind, mean "not yet": the record waits for a later pass. 408 (the request
+// took too long) and 429 say nothing about the record, and a 404 for a missing route means the
+// server (or a proxy before it) does not offer the call at all, whichever kind it is.
 bool keepsPending(Kind kind, const ApiError &error)
 {
-    if (error.bodyLost || error.status < 400 || error.status > 499 || error.status == 401 || error.status == 429)
+    if (error.bodyLost || error.status < 400 || error.status > 499 || error.status == 401 || error.status == 408
+        || error.status == 429)
         return true;
-    const bool route = error.status == 404 && error.message.contains(QLatin1String("route"), Qt::CaseInsensitive);
+    if (error.status == 404 && error.message.contains(QLatin1String("route"), Qt::CaseInsensitive))
+        return true;
+    return kind == Kind::Refund && error.status == 409;
+}
+
+const char *nameOf(Kind kind)
+{
     switch (kind) {
     case Kind::Receipt:
-        return false;
+        return "receipts";
     case Kind::Refund:
-        return error.status == 409 || route;
+        return "refunds";
     case Kind::CashMove:
+        return "cash moves";
     case Kind::SessionEvent:
-        return route;
+        return "session events";
     }
-    return false;
+    return "";
+}
+
+void logKept(Kind kind, const ApiError &error)
+{
+    qCInfo(lcSync).noquote() << nameOf(kind) << "wait for the next pass:" << error.status << error.message
+                             << (error.bodyLost ? "(no usable answer)" : "");
+}
+
+void logRefused(Kind kind, const ApiError &error)
+{
+    qCWarning(lcSync).noquote() << "one of the" << nameOf(kind) << "was refused for good:" << error.status
+                                << error.message;
 }
 
 QJsonObject marked(QJsonObject record, const QString &status, const QString &error = {})
@@ -127,14 +150,28 @@ QJsonObject cashMovePayload(const QJsonObject &move)
     return payload;
 }
 
-QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store)
+namespace {
+
+QCoro::Task<SyncReport> runPass(Backend &api, LocalStore &store, const Clock *clock, qint64 budgetMs)
 {
     SyncReport report;
+    const qint64 started = clock ? clock->nowMs() : 0;
+    bool overran = false;
+    // Checked before every request: a request already sent runs to its answer or its deadline.
+    auto overrun = [&] {
+        if (!overran && clock && clock->nowMs() - started >= budgetMs) {
+            overran = true;
+            qCInfo(lcSync) << "the pass ran" << (clock->nowMs() - started) << "ms; the rest waits for the next pass";
+        }
+        return overran;
+    };
 
     // Receipts, oldest first.
     const QList<QJsonObject> receipts = store.listPendingReceipts();
     report.hadPendingReceipts = !receipts.isEmpty();
     for (const QJsonObject &receipt : receipts) {
+        if (overrun())
+            break;
         try {
             const QJsonObject order = co_await api.sale(salePayload(receipt));
             report.events.push_back(std::nullopt);
@@ -148,8 +185,11 @@ QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store)
             }
         } catch (const ApiError &error) {
             report.events.push_back(error);
-            if (keepsPending(Kind::Receipt, error))
+            if (keepsPending(Kind::Receipt, error)) {
+                logKept(Kind::Receipt, error);
                 break;
+            }
+            logRefused(Kind::Receipt, error);
             store.putReceipt(marked(receipt, QStringLiteral("error"), error.message));
         }
     }
@@ -171,10 +211,20 @@ QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store)
             [](Backend &b, QJsonObject r) { return b.sessionEvent(sessionEventPayload(r)); } },
     };
     for (const ListKind &list : kLists) {
-        for (const QJsonValue &value : (store.*list.load)()) {
+        QJsonArray records;
+        try {
+            records = (store.*list.load)();
+        } catch (const StoreError &error) {
+            // One list the store cannot read keeps the other kinds moving.
+            qCWarning(lcSync) << nameOf(list.kind) << "could not be read:" << error.message;
+            continue;
+        }
+        for (const QJsonValue &value : records) {
             const QJsonObject record = value.toObject();
             if (record.value(kStatus).toString() != kPending)
                 continue;
+            if (overrun())
+                break;
             try {
                 co_await list.send(api, record);
                 try {
@@ -185,8 +235,11 @@ QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store)
                 }
             } catch (const ApiError &error) {
                 report.events.push_back(error);
-                if (keepsPending(list.kind, error))
+                if (keepsPending(list.kind, error)) {
+                    logKept(list.kind, error);
                     break;
+                }
+                logRefused(list.kind, error);
                 (store.*list.update)(marked(record, QStringLiteral("error"), error.message));
             }
         }
@@ -194,6 +247,18 @@ QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store)
 
     report.pendingCount = store.countUnsyncedReceipts();
     co_return report;
+}
+
+} // namespace
+
+QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store)
+{
+    return runPass(api, store, nullptr, 0);
+}
+
+std::function<QCoro::Task<SyncReport>(Backend &, LocalStore &)> boundedSyncPass(const Clock &clock, qint64 budgetMs)
+{
+    return [&clock, budgetMs](Backend &api, LocalStore &store) { return runPass(api, store, &clock, budgetMs); };
 }
 
 } // namespace kassa

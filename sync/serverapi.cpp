@@ -17,6 +17,20 @@ QJsonObject objectOf(const std::optional<QJsonValue> &answer)
     return answer && answer->isObject() ? answer->toObject() : QJsonObject();
 }
 
+// An accepted sale is the server's order with its id: anything else leaves the receipt pending.
+bool isOrder(const QByteArray &, const std::optional<QJsonValue> &json)
+{
+    const QJsonValue id = objectOf(json).value(QStringLiteral("order")).toObject().value(QStringLiteral("_id"));
+    return (id.isString() && !id.toString().isEmpty()) || id.isDouble();
+}
+
+// Refunds, cash moves and session events expect nothing beyond success: an empty body or a JSON
+// object. A page of some other kind (HTML from a proxy) is no acceptance.
+bool isAcceptance(const QByteArray &body, const std::optional<QJsonValue> &json)
+{
+    return body.trimmed().isEmpty() || (json && json->isObject());
+}
+
 } // namespace
 
 ServerApi::ServerApi(DeviceLink link, QNetworkAccessManager &network, Clock &clock, ApiTimeouts timeouts)
@@ -27,11 +41,13 @@ ServerApi::ServerApi(DeviceLink link, QNetworkAccessManager &network, Clock &clo
 {
 }
 
-QCoro::Task<QJsonObject> ServerApi::call(QByteArray method, QString path, qint64 timeoutMs, QJsonObject body)
+QCoro::Task<QJsonObject> ServerApi::call(
+    QByteArray method, QString path, qint64 timeoutMs, QJsonObject body, AnswerCheck expect)
 {
     RequestOptions options;
     options.method = method;
     options.timeoutMs = timeoutMs;
+    options.expect = std::move(expect);
     options.headers.append({ "x-device-token", m_link.deviceToken.toUtf8() });
     if (method != "GET")
         options.body = json(body);
@@ -86,23 +102,24 @@ QCoro::Task<QJsonArray> ServerApi::cards()
 
 QCoro::Task<QJsonObject> ServerApi::sale(QJsonObject payload)
 {
-    const QJsonObject answer = co_await call("POST", QStringLiteral("/pos-terminal/sales"), m_timeouts.outbox, payload);
+    const QJsonObject answer
+        = co_await call("POST", QStringLiteral("/pos-terminal/sales"), m_timeouts.outbox, payload, isOrder);
     co_return answer.value(QStringLiteral("order")).toObject();
 }
 
 QCoro::Task<void> ServerApi::refund(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/pos-terminal/refunds"), m_timeouts.outbox, payload);
+    co_await call("POST", QStringLiteral("/pos-terminal/refunds"), m_timeouts.outbox, payload, isAcceptance);
 }
 
 QCoro::Task<void> ServerApi::sessionEvent(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/pos-terminal/session-events"), m_timeouts.normal, payload);
+    co_await call("POST", QStringLiteral("/pos-terminal/session-events"), m_timeouts.normal, payload, isAcceptance);
 }
 
 QCoro::Task<void> ServerApi::cashMove(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/pos-terminal/cash-movements"), m_timeouts.normal, payload);
+    co_await call("POST", QStringLiteral("/pos-terminal/cash-movements"), m_timeouts.normal, payload, isAcceptance);
 }
 
 QCoro::Task<QString> ServerApi::ownerLogin(

@@ -43,7 +43,8 @@ public:
         QNetworkAccessManager &network, Clock &clock, QString base, QString token, QString name);
 
 private:
-    QCoro::Task<QJsonObject> call(QByteArray method, QString path, qint64 timeoutMs, QJsonObject body = {});
+    QCoro::Task<QJsonObject> call(
+        QByteArray method, QString path, qint64 timeoutMs, QJsonObject body = {}, AnswerCheck expect = {});
 
     DeviceLink m_link;
     QNetworkAccessManager &m_network;

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSemaphore>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -668,6 +669,59 @@ private Q_SLOTS:
         } else {
             QCOMPARE(root->screen(), QString("setup"));
         }
+    }
+
+    // A device record that is not a link (damaged, or written by something else) shows the setup
+    // screen instead of sending requests to an empty address.
+    void deviceLinkOfTheWrongShapeMeansSetup_data()
+    {
+        QTest::addColumn<QJsonValue>("device");
+        QTest::newRow("serverUrl a number") << QJsonValue(QJsonObject { { "serverUrl", 5 }, { "deviceToken", "tok" } });
+        QTest::newRow("serverUrl empty") << QJsonValue(QJsonObject { { "serverUrl", "" }, { "deviceToken", "tok" } });
+        QTest::newRow("serverUrl no address")
+            << QJsonValue(QJsonObject { { "serverUrl", "shop" }, { "deviceToken", "tok" } });
+        QTest::newRow("serverUrl missing") << QJsonValue(QJsonObject { { "deviceToken", "tok" } });
+        QTest::newRow("deviceToken a number")
+            << QJsonValue(QJsonObject { { "serverUrl", "https://shop.example/api" }, { "deviceToken", 42 } });
+        QTest::newRow("a text") << QJsonValue("https://shop.example/api");
+    }
+    void deviceLinkOfTheWrongShapeMeansSetup()
+    {
+        QFETCH(QJsonValue, device);
+        seed({ { "device", device }, { "bootstrap", QJsonObject {} } });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("device link has the wrong shape"));
+        auto root = makeRoot();
+        root->start();
+        QCOMPARE(root->screen(), QString("setup"));
+        QVERIFY(root->api() == nullptr);
+    }
+
+    // Refused records are counted with the newest message at start, and the owner's resend queues
+    // them again and starts a pass.
+    void refusedRecordsAreShownAndCanBeResent()
+    {
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        {
+            LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
+            store.putReceipt({ { "uuid", "r1" }, { "receiptNo", 1 }, { "createdAt", "2026-12-14T10:00:00.000Z" },
+                { "status", "error" }, { "error", "Unknown cashier" } });
+            store.addSessionEvent({ { "uuid", "e1" }, { "kind", "open" }, { "at", "2026-12-14T09:00:00.000Z" },
+                { "status", "error" }, { "error", "Old event" } });
+        }
+        auto root = makeRoot();
+        int passes = 0;
+        root->setSyncPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+            ++passes;
+            co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
+        });
+        root->start();
+        QCOMPARE(root->syncErrorCount(), 2);
+        QCOMPARE(root->syncErrorMessage(), QString("Unknown cashier"));
+        const int passesBefore = passes;
+        QCOMPARE(root->resendErrors(), 2);
+        QCOMPARE(root->syncErrorCount(), 0);
+        QCOMPARE(passes, passesBefore + 1);
+        QCOMPARE(root->store()->listPendingReceipts().size(), 1);
     }
 
     void unlinkForgetsTheLinkButKeepsTheRest()

@@ -126,6 +126,8 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "held_ok", "Клиент кейінге қалдырылды", "Клиент отложен" },
         // A sale or held sale the local store refused: nothing was kept, the cashier may try again.
         { "storeFailed", "Сақталмады: {msg}", "Не сохранено: {msg}" },
+        // The same when the disk is full: SQLite's own text is English and says nothing to a cashier.
+        { "storeDiskFull", "Сақталмады: дискіде бос орын қалмады", "Не сохранено: на диске не осталось места" },
         { "emptyCart", "Чек бос", "Чек пустой" },
         { "denyDelete", "Чектен тауарды жоюға құқық жоқ", "Нет права удалять товар из чека" },
         { "denyPrice", "Бағаны өзгертуге құқық жоқ", "Нет права менять цену" },
@@ -308,6 +310,10 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "updatedAt", "жаңартылды {at}", "обновлён {at}" },
         { "refreshNow", "Қазір жаңарту", "Обновить сейчас" },
         { "catalogUpdated", "Каталог жаңартылды", "Каталог обновлён" },
+        // Records the server refused for good (settings, more tab): how many, the newest message, and
+        // the button that queues them again.
+        { "syncErrors", "Сервер қабылдамады: {n} · {msg}", "Не принято сервером: {n} · {msg}" },
+        { "resendErrors", "Қайта жіберу", "Отправить снова" },
         { "unlinkTitle", "Құрылғы", "Устройство" },
         { "unlink", "Кассаны дүкеннен ажырату", "Отвязать кассу от магазина" },
         { "unlinkConfirm", "Касса дүкенді ұмытады және иесінің кіруін талап етеді. Жіберілмеген чектер базада қалады.",

@@ -10,7 +10,8 @@ namespace kassa {
 struct ApiError {
     QString message;
     int status = 0;
-    // The server answered, but its body was cut off on the way: a transient failure, not the
+    // The server answered, but its body did not arrive whole (cut off, or past the deadline) or was
+    // not the answer the call expects (a proxy's page with status 200): a transient failure, not the
     // server's verdict.
     bool bodyLost = false;
 

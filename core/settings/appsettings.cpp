@@ -1,5 +1,9 @@
 #include "appsettings.h"
 
+#include "log/log.h"
+
+#include <QUrl>
+
 namespace kassa {
 
 QJsonObject AppSettings::defaultVfd()
@@ -62,6 +66,25 @@ QJsonObject AppSettings::toJson() const
 DeviceLink DeviceLink::fromJson(const QJsonObject &json)
 {
     return { json.value(QStringLiteral("serverUrl")).toString(), json.value(QStringLiteral("deviceToken")).toString() };
+}
+
+std::optional<DeviceLink> DeviceLink::fromStored(const QJsonValue &stored)
+{
+    const QJsonObject json = stored.toObject();
+    const QJsonValue url = json.value(QStringLiteral("serverUrl"));
+    const QJsonValue token = json.value(QStringLiteral("deviceToken"));
+    const QUrl address(url.toString(), QUrl::StrictMode);
+    const bool web = address.isValid() && !address.host().isEmpty()
+        && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"));
+    const bool demo = url.toString() == QLatin1String(kDemoServerUrl);
+    if (!stored.isObject() || !url.isString() || !(web || demo) || !(token.isUndefined() || token.isString())) {
+        // Only the shape goes to the log: the record may hold the device token.
+        qCWarning(lcStore) << "the stored device link has the wrong shape and is treated as absent: serverUrl is"
+                           << (url.isString() ? (url.toString().isEmpty() ? "empty" : "not an address") : "not a text")
+                           << ", deviceToken is" << (token.isUndefined() || token.isString() ? "fine" : "not a text");
+        return std::nullopt;
+    }
+    return fromJson(json);
 }
 
 QJsonObject DeviceLink::toJson() const

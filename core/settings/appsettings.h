@@ -4,7 +4,9 @@
 // field at a time, so a stored printer or display record replaces the default one wholly.
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <optional>
 
 namespace kassa {
 
@@ -33,6 +35,10 @@ struct DeviceLink {
     QString deviceToken;
 
     [[nodiscard]] static DeviceLink fromJson(const QJsonObject &json);
+    // The stored link when it has the shape of one (an object whose serverUrl is an http(s) address or
+    // the demo address, and whose deviceToken, when present, is a text); none otherwise, logged, so a
+    // damaged record leads to the setup screen instead of requests to nowhere.
+    [[nodiscard]] static std::optional<DeviceLink> fromStored(const QJsonValue &stored);
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] bool isDemo() const;
     friend bool operator==(const DeviceLink &, const DeviceLink &) = default;

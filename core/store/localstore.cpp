@@ -52,10 +52,19 @@ QString compact(const QJsonObject &record)
     return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
-[[noreturn]] void fail(const QSqlQuery &query)
+// SQLite's primary result code for a write that found no room (SQLITE_FULL).
+const QString kSqliteFull = QStringLiteral("13");
+
+[[noreturn]] void fail(const QSqlQuery &query, const QString &sql)
 {
     const QSqlError error = query.lastError();
-    throw StoreError { error.databaseText().isEmpty() ? error.text() : error.databaseText() };
+    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // Every refused statement leaves a line: a sale the disk refused must be traceable afterwards.
+    // Only the statement's verb and table go to the log, never the bound values.
+    qCWarning(lcStore).noquote() << "statement refused:" << sql.section(QLatin1Char(' '), 0, 2) << "…:" << message
+                                 << "(code" << error.nativeErrorCode() + QLatin1Char(')');
+    const bool full = error.nativeErrorCode() == kSqliteFull;
+    throw StoreError { message, full ? StoreError::Reason::DiskFull : StoreError::Reason::Other };
 }
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
@@ -63,11 +72,11 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        fail(query);
+        fail(query, sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        fail(query);
+        fail(query, sql);
     return query;
 }
 
@@ -144,7 +153,7 @@ std::optional<QJsonValue> LocalStore::readRaw(const QString &key)
         return std::nullopt;
     auto value = decode(query.value(0).toString());
     if (!value)
-        throw StoreError { QStringLiteral("kv value of %1 does not parse").arg(key) };
+        throw StoreError { QStringLiteral("kv value of %1 does not parse").arg(key), StoreError::Reason::Damaged };
     return value;
 }
 
@@ -261,6 +270,12 @@ int LocalStore::countUnsyncedReceipts()
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+int LocalStore::maxReceiptNo()
+{
+    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT MAX(receipt_no) FROM receipts"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
 QList<QJsonObject> LocalStore::listHeld()
 {
     QSqlQuery query
@@ -299,10 +314,40 @@ void LocalStore::purge()
         { cutoffIso() });
 }
 
+void LocalStore::setAside(const QString &key)
+{
+    const QSqlDatabase db = dbOf(m_connection);
+    QSqlQuery query = run(db, QStringLiteral("SELECT value FROM kv WHERE key=?"), { key });
+    if (!query.next())
+        return;
+    const QString text = query.value(0).toString();
+    const QString aside = QStringLiteral("damaged:%1:%2").arg(key, m_clock.nowIso());
+    // The text is kept as a JSON string: whatever it holds, it can be read back and shown.
+    run(db, QStringLiteral("INSERT INTO kv(key,value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value"),
+        { aside, encode(text) });
+    run(db, QStringLiteral("DELETE FROM kv WHERE key=?"), { key });
+    qCWarning(lcStore).noquote() << "the stored" << key << "was damaged and starts afresh;" << text.size()
+                                 << "characters of it were kept under" << aside;
+}
+
 QJsonArray LocalStore::loadList(const QString &key)
 {
-    const auto value = getKV(key);
-    return value && value->isArray() ? value->toArray() : QJsonArray();
+    std::optional<QJsonValue> value;
+    bool damaged = false;
+    try {
+        value = getKV(key);
+    } catch (const StoreError &error) {
+        if (error.reason != StoreError::Reason::Damaged)
+            throw;
+        damaged = true;
+    }
+    if (value && value->isArray())
+        return value->toArray();
+    // A list that does not parse, or is not a list, would stop every reader and writer of the key
+    // (the sync pass, the drawer, logins): it goes on from empty, its text kept aside.
+    if (damaged || value)
+        setAside(key);
+    return {};
 }
 
 namespace {
@@ -438,6 +483,87 @@ void LocalStore::saveTerminals(const QJsonArray &terminals)
 void LocalStore::updateTerminal(const QJsonObject &terminal)
 {
     saveTerminals(withReplaced(loadTerminals(), QStringLiteral("id"), terminal));
+}
+
+// --- records refused by the server -------------------------------------------------------------
+
+namespace {
+
+const QString kError = QStringLiteral("error");
+const QString kPending = QStringLiteral("pending");
+
+bool isError(const QJsonValue &record)
+{
+    return record.toObject().value(kStatus).toString() == kError;
+}
+
+QJsonObject pendingAgain(QJsonObject record)
+{
+    record.insert(kStatus, kPending);
+    record.remove(kError);
+    return record;
+}
+
+// When the record was made: receipts and refunds carry createdAt, cash moves and session events at.
+QString madeAt(const QJsonObject &record)
+{
+    const QString createdAt = record.value(QStringLiteral("createdAt")).toString();
+    return createdAt.isEmpty() ? record.value(QStringLiteral("at")).toString() : createdAt;
+}
+
+} // namespace
+
+OutboxErrors LocalStore::outboxErrors()
+{
+    OutboxErrors errors;
+    QString newest;
+    auto note = [&](const QJsonObject &record) {
+        ++errors.count;
+        if (errors.count == 1 || madeAt(record) >= newest) {
+            newest = madeAt(record);
+            errors.lastMessage = record.value(kError).toString();
+        }
+    };
+    QSqlQuery query = run(dbOf(m_connection),
+        QStringLiteral("SELECT CAST(data AS BLOB) FROM receipts WHERE status = 'error' ORDER BY created_at"));
+    for (const QJsonObject &receipt : objectsOf(query, "receipt"))
+        note(receipt);
+    for (const QJsonArray &list : { loadRefunds(), loadCashMoves(), loadSessionEvents() }) {
+        for (const QJsonValue &record : list) {
+            if (isError(record))
+                note(record.toObject());
+        }
+    }
+    return errors;
+}
+
+int LocalStore::resendErrors()
+{
+    int count = 0;
+    QSqlQuery query = run(dbOf(m_connection),
+        QStringLiteral("SELECT CAST(data AS BLOB) FROM receipts WHERE status = 'error' ORDER BY created_at"));
+    for (const QJsonObject &receipt : objectsOf(query, "receipt")) {
+        putReceipt(pendingAgain(receipt));
+        ++count;
+    }
+    // Each list is written back only when it held a refused record.
+    auto again = [&count](QJsonArray list, auto save) {
+        const int before = count;
+        for (auto &&entry : list) {
+            if (isError(entry)) {
+                entry = pendingAgain(entry.toObject());
+                ++count;
+            }
+        }
+        if (count != before)
+            save(list);
+    };
+    again(loadRefunds(), [this](const QJsonArray &list) { saveRefunds(list); });
+    again(loadCashMoves(), [this](const QJsonArray &list) { saveCashMoves(list); });
+    again(loadSessionEvents(), [this](const QJsonArray &list) { saveSessionEvents(list); });
+    if (count > 0)
+        qCInfo(lcStore) << count << "refused records put back in the queue by hand";
+    return count;
 }
 
 // --- credentials -------------------------------------------------------------------------------

@@ -20,7 +20,17 @@ class Clock;
 class SecretStore;
 
 struct StoreError {
+    // Damaged: a stored value that does not parse. DiskFull: SQLite found no room for the write.
+    enum class Reason { Other, Damaged, DiskFull };
     QString message;
+    Reason reason = Reason::Other;
+};
+
+// The outbox records the server refused for good, across receipts, refunds, cash moves and session
+// events, and the message of the newest of them.
+struct OutboxErrors {
+    int count = 0;
+    QString lastMessage;
 };
 
 inline constexpr qint64 kRetentionMs = 30LL * 86'400'000;
@@ -52,6 +62,8 @@ public:
     // read by SQL so a pass never parses a month of receipts.
     [[nodiscard]] QList<QJsonObject> listPendingReceipts();
     [[nodiscard]] int countUnsyncedReceipts();
+    // The highest receipt number stored (0 without receipts): where a damaged counter goes on from.
+    [[nodiscard]] int maxReceiptNo();
     [[nodiscard]] QList<QJsonObject> listHeld(); // oldest first
     [[nodiscard]] int countHeld();
     void putHeld(const QJsonObject &held);
@@ -77,6 +89,15 @@ public:
     [[nodiscard]] QJsonArray loadTerminals();
     void saveTerminals(const QJsonArray &terminals);
     void updateTerminal(const QJsonObject &terminal);
+
+    // Copies the stored text of a damaged kv value aside under "damaged:<key>:<time>", logs it and
+    // removes the key, so the value starts afresh while the evidence stays in the database.
+    void setAside(const QString &key);
+
+    [[nodiscard]] OutboxErrors outboxErrors();
+    // Puts every record in "error" back to "pending" (the same uuid, so the same clientUuid), without
+    // its message; the next pass sends them again. Returns how many.
+    int resendErrors();
 
     // The cash moves kept when one is added: everything from the last "set" on, everything not
     // synced, and the last 200.

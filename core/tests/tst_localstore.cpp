@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -106,6 +107,79 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase("damage");
         QVERIFY_THROWS_EXCEPTION(StoreError, store->getKV("settings"));
+    }
+
+    // A damaged outbox list stops neither the pass nor the drawer nor a login: it goes on from empty,
+    // and its text is kept under its own key with the time.
+    void damagedListGoesOnFromEmpty_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("session events, cut") << "sessionEvents"
+                                             << "[{\"uuid\":\"e1\",\"kind\":\"op";
+        QTest::newRow("cash moves, not a list") << "cashMoves"
+                                                << "{\"uuid\":\"m1\"}";
+        QTest::newRow("refunds, garbage") << "refunds"
+                                          << "\u0001\u0002";
+    }
+    void damagedListGoesOnFromEmpty()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        auto store = open();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+            db.setDatabaseName(store->path());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare("INSERT INTO kv(key,value) VALUES(?,?)");
+            query.addBindValue(key);
+            query.addBindValue(text);
+            QVERIFY(query.exec());
+        }
+        QSqlDatabase::removeDatabase("damage");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("damaged.*kept under damaged:" + key));
+
+        const QJsonObject record { { "uuid", "new" }, { "status", "pending" }, { "kind", "close" },
+            { "createdAt", m_clock.nowIso() } };
+        if (key == "sessionEvents")
+            store->addSessionEvent(record);
+        else if (key == "cashMoves")
+            store->addCashMove(record);
+        else
+            store->addRefund(record);
+        const QJsonArray list = key == "sessionEvents" ? store->loadSessionEvents()
+            : key == "cashMoves"                       ? store->loadCashMoves()
+                                                       : store->loadRefunds();
+        QCOMPARE(list, QJsonArray { record });
+        QCOMPARE(store->getKV("damaged:" + key + ":2026-12-14T12:00:00.000Z")->toString(), text);
+    }
+
+    // A write the disk has no room for says so, and leaves a line in the log.
+    void fullDiskIsToldApart()
+    {
+        auto store = open();
+        store->putReceipt(receipt("a", 1, m_clock.nowIso(), "pending"));
+        // The store's connection may not grow the file past its size: new pages fail as on a full disk.
+        const QStringList names = QSqlDatabase::connectionNames();
+        QCOMPARE(names.size(), 1);
+        QSqlDatabase own = QSqlDatabase::database(names.first(), false);
+        QSqlQuery pageCount(own);
+        QVERIFY(pageCount.exec("PRAGMA page_count") && pageCount.next());
+        const int pages = pageCount.value(0).toInt();
+        pageCount.finish();
+        QVERIFY(QSqlQuery(own).exec(QString("PRAGMA max_page_count=%1").arg(pages)));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("statement refused: INSERT INTO receipts.*full"));
+        const QString big(200'000, QChar('x'));
+        QJsonObject large = receipt("b", 2, m_clock.nowIso(), "pending");
+        large.insert("note", big);
+        try {
+            store->putReceipt(large);
+            QFAIL("the write was accepted");
+        } catch (const StoreError &error) {
+            QCOMPARE(int(error.reason), int(StoreError::Reason::DiskFull));
+        }
     }
 
     void receiptKeepsItsFirstNumberAndTime()

@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,6 +170,53 @@ private Q_SLOTS:
         }
         LocalStore demo(dir.path(), "devav-demo.db", m_clock, secrets);
         QCOMPARE(takeNextReceiptNo(demo), 1); // demo mode counts on its own
+    }
+
+    // A counter that cannot be read stops no sale and never repeats a number: numbering goes on
+    // after the highest receipt stored, and the damaged text stays in the database. A readable one
+    // goes on from itself.
+    void damagedCounterGoesOnAfterTheHighestReceipt_data()
+    {
+        QTest::addColumn<QString>("storedText");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("does not parse") << "4{1" << 58 << true;
+        QTest::newRow("text, not a number") << "\"abc\"" << 58 << true;
+        QTest::newRow("negative") << "-3" << 58 << true;
+        QTest::newRow("fraction") << "41.5" << 58 << true;
+        QTest::newRow("an object") << "{}" << 58 << true;
+        QTest::newRow("number") << "41" << 42 << false;
+        QTest::newRow("number as text") << "\"41\"" << 42 << false;
+    }
+    void damagedCounterGoesOnAfterTheHighestReceipt()
+    {
+        QFETCH(QString, storedText);
+        QFETCH(int, next);
+        QFETCH(bool, setAside);
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        LocalStore store(dir.path(), "devav.db", m_clock, secrets);
+        for (const int no : { 12, 57, 30 }) {
+            store.putReceipt({ { "uuid", QString::number(no) }, { "receiptNo", no }, { "createdAt", m_clock.nowIso() },
+                { "status", "synced" } });
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+            db.setDatabaseName(store.path());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare("INSERT INTO kv(key,value) VALUES('receiptNo',?)");
+            query.addBindValue(storedText);
+            QVERIFY(query.exec());
+        }
+        QSqlDatabase::removeDatabase("raw");
+
+        QCOMPARE(takeNextReceiptNo(store), next);
+        QCOMPARE(takeNextReceiptNo(store), next + 1);
+        const auto aside = store.getKV("damaged:receiptNo:" + m_clock.nowIso());
+        QCOMPARE(aside.has_value(), setAside);
+        if (setAside)
+            QCOMPARE(aside->toString(), storedText);
     }
 
     void cardUpdate_data()

@@ -12,6 +12,7 @@
 #include "store/secretstore.h"
 #include "time/clock.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,7 @@ class TestSaleScreenModel : public QObject {
     MemorySecretStore m_secrets;
     std::shared_ptr<LocalStore> m_store;
     bool m_storeFails = false;
+    StoreError::Reason m_failReason = StoreError::Reason::Other;
 
     std::unique_ptr<SaleScreenModel> makeModel(const QStringList &rights = {}, int extraItems = 0)
     {
@@ -79,7 +81,7 @@ class TestSaleScreenModel : public QObject {
         session.store = m_store;
         session.storeReceipt = [this](const Receipt &receipt) {
             if (m_storeFails)
-                throw StoreError { "disk full" };
+                throw StoreError { "database or disk is full", m_failReason };
             m_store->putReceipt(receipt.toJson());
         };
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
@@ -260,8 +262,21 @@ private Q_SLOTS:
         QCOMPARE(model->dialog(), QString());
     }
 
+    // The cashier is told why in their language when the disk is full; any other refusal shows the
+    // store's message. Either way the log keeps a line.
+    void refusedStoreKeepsTheDialogAndTheCart_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("toastKey");
+        QTest::newRow("store failure") << int(StoreError::Reason::Other) << "storeFailed";
+        QTest::newRow("full disk") << int(StoreError::Reason::DiskFull) << "storeDiskFull";
+    }
     void refusedStoreKeepsTheDialogAndTheCart()
     {
+        QFETCH(int, reason);
+        QFETCH(QString, toastKey);
+        m_failReason = StoreError::Reason(reason);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("sale of 520 was refused by the store"));
         auto model = makeModel();
         QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
         model->setSearchText("4870001234567");
@@ -271,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(model->payment().confirm());
         QCOMPARE(model->dialog(), QString("pay"));
         QCOMPARE(model->cart().count(), 1);
-        QCOMPARE(toasts.last().at(1).toString(), QString("storeFailed"));
+        QCOMPARE(toasts.last().at(1).toString(), toastKey);
         m_storeFails = false;
         QVERIFY(model->payment().confirm()); // the cashier may press again
         QCOMPARE(model->dialog(), QString());

@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTest>
 #include <variant>
 
@@ -37,6 +39,32 @@ std::variant<T, ApiError> run(QCoro::Task<T> task, ManualClock *advanceAfterRequ
     return *result;
 }
 
+template <typename T> QCoro::Task<void> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// A call without a value, as one with an empty object, so every call fits run().
+QCoro::Task<QJsonObject> discardTo(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return QJsonObject();
+}
+
+// Hands out the reply of the latest request, so a test can see when its head has arrived.
+class WatchedNetwork : public QNetworkAccessManager {
+public:
+    QPointer<QNetworkReply> last;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        last = reply;
+        return reply;
+    }
+};
+
 ApiError errorOf(const auto &result)
 {
     if (const ApiError *error = std::get_if<ApiError>(&result))
@@ -50,7 +78,7 @@ ApiError errorOf(const auto &result)
 class TestServerApi : public QObject {
     Q_OBJECT
 
-    QNetworkAccessManager m_network;
+    WatchedNetwork m_network;
     ManualClock m_clock;
     std::unique_ptr<BackOfficeServer> m_server;
     std::unique_ptr<ServerApi> m_api;
@@ -138,13 +166,31 @@ private Q_SLOTS:
         QCOMPARE(std::get<QJsonObject>(run(m_api->bootstrap())), QJsonObject());
     }
 
+    // Qt reports a body cut short as an error when the connection closes with the data, but not when
+    // it closes a moment later: the announced length tells them apart.
+    void cutBodyIsNotTheServersVerdict_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("sale, closed with the data") << int(BackOfficeServer::Fault::Truncated) << "sales";
+        QTest::newRow("sale, closed later") << int(BackOfficeServer::Fault::Cut) << "sales";
+        QTest::newRow("refund, closed later") << int(BackOfficeServer::Fault::Cut) << "refunds";
+        QTest::newRow("bootstrap, closed later") << int(BackOfficeServer::Fault::Cut) << "bootstrap";
+    }
     void cutBodyIsNotTheServersVerdict()
     {
+        QFETCH(int, kind);
+        QFETCH(QString, route);
         BackOfficeServer::Fault fault;
-        fault.kind = BackOfficeServer::Fault::Truncated;
+        fault.kind = BackOfficeServer::Fault::Kind(kind);
         fault.status = 201;
-        m_server->setFault("/api/pos-terminal/sales", fault);
-        const ApiError error = errorOf(run(m_api->sale({ { "clientUuid", "u1" } })));
+        // What arrived parses: only its length shows that something is missing.
+        fault.body = { { "order", QJsonObject { { "_id", "o1" } } } };
+        m_server->setFault("/api/pos-terminal/" + route, fault);
+        const QJsonObject payload { { "clientUuid", "u1" } };
+        const ApiError error = errorOf(route == "sales" ? run(m_api->sale(payload))
+                : route == "refunds"                    ? run(discardTo(m_api->refund(payload)))
+                                                        : run(m_api->bootstrap()));
         QVERIFY(error.bodyLost);
         QCOMPARE(error.status, 201);
     }
@@ -196,6 +242,117 @@ private Q_SLOTS:
         m_clock.advance(1);
         QTRY_VERIFY(result.has_value());
         QCOMPARE(errorOf(*result).status, 0);
+    }
+
+    // A head sent at once must not buy the body unlimited time: the deadline covers the whole
+    // exchange, and a body that misses it is no answer (the server did answer, so not "offline").
+    void wholeExchangeHasADeadline_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<qint64>("timeout");
+        QTest::newRow("sale, head then silence") << int(BackOfficeServer::Fault::Stall) << "sales" << qint64(20'000);
+        QTest::newRow("sale, dripping body") << int(BackOfficeServer::Fault::Drip) << "sales" << qint64(20'000);
+        QTest::newRow("cash move, head then silence")
+            << int(BackOfficeServer::Fault::Stall) << "cash-movements" << qint64(12'000);
+        QTest::newRow("catalog, dripping body") << int(BackOfficeServer::Fault::Drip) << "catalog" << qint64(60'000);
+    }
+    void wholeExchangeHasADeadline()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, call);
+        QFETCH(qint64, timeout);
+        BackOfficeServer::Fault fault;
+        fault.kind = BackOfficeServer::Fault::Kind(kind);
+        fault.status = 200;
+        m_server->setFault("/api/pos-terminal/" + call, fault);
+        const QJsonObject payload { { "clientUuid", "u" } };
+        QCoro::Task<void> task = call == "sales" ? discard(m_api->sale(payload))
+            : call == "catalog"                  ? discard(m_api->catalog())
+                                                 : m_api->cashMove(payload);
+        std::optional<std::optional<ApiError>> result;
+        [](QCoro::Task<void> t, auto &out) -> QCoro::Task<void> {
+            try {
+                co_await std::move(t);
+                out.emplace();
+            } catch (const ApiError &error) {
+                out = error;
+            }
+        }(std::move(task), result);
+        QTRY_VERIFY(m_network.last && m_network.last->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+        m_clock.advance(timeout - 1);
+        QTest::qWait(20);
+        QVERIFY(!result);
+        m_clock.advance(1);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(result->has_value());
+        QCOMPARE((*result)->status, 200);
+        QVERIFY((*result)->bodyLost);
+    }
+
+    // A 2xx answer counts for an outbox call only when it is the answer the call expects: a sale
+    // needs the order with its id, the other calls an empty body or a JSON object.
+    void outboxCallsExpectTheirAnswer_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<bool>("accepted");
+        const int answer = BackOfficeServer::Fault::Answer;
+        const QJsonObject order { { "order", QJsonObject { { "_id", "o1" } } } };
+        QTest::newRow("sale with its order") << "sales" << answer << order << true;
+        QTest::newRow("sale, proxy page") << "sales" << int(BackOfficeServer::Fault::Page) << QJsonObject() << false;
+        QTest::newRow("sale, not JSON") << "sales" << int(BackOfficeServer::Fault::Malformed) << QJsonObject() << false;
+        QTest::newRow("sale, order without id")
+            << "sales" << answer << QJsonObject { { "order", QJsonObject {} } } << false;
+        QTest::newRow("sale, some other object") << "sales" << answer << QJsonObject { { "ok", true } } << false;
+        QTest::newRow("refund, object") << "refunds" << answer << QJsonObject { { "ok", true } } << true;
+        QTest::newRow("refund, proxy page")
+            << "refunds" << int(BackOfficeServer::Fault::Page) << QJsonObject() << false;
+        QTest::newRow("session event, not JSON")
+            << "session-events" << int(BackOfficeServer::Fault::Malformed) << QJsonObject() << false;
+        QTest::newRow("cash move, 10 MB page")
+            << "cash-movements" << int(BackOfficeServer::Fault::Huge) << QJsonObject() << false;
+    }
+    void outboxCallsExpectTheirAnswer()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, kind);
+        QFETCH(QJsonObject, body);
+        QFETCH(bool, accepted);
+        BackOfficeServer::Fault fault;
+        fault.kind = BackOfficeServer::Fault::Kind(kind);
+        fault.status = 200;
+        fault.body = body;
+        m_server->setFault("/api/pos-terminal/" + call, fault);
+        const QJsonObject payload { { "clientUuid", "u" } };
+        std::optional<ApiError> error;
+        if (call == "sales") {
+            const auto result = run(m_api->sale(payload));
+            if (accepted)
+                QCOMPARE(std::get<QJsonObject>(result).value("_id").toString(), QString("o1"));
+            else
+                error = errorOf(result);
+        } else {
+            auto send = [&]() -> QCoro::Task<bool> {
+                if (call == "refunds")
+                    co_await m_api->refund(payload);
+                else if (call == "session-events")
+                    co_await m_api->sessionEvent(payload);
+                else
+                    co_await m_api->cashMove(payload);
+                co_return true;
+            };
+            const auto result = run(send());
+            if (!accepted)
+                error = errorOf(result);
+            else
+                QVERIFY(std::holds_alternative<bool>(result));
+        }
+        if (!accepted) {
+            QCOMPARE(error->status, 200);
+            QVERIFY(error->bodyLost); // not the server's verdict: the record stays pending
+        }
     }
 
     void ownerLinking()

@@ -95,14 +95,21 @@ void BackOfficeServer::setFault(const QString &pathPrefix, Fault fault)
     m_faults.append({ pathPrefix, fault });
 }
 
-void BackOfficeServer::send(QTcpSocket *socket, int status, const QByteArray &body, qsizetype declaredLength)
+void BackOfficeServer::send(QTcpSocket *socket, int status, const QByteArray &body, qsizetype declaredLength,
+    const QByteArray &contentType, bool close)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
-    head += "Content-Type: application/json\r\nConnection: close\r\n";
+    head += "Content-Type: " + contentType + "\r\nConnection: close\r\n";
     head += "Content-Length: " + QByteArray::number(declaredLength >= 0 ? declaredLength : body.size()) + "\r\n\r\n";
     socket->write(head + body);
     socket->flush();
-    socket->disconnectFromHost();
+    if (close)
+        socket->disconnectFromHost();
+}
+
+namespace {
+const QByteArray kPortalPage = "<!DOCTYPE html><html><head><title>Wi-Fi</title></head>"
+                               "<body><form action=\"/login\">Войдите в сеть</form></body></html>";
 }
 
 void BackOfficeServer::serve(QTcpSocket *socket, const Request &request)
@@ -127,11 +134,36 @@ void BackOfficeServer::serve(QTcpSocket *socket, const Request &request)
             case Fault::Truncated:
                 send(socket, fault.status, "{\"order\":{\"_id\":", 400);
                 break;
+            case Fault::Cut: {
+                const QByteArray body = QJsonDocument(fault.body).toJson(QJsonDocument::Compact);
+                send(socket, fault.status, body, body.size() + 100, "application/json", false);
+                QTimer::singleShot(50, socket, [socket] { socket->disconnectFromHost(); });
+                break;
+            }
             case Fault::Drop:
                 socket->abort();
                 break;
             case Fault::Silent:
                 break;
+            case Fault::Stall:
+                send(socket, fault.status, {}, 4096, "application/json", false);
+                break;
+            case Fault::Drip: {
+                send(socket, fault.status, {}, 1 << 20, "application/json", false);
+                auto *drip = new QTimer(socket);
+                QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                drip->start(fault.dripMs);
+                break;
+            }
+            case Fault::Page:
+                send(socket, fault.status, kPortalPage, -1, "text/html; charset=utf-8");
+                break;
+            case Fault::Huge: {
+                QByteArray page = kPortalPage;
+                page.append(QByteArray(std::max<qsizetype>(0, fault.hugeBytes - page.size()), ' '));
+                send(socket, fault.status, page, -1, "text/html; charset=utf-8");
+                break;
+            }
             }
         };
         if (fault.delayMs > 0)

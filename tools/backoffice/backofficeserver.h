@@ -2,7 +2,8 @@
 
 // A back-office server for development and tests: plain HTTP on 127.0.0.1, the owner and device routes
 // with in-memory state, records deduplicated by clientUuid, and faults on demand (a status and body,
-// a delay, a malformed or truncated body, a dropped connection, silence).
+// a delay, a malformed or truncated body, a dropped connection, silence, a head followed by silence or
+// by a drip, a page that is not JSON, a very large answer).
 
 #include <QHash>
 #include <QJsonArray>
@@ -19,12 +20,19 @@ class BackOfficeServer : public QObject {
     Q_OBJECT
 public:
     struct Fault {
-        enum Kind { Answer, Malformed, Truncated, Drop, Silent };
+        // Truncated: fewer bytes than announced, then the connection is closed. Cut: the fault's body,
+        // announced 100 bytes longer, and the connection closed a moment later (Qt then reports no
+        // error at all). Stall: the head, then
+        // nothing. Drip: the head, then one byte of a long body every dripMs. Page: an HTML page with
+        // the status. Huge: an HTML page of hugeBytes with the status.
+        enum Kind { Answer, Malformed, Truncated, Cut, Drop, Silent, Stall, Drip, Page, Huge };
         Kind kind = Answer;
         int status = 500;
         QJsonObject body;
         int delayMs = 0;
         int times = 1; // how many requests it applies to; -1 for all
+        int dripMs = 20;
+        qsizetype hugeBytes = 10 * 1024 * 1024;
     };
     struct Request {
         QByteArray method;
@@ -67,7 +75,8 @@ private:
         QJsonObject body;
     };
     Reply route(const Request &request);
-    static void send(QTcpSocket *socket, int status, const QByteArray &body, qsizetype declaredLength = -1);
+    static void send(QTcpSocket *socket, int status, const QByteArray &body, qsizetype declaredLength = -1,
+        const QByteArray &contentType = "application/json", bool close = true);
 
     QTcpServer m_server;
     QList<QPair<QString, Fault>> m_faults;

@@ -427,6 +427,28 @@ ModalDialog {
                 onClicked: form.refreshNow()
             }
 
+            // Records the server refused for good stay visible and can be sent again by hand.
+            Column {
+                objectName: "syncErrorsSection"
+                visible: dialog.app.syncErrorCount > 0
+                width: parent.width
+                spacing: 10
+                Text {
+                    objectName: "syncErrors"
+                    width: parent.width
+                    text: Tr.t("syncErrors", { n: dialog.app.syncErrorCount, msg: dialog.app.syncErrorMessage })
+                    wrapMode: Text.Wrap
+                    color: Theme.text
+                    font.pixelSize: Theme.fsBody
+                    font.family: Theme.fontFamily
+                }
+                KButton {
+                    objectName: "resendErrors"
+                    text: Tr.t("resendErrors")
+                    onClicked: dialog.app.resendErrors()
+                }
+            }
+
             Column {
                 objectName: "unlinkSection"
                 visible: form.isOwner
