@@ -721,9 +721,6 @@ void SaleScreenModel::logoutAnyway()
     Q_EMIT logoutRequested();
 }
 
-<<<<<<< HEAD
-void SaleScreenModel::showLastSale(int receiptNo, double total, double change, bool hadCash)
-=======
 void SaleScreenModel::toastStoreFailure(const StoreError &error)
 {
     if (error.reason == StoreError::Reason::DiskFull)
@@ -733,8 +730,7 @@ void SaleScreenModel::toastStoreFailure(const StoreError &error)
             QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
 }
 
-void SaleScreenModel::showLastSale(int receiptNo, double total, double change)
->>>>>>> main
+void SaleScreenModel::showLastSale(int receiptNo, double total, double change, bool hadCash)
 {
     m_lastSaleNo = receiptNo;
     m_lastSaleTotal = total;
