@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(textOf("resultLabel"), QString("Без сдачи"));
         QVERIFY(!shown("cardPicture"));
         press("quick_2000");
-        QCOMPARE(textOf("fieldText_tendered"), QString("2000"));
+        QCOMPARE(textOf("fieldText_tendered"), QString("2 000")); // grouped as it is typed
         QCOMPARE(textOf("resultLabel"), QString("Сдача"));
         QCOMPARE(textOf("resultAmount"), QString("150 ₸"));
 
@@ -189,12 +189,12 @@ private Q_SLOTS:
         openDialog("payDialog");
         press("tab_mixed");
         typeOnKeypad("3000");
-        QCOMPARE(textOf("fieldText_card"), QString("3000"));
+        QCOMPARE(textOf("fieldText_card"), QString("3 000"));
         QCOMPARE(textOf("fieldText_cash"), QString("2 000"));
         press("field_cash");
         QCOMPARE(m_payment.enteredSide(), QString("cash"));
         typeOnKeypad("1500");
-        QCOMPARE(textOf("fieldText_cash"), QString("1500")); // the first key replaced the text
+        QCOMPARE(textOf("fieldText_cash"), QString("1 500")); // the first key replaced the text
         QCOMPARE(textOf("fieldText_card"), QString("3 500"));
         QVERIFY(!shown("resultPanel"));
         press("payBtn");
