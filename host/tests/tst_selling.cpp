@@ -242,6 +242,26 @@ private Q_SLOTS:
             QTest::keyClick(host->window(), Qt::Key_F4);
             QCOMPARE(sale->heldCount(), 1);
             QCOMPARE(sale->cart().count(), 0);
+
+            // The logout warning shows whole, in both languages: its text and every answer inside the box.
+            for (const QString lang : { "kk", "ru" }) {
+                host->root()->setLang(lang);
+                sale->logout();
+                QTRY_COMPARE(sale->dialog(), QString("heldWarn"));
+                QQuickItem *root = host->window()->rootObject();
+                QTRY_VERIFY(findItem(root, "dialogBox") && findItem(root, "heldWarnText"));
+                QQuickItem *box = findItem(root, "dialogBox");
+                QTRY_COMPARE(box->opacity(), 1.0);
+                const QRectF inside = box->mapRectToScene(box->boundingRect());
+                for (const char *name : { "heldWarnText", "heldWarnHeld", "heldWarnStay", "logoutAnyway" }) {
+                    QQuickItem *part = findItem(root, name);
+                    QVERIFY2(part, name);
+                    QVERIFY2(inside.contains(part->mapRectToScene(part->boundingRect())), name);
+                }
+                snapshot(host->window(), "held-warning-" + lang);
+                sale->closeDialog();
+                QTRY_COMPARE(sale->dialog(), QString());
+            }
         } // the program ends with the held sale in the store
         auto host = startTill();
         SaleScreenModel *sale = logIn(*host, "demo-owner");

@@ -12,7 +12,8 @@ ModalDialog {
     signal logoutAnyway()
 
     title: Tr.t("heldWarnTitle")
-    dialogWidth: 560
+    // Three answers side by side, in Kazakh too.
+    dialogWidth: 720
 
     Row {
         width: parent.width
@@ -27,7 +28,7 @@ ModalDialog {
         Text {
             objectName: "heldWarnText"
             width: parent.width - icon.width - parent.spacing
-            anchors.verticalCenter: icon.verticalCenter
+            topPadding: 6 // level with the icon's first line; a long text grows downwards, never above the row
             text: Tr.t("heldWarnLogout", { n: dialog.count })
             wrapMode: Text.Wrap
             color: Theme.text

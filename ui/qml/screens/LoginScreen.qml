@@ -187,21 +187,29 @@ Item {
                 onClicked: login.app.refreshCashierList()
             }
             Rectangle {
+                objectName: "demoNote"
                 visible: login.app.demo
                 width: parent.width
-                height: 48
+                // The hint (with its example PIN) wraps beside the button; it is never hidden under it.
+                height: Math.max(48, demoHint.implicitHeight + 16)
                 radius: Theme.radius
                 color: "black"
                 Text {
+                    id: demoHint
+                    objectName: "demoHint"
                     anchors.left: parent.left
                     anchors.leftMargin: 12
+                    anchors.right: demoExit.left
+                    anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
+                    wrapMode: Text.Wrap
                     text: "DEMO · " + Tr.t("demoAnyPin")
                     color: "#fef3c7"
                     font.pixelSize: Theme.fsLabel
                     font.family: Theme.fontFamily
                 }
                 KButton {
+                    id: demoExit
                     anchors.right: parent.right
                     anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
