@@ -3,11 +3,13 @@
 // beside two plain walks over the same pre-folded names: a per-name substring test, and one memmem over
 // all names back to back (the practical bound of any scan).
 #include "barcodeindex.h"
+#include "catalogtext.h"
 #include "democatalog.h"
 #include "normalize.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -78,6 +80,65 @@ void BM_BuildDemoItemsFromJson(benchmark::State &state)
         benchmark::DoNotOptimize(catalogItemsFromJson(json));
 }
 BENCHMARK(BM_BuildDemoItemsFromJson)->Unit(benchmark::kMillisecond);
+
+// The demo catalog as a catalog record's text, the form a server answer and the store hold.
+const QByteArray &demoText()
+{
+    static const QByteArray text = QJsonDocument(mapDemoCatalog(embeddedDemoCatalog())).toJson(QJsonDocument::Compact);
+    return text;
+}
+
+const QByteArray &millionText()
+{
+    static const QByteArray text = [] {
+        QJsonArray items;
+        for (const CatalogItem &item : *millionItems())
+            items.append(item.toJson());
+        return QJsonDocument(QJsonObject { { QStringLiteral("items"), items } }).toJson(QJsonDocument::Compact);
+    }();
+    return text;
+}
+
+// Text to records the QJson way (a QJsonObject per item) and straight from simdjson, then the index.
+void BM_DemoTextToItemsQJson(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(catalogItemsFromJson(
+            QJsonDocument::fromJson(demoText()).object().value(QStringLiteral("items")).toArray()));
+    state.counters["MB"] = double(demoText().size()) / 1e6;
+}
+BENCHMARK(BM_DemoTextToItemsQJson)->Unit(benchmark::kMillisecond);
+
+void BM_DemoTextToItems(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(catalogItemsFromText(demoText()));
+}
+BENCHMARK(BM_DemoTextToItems)->Unit(benchmark::kMillisecond);
+
+void BM_DemoTextToIndex(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(
+            catalogItemsFromText(demoText()).value_or(std::vector<CatalogItem>()))));
+}
+BENCHMARK(BM_DemoTextToIndex)->Unit(benchmark::kMillisecond);
+
+void BM_MillionTextToItemsQJson(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(catalogItemsFromJson(
+            QJsonDocument::fromJson(millionText()).object().value(QStringLiteral("items")).toArray()));
+    state.counters["MB"] = double(millionText().size()) / 1e6;
+}
+BENCHMARK(BM_MillionTextToItemsQJson)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_MillionTextToItems(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(catalogItemsFromText(millionText()));
+}
+BENCHMARK(BM_MillionTextToItems)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_BuildDemoIndex(benchmark::State &state)
 {

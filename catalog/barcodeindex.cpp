@@ -26,10 +26,23 @@ size_t tripleKey(uint8_t a, uint8_t b, uint8_t c)
     return (packed * 2654435761u) >> (32 - kTripleBits);
 }
 
+// Leaves new elements uninitialised: the postings arrays are filled completely by the second pass,
+// and zeroing them first (hundreds of megabytes for a million items) cost as much as the fill.
+template <typename T> struct Uninitialised : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = Uninitialised<U>;
+    };
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Item positions grouped by key, each group ascending (catalog order): one offsets table, one array.
 struct Postings {
     std::vector<uint32_t> offsets; // size keys + 1
-    std::vector<uint32_t> ids;
+    std::vector<uint32_t, Uninitialised<uint32_t>> ids;
 
     [[nodiscard]] std::span<const uint32_t> list(size_t key) const
     {
@@ -183,6 +196,10 @@ void indexNames(BarcodeIndex::Data &d)
 {
     const std::vector<CatalogItem> &items = *d.items;
     const auto count = uint32_t(items.size());
+    qsizetype letters = 0;
+    for (const CatalogItem &item : items)
+        letters += item.name.size();
+    d.text.reserve(letters); // folding keeps about the length: one allocation instead of many copies
     d.nameStart.reserve(count + 1);
     d.nameStart.push_back(0);
     for (const CatalogItem &item : items) {

@@ -1,5 +1,8 @@
 #include "escpos.h"
 
+#include <QtEndian>
+#include <cstring>
+
 namespace kassa {
 
 namespace {
@@ -41,12 +44,33 @@ void packRow(const QRgb *line, int width, unsigned char *out)
     }
 }
 
+// Grey pixels: black when below 128, that is when the top bit is clear. Eight pixels are read as one
+// word; the multiplication moves pixel i's bit to bit 7 − i of the top byte (no two products overlap,
+// so nothing carries).
+void packGreyRow(const uchar *line, int width, unsigned char *out)
+{
+    const int whole = width / 8;
+    for (int k = 0; k < whole; ++k) {
+        quint64 eight;
+        std::memcpy(&eight, line + k * 8, sizeof eight);
+        const quint64 black = (~qFromLittleEndian(eight) & 0x8080808080808080ull) >> 7;
+        out[k] = static_cast<unsigned char>((black * 0x8040201008040201ull) >> 56);
+    }
+    if (width % 8) {
+        unsigned char bits = 0;
+        for (int x = whole * 8; x < width; ++x)
+            bits |= static_cast<unsigned char>((line[x] < 128) << (7 - (x - whole * 8)));
+        out[whole] = bits;
+    }
+}
+
 } // namespace
 
 QByteArray toPrinterBytes(const QImage &source)
 {
-    // One pass over 32-bit pixels; anything else is converted first (receipts are already RGB32).
-    const QImage image = (source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32)
+    // One pass over 32-bit or 8-bit grey pixels; anything else is converted first.
+    const bool grey = source.format() == QImage::Format_Grayscale8;
+    const QImage image = (grey || source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32)
         ? source
         : source.convertToFormat(QImage::Format_RGB32);
     const int width = image.width();
@@ -65,12 +89,21 @@ QByteArray toPrinterBytes(const QImage &source)
         const qsizetype start = out.size();
         out.resize(start + qsizetype(rowBytes) * rows);
         auto *dst = reinterpret_cast<unsigned char *>(out.data() + start);
-        for (int y = bandTop; y < bandTop + rows; ++y)
-            packRow(
-                reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, dst + qsizetype(y - bandTop) * rowBytes);
+        for (int y = bandTop; y < bandTop + rows; ++y) {
+            unsigned char *row = dst + qsizetype(y - bandTop) * rowBytes;
+            if (grey)
+                packGreyRow(image.constScanLine(y), width, row);
+            else
+                packRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, row);
+        }
     }
     out.append("\x1B\x64\x04\x1D\x56\x42\x00", 7);
     return out;
+}
+
+QByteArray toPrinterBytes(const ReceiptCanvas &canvas)
+{
+    return toPrinterBytes(canvas.render(QImage::Format_Grayscale8));
 }
 
 QImage printedImage(const QImage &source)

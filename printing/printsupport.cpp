@@ -152,14 +152,13 @@ int runReceiptCommand(const PrintSupportContext &context, const QStringList &arg
         const QString link = base.isEmpty() ? QString() : base + "/checkview/" + receipt.value("uuid").toString();
         const ReceiptCanvas canvas = layoutSaleReceipt(receipt, ReceiptShopInfo::fromBootstrap(bootstrap), settings,
             settings.lang, link, options.flags.contains("--copy"));
-        const QImage image = canvas.render();
         if (options.values.contains("--png")) {
-            if (!image.save(options.values.value("--png"), "PNG"))
+            if (!canvas.render().save(options.values.value("--png"), "PNG"))
                 return fail(QStringLiteral("receipt: cannot write %1").arg(options.values.value("--png")));
             return 0;
         }
         QFile out(options.values.value("--bytes"));
-        const QByteArray bytes = toPrinterBytes(image);
+        const QByteArray bytes = toPrinterBytes(canvas);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
             return fail(QStringLiteral("receipt: cannot write %1: %2").arg(out.fileName(), out.errorString()));
         return 0;

@@ -4,9 +4,11 @@
 #include "receiptfont.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 namespace kassa {
 
@@ -19,24 +21,15 @@ constexpr int kRuleWidth = 2;
 
 // The distance from the top of the em box to the baseline: the font's ascent scaled so that ascent
 // and descent together make one em.
-double emAscent(const QFont &font)
+double emAscent(const QFont &font, const QFontMetricsF &metrics)
 {
-    const QFontMetricsF metrics(font);
     const double both = metrics.ascent() + metrics.descent();
     return both > 0 ? font.pixelSize() * metrics.ascent() / both : font.pixelSize();
 }
 
-void drawText(QPainter &painter, const TextOp &op)
+int fontKey(int size, bool bold)
 {
-    const QFont font = receiptFont(op.size, op.bold);
-    const double width = ReceiptCanvas::measure(op.text, font);
-    double left = op.x;
-    if (op.align == Align::Center)
-        left -= width / 2;
-    else if (op.align == Align::Right)
-        left -= width;
-    painter.setFont(font);
-    painter.drawText(QPointF(left, op.y + emAscent(font)), op.text);
+    return size * 2 + (bold ? 1 : 0);
 }
 
 void drawRule(QPainter &painter, const LineOp &op, int width)
@@ -57,16 +50,66 @@ void drawQr(QPainter &painter, const QrOp &op)
     if (symbol.size == 0)
         return;
     const QrPlacement place = placeQr(op.x, op.y, op.size, symbol.size);
+    // A run of dark modules in a row is one rectangle: the same dots in a fraction of the calls.
     for (int row = 0; row < symbol.size; ++row) {
-        for (int col = 0; col < symbol.size; ++col) {
-            if (symbol.dark(col, row))
-                painter.fillRect(place.left + col * place.module, place.top + row * place.module, place.module,
-                    place.module, Qt::black);
+        for (int col = 0; col < symbol.size;) {
+            if (!symbol.dark(col, row)) {
+                ++col;
+                continue;
+            }
+            const int first = col;
+            while (col < symbol.size && symbol.dark(col, row))
+                ++col;
+            painter.fillRect(place.left + first * place.module, place.top + row * place.module,
+                (col - first) * place.module, place.module, Qt::black);
         }
     }
 }
 
 } // namespace
+
+// Widths by font and string. A receipt wraps and pairs the same strings many times over (each
+// candidate line of a wrap is the previous one plus a word), and shaping is the costly part of
+// layout: each distinct string is shaped once per layout.
+class ReceiptCanvas::Widths {
+public:
+    double measure(const QString &text, int size, bool bold)
+    {
+        Font &font = fontFor(size, bold);
+        if (const auto found = font.widths.constFind(text); found != font.widths.cend())
+            return *found;
+        const double width = font.metrics.horizontalAdvance(text);
+        font.widths.insert(text, width);
+        return width;
+    }
+
+    // Only what layout measured; render never writes, so copies of a canvas can render on any thread.
+    [[nodiscard]] std::optional<double> known(const QString &text, int size, bool bold) const
+    {
+        const auto font = m_fonts.constFind(fontKey(size, bold));
+        if (font == m_fonts.cend())
+            return std::nullopt;
+        const auto found = font->widths.constFind(text);
+        return found == font->widths.cend() ? std::nullopt : std::optional<double>(*found);
+    }
+
+private:
+    struct Font {
+        QFontMetricsF metrics;
+        QHash<QString, double> widths;
+    };
+
+    Font &fontFor(int size, bool bold)
+    {
+        const int key = fontKey(size, bold);
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end())
+            found = m_fonts.insert(key, Font { QFontMetricsF(receiptFont(size, bold)), {} });
+        return *found;
+    }
+
+    QHash<int, Font> m_fonts;
+};
 
 int paperDots(int paperWidthMm)
 {
@@ -80,13 +123,20 @@ int lineAdvance(int size)
 
 ReceiptCanvas::ReceiptCanvas(int width)
     : m_width(width)
+    , m_widths(std::make_shared<Widths>())
 {
+}
+
+double ReceiptCanvas::widthOf(const QString &text, int size, bool bold) const
+{
+    return m_widths->known(text, size, bold).value_or(measure(text, receiptFont(size, bold)));
 }
 
 ReceiptCanvas &ReceiptCanvas::text(const QString &text, const TextStyle &style)
 {
     const double x = style.align == Align::Left ? 0 : style.align == Align::Center ? m_width / 2.0 : m_width;
-    for (const QString &line : wrapLines(text, receiptFont(style.size, style.bold), m_width)) {
+    const auto measured = [&](const QString &s) { return m_widths->measure(s, style.size, style.bold); };
+    for (const QString &line : wrapLines(text, measured, m_width)) {
         m_ops.append(TextOp { line, x, m_y, style.size, style.bold, style.align });
         m_y += lineAdvance(style.size);
     }
@@ -95,9 +145,9 @@ ReceiptCanvas &ReceiptCanvas::text(const QString &text, const TextStyle &style)
 
 ReceiptCanvas &ReceiptCanvas::pair(const QString &left, const QString &right, const TextStyle &style)
 {
-    const QFont font = receiptFont(style.size, style.bold);
-    const double rightWidth = measure(right, font);
-    const QStringList lines = wrapLines(left, font, m_width - rightWidth - kPairGap);
+    const auto measured = [&](const QString &s) { return m_widths->measure(s, style.size, style.bold); };
+    const double rightWidth = measured(right);
+    const QStringList lines = wrapLines(left, measured, m_width - rightWidth - kPairGap);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         m_ops.append(TextOp { lines.at(i), 0, m_y, style.size, style.bold, Align::Left });
         if (i == lines.size() - 1)
@@ -128,20 +178,35 @@ ReceiptCanvas &ReceiptCanvas::qr(const QString &text, int size)
     return *this;
 }
 
-QImage ReceiptCanvas::render() const
+QImage ReceiptCanvas::render(QImage::Format format) const
 {
-    QImage image(m_width, static_cast<int>(std::ceil(m_y + 4)), QImage::Format_RGB32);
+    QImage image(m_width, static_cast<int>(std::ceil(m_y + 4)), format);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
+    // Consecutive lines mostly share a font: switch fonts and read metrics only when it changes.
+    int currentKey = -1;
+    double ascent = 0;
     for (const CanvasOp &op : m_ops) {
-        if (const auto *text = std::get_if<TextOp>(&op))
-            drawText(painter, *text);
-        else if (const auto *line = std::get_if<LineOp>(&op))
+        if (const auto *text = std::get_if<TextOp>(&op)) {
+            if (const int key = fontKey(text->size, text->bold); key != currentKey) {
+                const QFont font = receiptFont(text->size, text->bold);
+                painter.setFont(font);
+                ascent = emAscent(font, QFontMetricsF(font));
+                currentKey = key;
+            }
+            double left = text->x;
+            if (text->align != Align::Left) {
+                const double width = widthOf(text->text, text->size, text->bold);
+                left -= text->align == Align::Center ? width / 2 : width;
+            }
+            painter.drawText(QPointF(left, text->y + ascent), text->text);
+        } else if (const auto *line = std::get_if<LineOp>(&op)) {
             drawRule(painter, *line, m_width);
-        else
+        } else {
             drawQr(painter, std::get<QrOp>(op));
+        }
     }
     return image;
 }
@@ -153,8 +218,15 @@ double ReceiptCanvas::measure(const QString &text, const QFont &font)
 
 QStringList ReceiptCanvas::wrapLines(const QString &text, const QFont &font, double maxWidth)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     const QFontMetricsF metrics(font);
+    return wrapLines(
+        text, [&](const QString &s) { return metrics.horizontalAdvance(s); }, maxWidth);
+}
+
+QStringList ReceiptCanvas::wrapLines(
+    const QString &text, const std::function<double(const QString &)> &measured, double maxWidth)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     // Leading spaces indent the first line: the layouts indent detail lines (quantities, change,
     // terminal lines) under the line they belong to.
     qsizetype lead = 0;
@@ -166,7 +238,7 @@ QStringList ReceiptCanvas::wrapLines(const QString &text, const QFont &font, dou
     for (const QString &word : text.split(whitespace, Qt::SkipEmptyParts)) {
         const QString candidate = current.isEmpty() ? indent + word : current + QLatin1Char(' ') + word;
         indent.clear();
-        if (metrics.horizontalAdvance(candidate) <= maxWidth) {
+        if (measured(candidate) <= maxWidth) {
             current = candidate;
             continue;
         }
@@ -175,7 +247,7 @@ QStringList ReceiptCanvas::wrapLines(const QString &text, const QFont &font, dou
         current.clear();
         // A word that fits starts a fresh line; a wider one is broken between characters.
         for (const QChar ch : word) {
-            if (!current.isEmpty() && metrics.horizontalAdvance(current + ch) > maxWidth) {
+            if (!current.isEmpty() && measured(current + ch) > maxWidth) {
                 lines.append(current);
                 current.clear();
             }

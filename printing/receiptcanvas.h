@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <variant>
 
 namespace kassa {
@@ -65,8 +67,9 @@ public:
     ReceiptCanvas &gap(double dots);
     ReceiptCanvas &qr(const QString &text, int size);
 
-    // White image of width × ceil(y + 4) with the operations drawn in black.
-    [[nodiscard]] QImage render() const;
+    // White image of width × ceil(y + 4) with the operations drawn in black. Printing asks for
+    // Grayscale8: a quarter of the memory to fill and to read back, the same dots.
+    [[nodiscard]] QImage render(QImage::Format format = QImage::Format_RGB32) const;
 
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] double y() const { return m_y; }
@@ -76,11 +79,19 @@ public:
     // Words are kept whole unless a single word is wider than maxWidth; blank text gives no lines;
     // leading spaces are kept as the first line's indent.
     [[nodiscard]] static QStringList wrapLines(const QString &text, const QFont &font, double maxWidth);
+    [[nodiscard]] static QStringList wrapLines(
+        const QString &text, const std::function<double(const QString &)> &measured, double maxWidth);
 
 private:
+    class Widths;
+
+    // The width layout measured for a text op's string, else measured now.
+    [[nodiscard]] double widthOf(const QString &text, int size, bool bold) const;
+
     int m_width;
     double m_y = 0;
     QList<CanvasOp> m_ops;
+    std::shared_ptr<Widths> m_widths; // shared by copies: the same strings have the same widths
 };
 
 } // namespace kassa

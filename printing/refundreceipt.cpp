@@ -71,7 +71,7 @@ ReceiptCanvas layoutRefundReceipt(
 QByteArray refundReceiptBytes(
     const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
 {
-    return toPrinterBytes(layoutRefundReceipt(refund, shop, settings, lang).render());
+    return toPrinterBytes(layoutRefundReceipt(refund, shop, settings, lang));
 }
 
 } // namespace kassa

@@ -122,7 +122,7 @@ ReceiptCanvas layoutSaleReceipt(const QJsonObject &receipt, const ReceiptShopInf
 QByteArray saleReceiptBytes(const QJsonObject &receipt, const ReceiptShopInfo &shop, const AppSettings &settings,
     const QString &lang, const QString &qrText, bool copy)
 {
-    return toPrinterBytes(layoutSaleReceipt(receipt, shop, settings, lang, qrText, copy).render());
+    return toPrinterBytes(layoutSaleReceipt(receipt, shop, settings, lang, qrText, copy));
 }
 
 } // namespace kassa

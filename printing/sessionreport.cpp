@@ -53,7 +53,7 @@ ReceiptCanvas layoutSessionReport(
 QByteArray sessionReportBytes(
     const QJsonObject &report, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
 {
-    return toPrinterBytes(layoutSessionReport(report, shop, settings, lang).render());
+    return toPrinterBytes(layoutSessionReport(report, shop, settings, lang));
 }
 
 } // namespace kassa

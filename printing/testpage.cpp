@@ -26,7 +26,7 @@ ReceiptCanvas layoutTestPrint(const AppSettings &settings, const QString &vendor
 
 QByteArray testPrintBytes(const AppSettings &settings, const QString &vendorAddress)
 {
-    return toPrinterBytes(layoutTestPrint(settings, vendorAddress).render());
+    return toPrinterBytes(layoutTestPrint(settings, vendorAddress));
 }
 
 } // namespace kassa

@@ -10,7 +10,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0
   libbenchmark-dev fonts-dejavu-core
   xvfb xauth dbus dbus-x11 gnome-keyring
-  libqrencode-dev libcups2-dev cups cups-client
+  libqrencode-dev libcups2-dev cups cups-client libsimdjson-dev
   qt6-multimedia-dev
 )
 sudo_cmd=()

@@ -101,6 +101,44 @@ private Q_SLOTS:
         QCOMPARE(static_cast<unsigned char>(toPrinterBytes(gray).at(5 + 8)), 0x01);
     }
 
+    void greyRowsPackLikeColourRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("whole bytes") << 64;
+        QTest::newRow("a partial last byte") << 61;
+        QTest::newRow("narrower than a byte") << 5;
+    }
+    void greyRowsPackLikeColourRows()
+    {
+        // Every grey level at every position of a byte: the 8-bit loop agrees with the 32-bit one.
+        QFETCH(int, width);
+        QImage grey(width, 256, QImage::Format_Grayscale8);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < width; ++x)
+                grey.scanLine(y)[x] = uchar((y + x * 37) % 256);
+        QCOMPARE(toPrinterBytes(grey), toPrinterBytes(grey.convertToFormat(QImage::Format_RGB32)));
+    }
+
+    void canvasJobEqualsTheJobOfItsImage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("58 mm") << 384;
+        QTest::newRow("80 mm") << 576;
+    }
+    void canvasJobEqualsTheJobOfItsImage()
+    {
+        // Printing draws in grey; a preview draws in colour: the printer gets the same dots.
+        QFETCH(int, width);
+        ReceiptCanvas canvas(width);
+        canvas.text(QStringLiteral("Дүкен «Ақбота» № 7"), { 36, true, Align::Center }).sep().gap(0.5);
+        for (int i = 0; i < 6; ++i)
+            canvas.pair(QStringLiteral("%1. Нан бөлкесі, Өскемен ұны, қызыл алма").arg(i + 1),
+                QStringLiteral("1 250,50 ₸"), { 22 + 2 * i, i % 2 == 1 });
+        canvas.sep(false).text(QStringLiteral("Рахмет!"), { 26, false, Align::Right });
+        canvas.qr(QStringLiteral("https://kassa.example/checkview/1"), 220);
+        QCOMPARE(toPrinterBytes(canvas), toPrinterBytes(canvas.render()));
+    }
+
     void drawerKick()
     {
         QCOMPARE(drawerKickBytes().toHex(' '), QByteArray("1b 40 1b 70 00 19 fa"));

@@ -1,0 +1,96 @@
+#include "catalogtext.h"
+
+#include <cmath>
+#include <limits>
+#include <simdjson.h>
+
+namespace kassa {
+
+namespace {
+
+using simdjson::dom::element;
+
+QString stringOf(const element &value)
+{
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS)
+        return {};
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString stringField(const simdjson::dom::object &object, std::string_view key)
+{
+    element value;
+    return object.at_key(key).get(value) == simdjson::SUCCESS ? stringOf(value) : QString();
+}
+
+// Numbers as QJsonValue::toDouble() reads them: anything else is 0.
+std::optional<double> numberOf(const simdjson::dom::object &object, std::string_view key)
+{
+    element value;
+    double number = 0;
+    if (object.at_key(key).get(value) != simdjson::SUCCESS || value.get_double().get(number) != simdjson::SUCCESS)
+        return std::nullopt;
+    return number;
+}
+
+CatalogItem itemOf(const simdjson::dom::object &object)
+{
+    CatalogItem item;
+    item.id = stringField(object, "_id");
+    item.name = stringField(object, "name");
+    item.unit = stringField(object, "unit");
+    simdjson::dom::array list;
+    if (object.at_key("barcodes").get_array().get(list) == simdjson::SUCCESS) {
+        item.barcodes.reserve(qsizetype(list.size()));
+        for (element code : list) {
+            if (code.is_string())
+                item.barcodes.append(stringOf(code));
+        }
+    }
+    if (object.at_key("sellPrice").get_array().get(list) == simdjson::SUCCESS) {
+        item.sellPrice.reserve(list.size());
+        for (element entry : list) {
+            simdjson::dom::object price;
+            if (entry.get_object().get(price) != simdjson::SUCCESS) {
+                item.sellPrice.push_back({}); // as an empty object reads
+                continue;
+            }
+            item.sellPrice.push_back({ stringField(price, "tierCode"), numberOf(price, "value").value_or(0) });
+        }
+    }
+    item.packQuantity = numberOf(object, "packQuantity").value_or(0);
+    item.boxQuantity = numberOf(object, "boxQuantity").value_or(0);
+    // A whole number within int's range, as QJsonValue::toInt() takes it; anything else is not set.
+    const double plu = numberOf(object, "weightPlu").value_or(0);
+    const bool whole
+        = std::trunc(plu) == plu && plu >= std::numeric_limits<int>::min() && plu <= std::numeric_limits<int>::max();
+    item.weightPlu = whole ? int(plu) : 0;
+    return item;
+}
+
+} // namespace
+
+std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json)
+{
+    // One parser per thread: its buffers are sized for the last catalog and reused by the next.
+    thread_local simdjson::dom::parser parser;
+    element document;
+    simdjson::dom::object root;
+    if (parser.parse(json.data(), std::size_t(json.size())).get(document) != simdjson::SUCCESS
+        || document.get_object().get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    std::vector<CatalogItem> items;
+    simdjson::dom::array list;
+    if (root.at_key("items").get_array().get(list) != simdjson::SUCCESS)
+        return items;
+    items.reserve(list.size());
+    for (element entry : list) {
+        simdjson::dom::object object;
+        if (entry.get_object().get(object) == simdjson::SUCCESS)
+            items.push_back(itemOf(object));
+    }
+    return items;
+}
+
+} // namespace kassa

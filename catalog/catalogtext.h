@@ -1,0 +1,20 @@
+#pragma once
+
+// A catalog record's JSON text read straight into item records: no JSON object per item on the way,
+// which costs far more than the parse itself for a catalog of thousands of goods. Run off the event
+// thread like every catalog rebuild.
+
+#include "catalogitem.h"
+
+#include <QByteArrayView>
+#include <optional>
+#include <vector>
+
+namespace kassa {
+
+// The items of `{"items": [...], ...}`, with the rules of CatalogItem::fromJson (fields of a wrong
+// type read as not set, entries that are not objects skipped). nullopt when the text is not JSON or
+// not an object; an object without an item list gives no items.
+[[nodiscard]] std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json);
+
+} // namespace kassa

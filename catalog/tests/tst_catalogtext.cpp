@@ -1,0 +1,92 @@
+// The catalog text reader gives the records the QJson reader gives, field for field, for well-formed
+// items and for every kind of wrong type a server might send.
+#include "barcodeindex.h"
+#include "catalogtext.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace kassa;
+
+namespace {
+
+void compareItems(const std::vector<CatalogItem> &actual, const std::vector<CatalogItem> &expected)
+{
+    QCOMPARE(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual[i].id, expected[i].id);
+        QCOMPARE(actual[i].name, expected[i].name);
+        QCOMPARE(actual[i].unit, expected[i].unit);
+        QCOMPARE(actual[i].barcodes, expected[i].barcodes);
+        QCOMPARE(actual[i].sellPrice.size(), expected[i].sellPrice.size());
+        for (size_t p = 0; p < actual[i].sellPrice.size(); ++p) {
+            QCOMPARE(actual[i].sellPrice[p].tierCode, expected[i].sellPrice[p].tierCode);
+            QCOMPARE(actual[i].sellPrice[p].value, expected[i].sellPrice[p].value);
+        }
+        QCOMPARE(actual[i].packQuantity, expected[i].packQuantity);
+        QCOMPARE(actual[i].boxQuantity, expected[i].boxQuantity);
+        QCOMPARE(actual[i].weightPlu, expected[i].weightPlu);
+    }
+}
+
+} // namespace
+
+class TestCatalogText : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sameRecordsAsTheJsonReader_data()
+    {
+        QTest::addColumn<QByteArray>("items");
+        QTest::newRow("a full item") << QByteArray(
+            "[{\"_id\":\"a1\",\"name\":\"Нан «Ақбота» ₸\",\"barcodes\":[\" 4870001 "
+            "\",\"2000001\"],\"unit\":\"кг\",\"sellPrice\":[{\"tierCode\":\"retail\",\"value\":250.5},{\"tierCode\":"
+            "\"opt\",\"value\":200}],\"packQuantity\":6,\"boxQuantity\":24.5,\"weightPlu\":17,\"tags\":[\"x\"],"
+            "\"extra\":{\"kept\":\"no\"}}]");
+        QTest::newRow("fields missing") << QByteArray("[{\"_id\":\"b\"},{}]");
+        QTest::newRow("fields of wrong types") << QByteArray(
+            "[{\"_id\":5,\"name\":null,\"unit\":[\"kg\"],\"barcodes\":\"123\",\"sellPrice\":{\"tierCode\":\"retail\"},"
+            "\"packQuantity\":\"6\",\"boxQuantity\":true,\"weightPlu\":\"12\"}]");
+        QTest::newRow("non-strings among barcodes") << QByteArray("[{\"barcodes\":[\"1\",2,null,\"3\",{\"a\":1}]}]");
+        QTest::newRow("price entries that are not objects")
+            << QByteArray("[{\"sellPrice\":[5,{\"tierCode\":7,\"value\":\"9\"},{\"value\":-3},null]}]");
+        QTest::newRow("entries that are not objects") << QByteArray("[1,\"x\",null,[],{\"_id\":\"c\"},true]");
+        QTest::newRow("weight PLU not a whole int")
+            << QByteArray("[{\"weightPlu\":1.5},{\"weightPlu\":3000000000},{\"weightPlu\":-4},{\"weightPlu\":12.0}]");
+        QTest::newRow("negative and large numbers")
+            << QByteArray("[{\"packQuantity\":-2,\"boxQuantity\":1e300,\"sellPrice\":[{\"value\":12345678901234}]}]");
+        QTest::newRow("escapes and surrogate pairs")
+            << QByteArray("[{\"name\":\"a\\\"b\\\\c\\u00e9\\ud83d\\ude00\\n\",\"_id\":\"\\u0410\"}]");
+        QTest::newRow("no items") << QByteArray("[]");
+    }
+    void sameRecordsAsTheJsonReader()
+    {
+        QFETCH(QByteArray, items);
+        const QByteArray text = "{\"at\":\"2024-01-01\",\"items\":" + items + ",\"priceTiers\":[]}";
+        const std::optional<std::vector<CatalogItem>> read = catalogItemsFromText(text);
+        QVERIFY(read.has_value());
+        compareItems(*read, catalogItemsFromJson(QJsonDocument::fromJson(text).object().value("items").toArray()));
+    }
+
+    void textThatIsNoCatalog_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("broken") << QByteArray("{\"items\":[") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("an array") << QByteArray("[{\"_id\":\"a\"}]") << false;
+        QTest::newRow("an object without items") << QByteArray("{\"priceTiers\":[]}") << true;
+        QTest::newRow("items not a list") << QByteArray("{\"items\":{\"_id\":\"a\"}}") << true;
+    }
+    void textThatIsNoCatalog()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        const std::optional<std::vector<CatalogItem>> read = catalogItemsFromText(text);
+        QCOMPARE(read.has_value(), readable);
+        if (read)
+            QVERIFY(read->empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogText)
+#include "tst_catalogtext.moc"
