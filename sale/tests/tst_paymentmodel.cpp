@@ -172,6 +172,10 @@ private Q_SLOTS:
         QTest::newRow("nothing to pay: the single zero cash entry") << 0.0 << true << QStringList {} << "" << true << ""
                                                                     << "" << QList { cash(0, 0) } << 0.0 << "noChange"
                                                                     << "";
+        QTest::newRow("nothing to pay, cash typed anyway: no tender kept, no change")
+            << 0.0 << true << QStringList {} << "500" << true << ""
+            << "" << QList { cash(0, 0) } << 0.0 << "noChange"
+            << "";
         QTest::newRow("nothing to pay by card: the single zero cash entry")
             << 0.0 << true << QStringList { "method:card" } << "" << true << ""
             << "" << QList { cash(0, 0) } << 0.0 << "card"
