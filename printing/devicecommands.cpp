@@ -1,5 +1,7 @@
 #include "devicecommands.h"
 
+#include "printinglog.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kassa {
@@ -9,14 +11,21 @@ namespace {
 constexpr int kWorkers = 4;
 } // namespace
 
-DeviceCommands::DeviceCommands()
+DeviceCommands::DeviceCommands(int exitWaitMs)
+    : m_pool(std::make_unique<QThreadPool>())
+    , m_exitWaitMs(exitWaitMs)
 {
-    m_pool.setMaxThreadCount(kWorkers);
+    m_pool->setMaxThreadCount(kWorkers);
 }
 
 DeviceCommands::~DeviceCommands()
 {
-    m_pool.waitForDone();
+    if (m_pool->waitForDone(m_exitWaitMs))
+        return;
+    // The pool's own destructor would wait for the stuck job without a limit. Its bodies hold no
+    // reference to this table, so the pool is let go with them rather than freed.
+    qCWarning(lcPrinting) << "a device job is still running after" << m_exitWaitMs << "ms; not waiting for it";
+    (void)m_pool.release();
 }
 
 void DeviceCommands::add(const QString &name, Decoder decoder)
@@ -34,7 +43,7 @@ QFuture<CommandResult> DeviceCommands::invoke(const QString &name, const QJsonOb
         return QtFuture::makeReadyFuture(
             CommandResult { {}, QStringLiteral("invalid arguments for `%1`: %2").arg(name, *message) });
     Body body = std::get<Body>(std::move(decoded));
-    return QtConcurrent::run(&m_pool, [body = std::move(body)]() {
+    return QtConcurrent::run(m_pool.get(), [body = std::move(body)]() {
         try {
             return body();
         } catch (const std::exception &e) {
@@ -46,7 +55,7 @@ QFuture<CommandResult> DeviceCommands::invoke(const QString &name, const QJsonOb
 
 void DeviceCommands::waitForDone()
 {
-    m_pool.waitForDone();
+    m_pool->waitForDone();
 }
 
 } // namespace kassa

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -28,7 +29,12 @@ public:
     // The body to run, or the decoder's message.
     using Decoder = std::function<std::variant<Body, QString>(const QJsonObject &args)>;
 
-    DeviceCommands();
+    // How long destruction waits for jobs still running. Each route has its own time limits; this one
+    // also bounds what they cannot (a device whose driver ignores them), so exit never hangs on one.
+    static constexpr int kExitWaitMs = 5000;
+
+    explicit DeviceCommands(int exitWaitMs = kExitWaitMs);
+    // A job still running after the exit wait is left to end on its own thread (or with the process).
     ~DeviceCommands();
     DeviceCommands(const DeviceCommands &) = delete;
     DeviceCommands &operator=(const DeviceCommands &) = delete;
@@ -39,12 +45,13 @@ public:
     // Results arrive in completion order, not call order. An unknown name or undecodable arguments
     // give a finished future with the message.
     [[nodiscard]] QFuture<CommandResult> invoke(const QString &name, const QJsonObject &args);
-    // Waits for every running body (at exit, and in tests).
+    // Waits for every running body, without a limit (tests).
     void waitForDone();
 
 private:
     QHash<QString, Decoder> m_decoders;
-    QThreadPool m_pool;
+    std::unique_ptr<QThreadPool> m_pool;
+    int m_exitWaitMs;
 };
 
 } // namespace kassa

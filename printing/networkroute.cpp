@@ -92,7 +92,7 @@ std::optional<QString> writeAll(int fd, const QByteArray &data, int timeoutMs)
 } // namespace
 
 std::optional<QString> printToNetwork(
-    const QString &host, quint16 port, const QByteArray &data, const NetworkTimeouts &timeouts)
+    const QString &host, quint16 port, const QByteArray &data, const PrintTimeouts &timeouts)
 {
     const QString where = host + QLatin1Char(':') + QString::number(port);
     addrinfo hints {};

@@ -31,7 +31,7 @@ QJsonArray byteArrayToJson(const QByteArray &bytes)
     return array;
 }
 
-void addPrintCommands(DeviceCommands &commands, const NetworkTimeouts &timeouts)
+void addPrintCommands(DeviceCommands &commands, const PrintTimeouts &timeouts)
 {
     commands.add(
         QStringLiteral("list_printers"), [](const QJsonObject &) -> std::variant<DeviceCommands::Body, QString> {

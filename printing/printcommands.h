@@ -13,7 +13,7 @@
 
 namespace kassa {
 
-void addPrintCommands(DeviceCommands &commands, const NetworkTimeouts &timeouts = {});
+void addPrintCommands(DeviceCommands &commands, const PrintTimeouts &timeouts = {});
 
 // A JSON array of integers 0–255 as bytes, or the decoder's message.
 [[nodiscard]] std::variant<QByteArray, QString> decodeByteArray(const QJsonValue &json);

@@ -2,8 +2,7 @@
 
 namespace kassa {
 
-std::optional<QString> printBlocking(
-    const PrinterTarget &target, const QByteArray &data, const NetworkTimeouts &timeouts)
+std::optional<QString> printBlocking(const PrinterTarget &target, const QByteArray &data, const PrintTimeouts &timeouts)
 {
     switch (target.kind) {
     case PrinterTarget::Kind::None:
@@ -13,7 +12,7 @@ std::optional<QString> printBlocking(
     case PrinterTarget::Kind::System:
         return printToSystem(target.name, data);
     case PrinterTarget::Kind::Path:
-        return printToPath(target.path, data);
+        return printToPath(target.path, data, timeouts.writeMs);
     }
     return QStringLiteral("Принтер не настроен");
 }

@@ -13,20 +13,22 @@
 
 namespace kassa {
 
-struct NetworkTimeouts {
+struct PrintTimeouts {
     int connectMs = 4000;
-    // The whole write must finish within this time, however slowly the printer reads.
+    // The whole write, to a network printer or a device path, must finish within this time, however
+    // slowly the printer reads.
     int writeMs = 10000;
 };
 
 // No value on success, else the error text.
 [[nodiscard]] std::optional<QString> printBlocking(
-    const PrinterTarget &target, const QByteArray &data, const NetworkTimeouts &timeouts = {});
+    const PrinterTarget &target, const QByteArray &data, const PrintTimeouts &timeouts = {});
 
 [[nodiscard]] std::optional<QString> printToNetwork(
-    const QString &host, quint16 port, const QByteArray &data, const NetworkTimeouts &timeouts);
-// Opens an existing file or device for writing only: never creates, truncates or appends.
-[[nodiscard]] std::optional<QString> printToPath(const QString &path, const QByteArray &data);
+    const QString &host, quint16 port, const QByteArray &data, const PrintTimeouts &timeouts);
+// Opens an existing file or device for writing only: never creates, truncates or appends. Fails at
+// once when the path cannot take data now (a pipe without a reader), and after timeoutMs of writing.
+[[nodiscard]] std::optional<QString> printToPath(const QString &path, const QByteArray &data, int timeoutMs);
 // A CUPS queue matched by its trimmed description first, then by its queue name; a raw job.
 [[nodiscard]] std::optional<QString> printToSystem(const QString &name, const QByteArray &data);
 

@@ -12,7 +12,8 @@ SaleAmounts SaleAmounts::compute(double subtotal, const Card *card, bool useBonu
 {
     SaleAmounts amounts;
     amounts.subtotal = roundMoney(subtotal);
-    const double percent = card ? card->percentValue() : 0;
+    // A mistyped card (150 %, −5 %) must not make the amount to pay negative or larger than the goods.
+    const double percent = card ? std::clamp(card->percentValue(), 0.0, 100.0) : 0;
     if (card && card->isDiscount())
         amounts.discount = roundMoney(amounts.subtotal * percent / 100);
     amounts.afterDiscount = roundMoney(amounts.subtotal - amounts.discount);

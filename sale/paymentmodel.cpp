@@ -183,7 +183,9 @@ double PaymentModel::debtAmount() const
 
 double PaymentModel::received() const
 {
-    if (m_mode == kNormal && m_method == kCash && !m_tendered.isEmpty())
+    // With nothing to pay no cash is taken: money typed into the field is handed straight back, so
+    // the receipt records neither a tender nor a change.
+    if (m_mode == kNormal && m_method == kCash && !m_tendered.isEmpty() && m_total > 0)
         return valueOf(m_tendered);
     return cashDue();
 }
@@ -233,7 +235,7 @@ QString PaymentModel::resultKind() const
         return QString(kCard);
     if (shortage() > 0)
         return QStringLiteral("shortage");
-    if (m_tendered.isEmpty())
+    if (m_tendered.isEmpty() || m_total <= 0)
         return QStringLiteral("noChange");
     return QStringLiteral("change");
 }

@@ -408,6 +408,8 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
     m_dialogData = data;
     if (kind != QLatin1String("pickBarcode"))
         m_pickItems.clear();
+    if (kind != QLatin1String("pay"))
+        m_paying.reset();
     setPaymentOpen(kind == QLatin1String("pay"));
     Q_EMIT dialogChanged();
 }
@@ -419,6 +421,7 @@ void SaleScreenModel::closeDialog()
     m_dialog.clear();
     m_dialogData.clear();
     m_pickItems.clear();
+    m_paying.reset();
     setPaymentOpen(false);
     Q_EMIT dialogChanged();
 }
@@ -463,7 +466,11 @@ void SaleScreenModel::pay()
         completeSale({}, 0, std::nullopt);
         return;
     }
-    m_payment->open(m_cardState->toPay(), m_session.clients, hasRight(QStringLiteral("posGiveDebt")));
+    // The dialog and the receipt work from this one picture of the sale: a card list refreshed while
+    // the dialog is open must not change the receipt away from the payments taken for it.
+    m_paying = saleAsItStands();
+    const double toPay = roundMoney(m_paying->total - m_paying->bonusSpent);
+    m_payment->open(toPay, m_session.clients, hasRight(QStringLiteral("posGiveDebt")));
     openDialog(QStringLiteral("pay"));
 }
 
@@ -624,16 +631,13 @@ void SaleScreenModel::resetSale()
     }
 }
 
-void SaleScreenModel::completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer)
+SaleSnapshot SaleScreenModel::saleAsItStands() const
 {
     const SaleAmounts &amounts = m_cardState->amounts();
     SaleSnapshot snapshot;
     snapshot.cashier = m_session.cashier;
     snapshot.priceTierCode = m_activeTier;
     snapshot.lines = QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end());
-    snapshot.payments = payments;
-    snapshot.change = change;
-    snapshot.customer = customer;
     snapshot.total = amounts.afterDiscount;
     if (const auto &card = m_cardState->appliedCard()) {
         snapshot.card = ReceiptCard::fromCard(card->toJson());
@@ -643,6 +647,15 @@ void SaleScreenModel::completeSale(const QList<Payment> &payments, double change
     }
     if (const auto &seller = m_cardState->seller())
         snapshot.seller = Party { seller->id, seller->name };
+    return snapshot;
+}
+
+void SaleScreenModel::completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer)
+{
+    SaleSnapshot snapshot = m_paying ? *m_paying : saleAsItStands();
+    snapshot.payments = payments;
+    snapshot.change = change;
+    snapshot.customer = customer;
     Receipt receipt;
     try {
         const int receiptNo = takeNextReceiptNo(*m_session.store);
@@ -760,7 +773,7 @@ void SaleScreenModel::updateDisplay()
     DisplaySituation situation;
     situation.lines = m_cart->lines();
     situation.selectedKey = m_cart->selectedKey();
-    situation.afterDiscount = m_cardState->afterDiscount();
+    situation.afterDiscount = m_paying ? m_paying->total : m_cardState->afterDiscount();
     situation.paymentOpen = m_paymentOpen;
     situation.hasLastSale = m_lastSaleVisible;
     situation.lastTotal = m_lastSaleTotal;

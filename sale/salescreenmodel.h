@@ -249,6 +249,8 @@ private:
     void updateDisplay();
     [[nodiscard]] QVariantMap itemRow(const CatalogItem &item) const;
     [[nodiscard]] bool resolveCode(const QString &code);
+    // The cart, tier, card amounts and seller now, without a tender.
+    [[nodiscard]] SaleSnapshot saleAsItStands() const;
     // The confirmed tender (or none, for a sale paid wholly by bonus) becomes a stored receipt.
     void completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer);
     void restoreHeld(const HeldSale &sale);
@@ -287,6 +289,8 @@ private:
     int m_displayWidth = 0;
     bool m_displayLed = false;
     bool m_paymentOpen = false;
+    // The sale as it stood when the payment dialog opened; kept until the dialog closes.
+    std::optional<SaleSnapshot> m_paying;
     std::mt19937 m_random { std::random_device {}() };
 };
 

@@ -1,5 +1,6 @@
 #include "money/money.h"
 #include "money/uuid.h"
+#include "testsupport/exactmoney.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -26,15 +27,17 @@ private Q_SLOTS:
     {
         QFETCH(double, value);
         QFETCH(double, expected);
-        QCOMPARE(kassa::roundMoney(value), expected);
+        QCOMPARE_EXACT(kassa::roundMoney(value), expected);
     }
 
     void roundQtyAndLineSum()
     {
-        QCOMPARE(kassa::roundQty(1.2345), 1.235);
-        QCOMPARE(kassa::roundQty(0.0005), 0.001);
-        QCOMPARE(kassa::lineSum(333.33, 3), 999.99);
-        QCOMPARE(kassa::lineSum(100, 0.333), 33.3);
+        QCOMPARE_EXACT(kassa::roundQty(1.2345), 1.235);
+        QCOMPARE_EXACT(kassa::roundQty(0.0005), 0.001);
+        QCOMPARE_EXACT(kassa::roundQty(0.1 + 0.2), 0.3);
+        QCOMPARE_EXACT(kassa::lineSum(333.33, 3), 999.99);
+        QCOMPARE_EXACT(kassa::lineSum(100, 0.333), 33.3);
+        QCOMPARE_EXACT(kassa::lineSum(0.7, 3), 2.1); // 2.0999999999999996 before rounding
     }
 
     void formats_data()

@@ -8,20 +8,25 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <arpa/inet.h>
+#include <atomic>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kassa;
 
 namespace {
 
-constexpr NetworkTimeouts kShort { 1000, 300 };
+constexpr PrintTimeouts kShort { 1000, 300 };
 
 // A port on 127.0.0.1 that refuses connections: bound, then closed.
 quint16 closedPort()
@@ -56,6 +61,30 @@ QJsonObject networkTarget(quint16 port)
 {
     return { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", port } };
 }
+
+// Reads a named pipe empty until the job writing to it has ended, so a job stuck on it lets go and the
+// test ends whatever the job does. The test's own reader is closed only then: a writer left without
+// readers would be killed by SIGPIPE.
+struct PipeDrain {
+    QString path;
+    int idleReader = -1; // the test's reader that never reads, or -1
+    QFuture<CommandResult> job;
+    ~PipeDrain()
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char buffer[65536];
+        QElapsedTimer clock;
+        clock.start();
+        while (!job.isFinished() && clock.elapsed() < 30000) {
+            if (fd < 0 || ::read(fd, buffer, sizeof buffer) <= 0)
+                QThread::msleep(1);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (idleReader >= 0)
+            ::close(idleReader);
+    }
+};
 
 // Waits for a command's future without blocking the loopback peer living on this thread.
 CommandResult await(QFuture<CommandResult> future)
@@ -180,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("0123456789");
         file.close();
-        QCOMPARE(printToPath(path, "abc"), std::nullopt);
+        QCOMPARE(printToPath(path, "abc", kShort.writeMs), std::nullopt);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("abc3456789"));
     }
@@ -189,12 +218,66 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("usb/lp9");
-        const auto error = printToPath(path, "abc");
+        const auto error = printToPath(path, "abc", kShort.writeMs);
         QVERIFY(error.has_value());
         QVERIFY2(error->startsWith(QStringLiteral("Не удалось открыть %1: ").arg(path)), qPrintable(*error));
         QVERIFY(!QFile::exists(path));
-        QVERIFY(printToPath(dir.filePath("lp9"), "abc").has_value());
+        QVERIFY(printToPath(dir.filePath("lp9"), "abc", kShort.writeMs).has_value());
         QVERIFY(!QFile::exists(dir.filePath("lp9")));
+    }
+
+    // A device path that takes no data (a printer switched off, a stuck driver), played by a named
+    // pipe: without a reader its open would wait for one, with a reader that never reads the write
+    // would. Either way the job ends in time with the error, and its worker is free again.
+    void pathThatTakesNoDataFailsInTime_data()
+    {
+        QTest::addColumn<bool>("reader");
+        QTest::addColumn<QString>("error"); // how the error begins; %1 is the path
+        QTest::newRow("no reader: the open fails at once") << false << "Не удалось открыть %1: ";
+        QTest::newRow("a reader that never reads: the write times out") << true << "запись в %1 не завершилась за 0";
+    }
+    void pathThatTakesNoDataFailsInTime()
+    {
+        QFETCH(bool, reader);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lp0");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const int readEnd
+            = reader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        QVERIFY(!reader || readEnd >= 0);
+        DeviceCommands commands;
+        addPrintCommands(commands, kShort);
+        const QJsonObject target { { "kind", "path" }, { "path", path } };
+        PipeDrain drain { path, readEnd,
+            commands.invoke(
+                "print_raw", { { "target", target }, { "data", byteArrayToJson(QByteArray(256 << 10, 'x')) } }) };
+        const CommandResult result = await(drain.job);
+        QVERIFY2(result.error && result.error->startsWith(error.arg(path)), qPrintable(result.error.value_or("")));
+    }
+
+    // Exit does not wait for a job that does not end: the table gives it a while, then lets it be.
+    void tableLeavesAStuckJobBehind()
+    {
+        struct Gate {
+            QSemaphore open;
+            std::atomic_bool passed = false;
+        };
+        const auto gate = std::make_shared<Gate>();
+        {
+            DeviceCommands commands(50);
+            commands.add("stuck", [gate](const QJsonObject &) -> std::variant<DeviceCommands::Body, QString> {
+                return DeviceCommands::Body([gate] {
+                    // Ends when the test opens the gate, or after 30 s should the table wait for it.
+                    gate->open.tryAcquire(1, 30000);
+                    gate->passed = true;
+                    return CommandResult {};
+                });
+            });
+            (void)commands.invoke("stuck", {});
+        }
+        QVERIFY(!gate->passed);
+        gate->open.release();
     }
 
     void commandTable()
@@ -224,7 +307,7 @@ private Q_SLOTS:
         // The stuck job gets a long write time-out, so it is surely still running when the other is done,
         // even in a slow sanitizer build.
         DeviceCommands slowCommands;
-        addPrintCommands(slowCommands, NetworkTimeouts { 1000, 3000 });
+        addPrintCommands(slowCommands, PrintTimeouts { 1000, 3000 });
         DeviceCommands commands;
         addPrintCommands(commands, kShort);
         auto slow = slowCommands.invoke("print_raw",

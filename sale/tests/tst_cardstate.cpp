@@ -98,6 +98,13 @@ private Q_SLOTS:
             << "cashback" << QVariant(5) << -40.0 << 1000.0 << true << QList<double> { 0, 1000, 0, 1000, 50 };
         QTest::newRow("cashback accrual rounded")
             << "cashback" << QVariant(3) << 0.0 << 333.33 << false << QList<double> { 0, 333.33, 0, 333.33, 10 };
+        // A mistyped percent is read as the nearest of 0 and 100: nothing to pay is the least a sale asks.
+        QTest::newRow("discount above 100 % takes the whole sale, no more")
+            << "discount" << QVariant(150) << 0.0 << 1000.0 << false << QList<double> { 1000, 0, 0, 0, 0 };
+        QTest::newRow("negative discount adds nothing")
+            << "discount" << QVariant(-5) << 0.0 << 1000.0 << false << QList<double> { 0, 1000, 0, 1000, 0 };
+        QTest::newRow("cashback above 100 % earns at most the amount paid")
+            << "cashback" << QVariant(250) << 0.0 << 400.0 << false << QList<double> { 0, 400, 0, 400, 400 };
     }
     void amounts()
     {

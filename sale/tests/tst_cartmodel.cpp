@@ -1,5 +1,6 @@
 #include "cartmodel.h"
 #include "catalogitem.h"
+#include "testsupport/exactmoney.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -179,7 +180,7 @@ private Q_SLOTS:
         const QString key = f.keyAt(0);
         QCOMPARE(f.cart.data(f.cart.index(0), CartModel::CanDecreaseRole).toBool(), qty > 1);
         QCOMPARE(f.cart.stepQty(key, direction), accepted);
-        QCOMPARE(f.cart.lines()[0].qty, after);
+        QCOMPARE_EXACT(f.cart.lines()[0].qty, after);
         QCOMPARE(f.cart.selectedKey(), accepted ? key : f.keyAt(1));
         QCOMPARE(scroll.size(), 0);
         QCOMPARE(f.cart.data(f.cart.index(0), CartModel::CanDecreaseRole).toBool(), after > 1);
@@ -207,7 +208,7 @@ private Q_SLOTS:
         f.scan("a");
         const QString selected = f.cart.selectedKey();
         QCOMPARE(f.cart.setQty(f.keyAt(0), value), accepted);
-        QCOMPARE(f.cart.lines()[0].qty, stored);
+        QCOMPARE_EXACT(f.cart.lines()[0].qty, stored);
         QCOMPARE(f.cart.selectedKey(), selected);
     }
 
@@ -228,7 +229,7 @@ private Q_SLOTS:
         Fixture f;
         f.scan("b");
         QCOMPARE(f.cart.setPrice(f.keyAt(0), value), accepted);
-        QCOMPARE(f.cart.lines()[0].price, price);
+        QCOMPARE_EXACT(f.cart.lines()[0].price, price);
         QCOMPARE(f.cart.lines()[0].priceManual, accepted);
         QCOMPARE(f.cart.data(f.cart.index(0), CartModel::PriceManualRole).toBool(), accepted);
     }
@@ -313,9 +314,9 @@ private Q_SLOTS:
         QSignalSpy subtotal(&f.cart, &CartModel::subtotalChanged);
         f.cart.addUniversalLine("x", 0.1, 1, "шт");
         f.cart.addUniversalLine("y", 0.2, 1, "шт");
-        QCOMPARE(f.cart.subtotal(), 0.3); // 0.1 + 0.2 is not 0.3 in binary
+        QCOMPARE_EXACT(f.cart.subtotal(), 0.3); // 0.1 + 0.2 is not 0.3 in binary
         f.cart.addUniversalLine("z", 33.333, 3, "шт"); // line sum 100
-        QCOMPARE(f.cart.subtotal(), 100.3);
+        QCOMPARE_EXACT(f.cart.subtotal(), 100.3);
         QCOMPARE(subtotal.size(), 3);
         f.cart.clear();
         QCOMPARE(f.cart.subtotal(), 0.0);

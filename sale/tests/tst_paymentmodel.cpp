@@ -1,5 +1,6 @@
 // The payment dialog's model driven as the cashier would: tabs, keys, quick cash, clients and Pay.
 #include "paymentmodel.h"
+#include "testsupport/exactmoney.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -113,6 +114,9 @@ private Q_SLOTS:
             << 1850.0 << true << QStringList { "quick:2000" } << "0" << true << ""
             << "" << QList { cash(1850, 20000) } << 18150.0 << "change"
             << "18 150 ₸";
+        QTest::newRow("change is rounded: 1 for 0.70 gives 0.30") << 0.7 << true << QStringList {} << "1" << true << ""
+                                                                  << "" << QList { cash(0.7, 1) } << 0.3 << "change"
+                                                                  << "0,3 ₸";
         QTest::newRow("decimal tendered")
             << 99.5 << true << QStringList { "key:1", "key:0", "key:0", "key:,", "key:5" } << "" << true << ""
             << "" << QList { cash(99.5, 100.5) } << 1.0 << "change"
@@ -168,6 +172,10 @@ private Q_SLOTS:
         QTest::newRow("nothing to pay: the single zero cash entry") << 0.0 << true << QStringList {} << "" << true << ""
                                                                     << "" << QList { cash(0, 0) } << 0.0 << "noChange"
                                                                     << "";
+        QTest::newRow("nothing to pay, cash typed anyway: no tender kept, no change")
+            << 0.0 << true << QStringList {} << "500" << true << ""
+            << "" << QList { cash(0, 0) } << 0.0 << "noChange"
+            << "";
         QTest::newRow("nothing to pay by card: the single zero cash entry")
             << 0.0 << true << QStringList { "method:card" } << "" << true << ""
             << "" << QList { cash(0, 0) } << 0.0 << "card"
@@ -198,8 +206,9 @@ private Q_SLOTS:
         QTEST(model.payments(), "payments");
         QFETCH(bool, accepted);
         QCOMPARE(confirmed.size(), accepted ? 1 : 0);
+        QFETCH(double, change);
         if (accepted)
-            QTEST(model.confirmedChange(), "change");
+            QCOMPARE_EXACT(model.confirmedChange(), change);
     }
 
     void debtPanelShowsTheClientsDebtAfterTheSale()

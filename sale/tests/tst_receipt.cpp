@@ -4,6 +4,7 @@
 #include "receiptcards.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "testsupport/exactmoney.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
 
@@ -132,7 +133,8 @@ private Q_SLOTS:
         sale.change = 0;
         const Receipt receipt = makeReceipt(sale, 1, m_clock);
         QTEST(methodsOf(receipt), "methods");
-        QTEST(receipt.payments.first().amount, "firstAmount");
+        QFETCH(double, firstAmount);
+        QCOMPARE_EXACT(receipt.payments.first().amount, firstAmount);
         if (receipt.payments.first().method == "cash")
             QVERIFY(receipt.payments.first().tendered.has_value());
         QCOMPARE(receipt.change, 0.0);
@@ -240,6 +242,8 @@ private Q_SLOTS:
             << cashbackCard({ { "validDays", 0 } }) << 0.0 << 0.0 << 1250.0 << "now" << QJsonValue();
         QTest::newRow("negative balance goes further down")
             << cashbackCard({ { "balance", -10 } }) << 0.0 << 0.35 << -9.65 << "now" << QJsonValue();
+        QTest::newRow("balance rounded to the tiyn")
+            << cashbackCard({ { "balance", 0.1 } }) << 0.0 << 0.2 << 0.3 << "now" << QJsonValue();
     }
 
     void cardUpdate()
@@ -259,7 +263,8 @@ private Q_SLOTS:
 
         QCOMPARE(cards.at(0).toObject(), other);
         const QJsonObject updated = cards.at(1).toObject();
-        QTEST(updated.value("balance").toDouble(), "balance");
+        QFETCH(double, balance);
+        QCOMPARE_EXACT(updated.value("balance").toDouble(), balance);
         QCOMPARE(updated.value("activatedAt").toString(), activatedAt == "now" ? m_clock.nowIso() : activatedAt);
         if (expiresAt.isUndefined())
             QVERIFY(updated.value("expiresAt").isNull());

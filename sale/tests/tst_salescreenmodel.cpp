@@ -3,6 +3,7 @@
 
 #include "cardstate.h"
 #include "cartmodel.h"
+#include "displayfeed.h"
 #include "heldlistmodel.h"
 #include "i18n/translator.h"
 #include "money/money.h"
@@ -260,6 +261,66 @@ private Q_SLOTS:
         QVERIFY(model->lastSaleVisible());
         QCOMPARE(model->lastSaleChange(), 480.0);
         QCOMPARE(model->dialog(), QString());
+    }
+
+    // The card list is refreshed in the background while the cashier takes the money: the receipt
+    // must be the sale the dialog was opened for, its total the sum of its payments.
+    void cardRefreshWhilePayingLeavesTheReceiptToItsPayments_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("useBonus");
+        QTest::addColumn<QJsonObject>("refreshed"); // the applied card as the refresh brings it
+        QTest::addColumn<double>("toPay");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("bonus");
+        QTest::newRow("discount raised from 10 to 50 %")
+            << QStringList { "4870001234567", "2000000000001" } << false
+            << QJsonObject { { "_id", "c2" }, { "code", "2000000000001" }, { "kind", "discount" }, { "percent", 50 } }
+            << 468.0 << 468.0 << 0.0;
+        QTest::newRow("cashback balance spent elsewhere meanwhile")
+            << QStringList { "4870001234567", "4870001234567", "4870009999996", "0400019000037" } << true
+            << QJsonObject { { "_id", "c1" }, { "code", "0400019000037" }, { "kind", "cashback" }, { "percent", 5 },
+                   { "balance", 100 } }
+            << 400.0 << 1650.0 << 1250.0;
+    }
+    void cardRefreshWhilePayingLeavesTheReceiptToItsPayments()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(bool, useBonus);
+        QFETCH(QJsonObject, refreshed);
+        QFETCH(double, toPay);
+        QFETCH(double, total);
+        QFETCH(double, bonus);
+        auto model = makeModel();
+        QSignalSpy completed(model.get(), &SaleScreenModel::saleCompleted);
+        for (const QString &code : codes) {
+            model->setSearchText(code);
+            model->submitCode();
+        }
+        model->cardState().setUseBonus(useBonus);
+        model->pay();
+        QCOMPARE(model->dialog(), QString("pay"));
+        QCOMPARE(model->payment().total(), toPay);
+
+        std::vector<Card> cards = model->cardState().cards();
+        for (Card &card : cards) {
+            if (card.id == refreshed.value("_id").toString())
+                card = Card::fromJson(refreshed);
+        }
+        model->setCards(cards);
+        QCOMPARE(model->payment().total(), toPay);
+        QCOMPARE(model->displayFeed().frame().amount, total); // the customer sees what is being paid
+
+        QVERIFY(model->payment().confirm());
+        QCOMPARE(completed.size(), 1);
+        const Receipt receipt = Receipt::fromJson(completed.first().first().toJsonObject());
+        double paid = 0;
+        for (const Payment &payment : receipt.payments)
+            paid += payment.amount;
+        QCOMPARE(receipt.total, total);
+        QCOMPARE(paid, total);
+        QCOMPARE(receipt.paidWith("bonus"), bonus);
+        QCOMPARE(receipt.paidWith("cash"), toPay);
     }
 
     // The cashier is told why in their language when the disk is full; any other refusal shows the

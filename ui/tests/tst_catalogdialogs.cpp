@@ -4,6 +4,7 @@
 #include "money/money.h"
 #include "quickitems.h"
 #include "testsupport/finditem.h"
+#include "testsupport/keys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 
@@ -83,6 +85,7 @@ class TestCatalogDialogs : public QObject {
     QQuickWindow *m_window = nullptr;
     QuickItems *m_quick = nullptr;
     BarcodeIndex m_index;
+    std::unique_ptr<KeyTyper> m_keys;
 
     QQuickItem *find(const QString &name) { return findItem(m_window->contentItem(), name); }
     QObject *dialog(const char *name) { return m_window->findChild<QObject *>(name); }
@@ -91,26 +94,19 @@ class TestCatalogDialogs : public QObject {
     void click(QQuickItem *item)
     {
         QVERIFY(item);
-        QTest::qWait(20);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
         QVERIFY(item->isVisible());
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre, 300);
     }
-    void key(int qtKey, const QString &text)
-    {
-        static ulong t = 1'000'000;
-        t += 300; // slower than a scanner
-        for (QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
-            QKeyEvent event(type, qtKey, Qt::NoModifier, text);
-            event.setTimestamp(t);
-            QGuiApplication::sendEvent(m_window, &event);
-        }
-    }
+    // A key typed by a person: stamped well apart from the one before, so the scanner guard never
+    // takes it for a burst however slowly the test runs.
+    void key(int qtKey, const QString &text) { m_keys->key(qtKey, text); }
     void openQuick(std::vector<QuickSection> sections)
     {
         m_quick->open(sections, m_index, [](const CatalogItem &i) { return priceFor(i, "retail", "retail"); });
         QMetaObject::invokeMethod(dialog("quick"), "open");
-        QTest::qWait(1);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
     }
 
 private Q_SLOTS:
@@ -125,6 +121,7 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(component.errorString()));
         m_window = qobject_cast<QQuickWindow *>(root);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_keys = std::make_unique<KeyTyper>(m_window);
         QTest::failOnWarning(QRegularExpression("qrc:/"));
 
         std::vector<CatalogItem> items;
@@ -135,13 +132,17 @@ private Q_SLOTS:
         m_window->setProperty("quickModel", QVariant::fromValue<QObject *>(m_quick));
     }
 
+    // Every case starts with the dialogs gone, not merely closing: one still fading out is drawn over
+    // the next.
     void init()
     {
-        for (const char *name : { "quick", "universal" })
+        for (const char *name : { "quick", "universal" }) {
             QMetaObject::invokeMethod(dialog(name), "close");
+            QTRY_VERIFY(!dialog(name)->property("visible").toBool());
+        }
         find("scan")->forceActiveFocus();
         m_window->setProperty("chosenIds", QVariantList());
-        QTest::qWait(1);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
     }
 
     void quickSelectionAcrossSectionsKeepsTheScroll()
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(grid->isVisible());
         QVERIFY(grid->property("contentHeight").toReal() > grid->height());
         grid->setProperty("contentY", 150);
-        QTest::qWait(1);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
 
         click(find("quickSection_9"));
         QTRY_VERIFY(find("quickTiles")->isVisible());
@@ -187,7 +188,7 @@ private Q_SLOTS:
         click(find("quickSection_0"));
         QTRY_VERIFY(find("quickTiles")->isVisible());
         find("quickTile_1")->forceActiveFocus();
-        QTest::keyClick(m_window, Qt::Key_Return);
+        key(Qt::Key_Return, "\r");
         QCOMPARE(m_window->property("chosenIds").toStringList(), QStringList { "i6" });
         QVERIFY(!dialog("quick")->property("opened").toBool());
     }
@@ -197,7 +198,7 @@ private Q_SLOTS:
         openQuick({ { "s", "Пусто", { "gone" } } });
         QVERIFY(find("quickEmpty")->isVisible());
         QVERIFY(!find("quickSections")->isVisible());
-        QTest::keyClick(m_window, Qt::Key_Escape);
+        key(Qt::Key_Escape, {});
         QVERIFY(!dialog("quick")->property("opened").toBool());
     }
 
@@ -217,7 +218,7 @@ private Q_SLOTS:
 
         for (const QChar c : QString(" Пакет ")) // replaces the selected default
             key(c == u' ' ? Qt::Key_Space : Qt::Key_unknown, c);
-        QTest::keyClick(m_window, Qt::Key_Tab);
+        key(Qt::Key_Tab, {});
         QTRY_VERIFY(find("uniKeypad")->isVisible());
         QVERIFY(!name->hasActiveFocus());
 

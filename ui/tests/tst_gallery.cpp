@@ -1,8 +1,10 @@
 // The widget gallery: every widget of the interface frame drawn offscreen in the light and the dark
 // theme and written as PNG files (to $KASSA_GALLERY_DIR, or gallery/ in the working folder), for
-// people to look at. The test itself only checks that each picture was drawn and that the themes differ.
+// people to look at. Each picture is also checked for what it shows: the widget is there, fully open,
+// and drawn in the colours of its theme.
 #include "i18n/translator.h"
 #include "interface.h"
+#include "testsupport/finditem.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -29,6 +31,7 @@ Window {
     property bool dark: false
     property string scene: "widgets"
     property string keypadValue: "1250"
+    readonly property QtObject theme: Theme
 
     Binding { target: Tr; property: "language"; value: win.language }
     Binding { target: Theme; property: "dark"; value: win.dark }
@@ -102,7 +105,7 @@ Window {
         }
         ToastView { anchors.horizontalCenter: parent.horizontalCenter; anchors.bottom: parent.bottom; anchors.bottomMargin: 16 }
     }
-    OnScreenKeyboard { id: osk; anchors { left: parent.left; right: parent.right; bottom: parent.bottom } }
+    OnScreenKeyboard { id: osk; objectName: "osk"; anchors { left: parent.left; right: parent.right; bottom: parent.bottom } }
 
     NumberPrompt {
         objectName: "prompt"; title: Tr.t("qtyTitle", { name: "Молоко «Айналайын» 1 л" }); initial: 2; suffix: "шт"
@@ -122,10 +125,21 @@ class TestGallery : public QObject {
     kassa::Language m_language;
     QString m_dir;
 
+    QQuickItem *find(const QString &name) { return kassa::findItem(m_window->contentItem(), name); }
+    QColor themeColour(const char *name)
+    {
+        return m_window->property("theme").value<QObject *>()->property(name).value<QColor>();
+    }
+    // The colour drawn at a point of an item, in the item's coordinates.
+    static QColor colourAt(const QImage &image, const QQuickItem *item, QPointF at)
+    {
+        return image.pixelColor(item->mapToScene(at).toPoint());
+    }
+
+    // Grabbing polishes and renders the scene as it is now; nothing in these widgets fades colours.
     QImage draw(const QString &name, bool dark)
     {
         m_window->setProperty("dark", dark);
-        QTest::qWait(50);
         const QImage image = m_window->grabWindow();
         image.save(QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(name, dark ? "dark" : "light")));
         return image;
@@ -166,26 +180,50 @@ private Q_SLOTS:
         QVERIFY(kb);
         QMetaObject::invokeMethod(kb, "followLanguage", Q_ARG(QString, "kk"));
         QMetaObject::invokeMethod(kb, "toggle");
-        QTest::qWait(300);
-        draw("keyboard-kk", false);
-        draw("keyboard-kk", true);
+        QQuickItem *osk = find("osk");
+        QTRY_COMPARE(osk->height(), osk->property("openHeight").toReal()); // slid in completely
+        for (const bool dark : { false, true }) {
+            const QImage image = draw("keyboard-kk", dark);
+            QCOMPARE(colourAt(image, osk, { 4, 4 }), themeColour("vkbBg"));
+            QQuickItem *kazakh = find("vkb_ә");
+            QVERIFY(kazakh && kazakh->isVisible());
+            QCOMPARE(colourAt(image, kazakh, { kazakh->width() / 2, 3 }), themeColour("vkbKz"));
+            QQuickItem *letter = find("vkb_й");
+            QCOMPARE(colourAt(image, letter, { letter->width() / 2, 3 }), themeColour("vkbKey"));
+        }
+
         QMetaObject::invokeMethod(kb, "followLanguage", Q_ARG(QString, "ru"));
         QMetaObject::invokeMethod(kb, "press", Q_ARG(QString, "shift"));
-        draw("keyboard-ru-shift", false);
+        const QImage shifted = draw("keyboard-ru-shift", false);
+        QVERIFY(!find("vkb_ә")); // the Kazakh row belongs to the Kazakh layout only
+        QQuickItem *capital = find("vkb_Й");
+        QVERIFY(capital && capital->isVisible());
+        QQuickItem *shift = find("vkb_shift");
+        QCOMPARE(colourAt(shifted, shift, { shift->width() / 2, 3 }), themeColour("brandFill")); // lit while on
         QMetaObject::invokeMethod(kb, "press", Q_ARG(QString, "shift"));
         QMetaObject::invokeMethod(kb, "hide");
-        QTest::qWait(300);
+        QTRY_VERIFY(!osk->isVisible());
     }
 
     void promptInBothThemes()
     {
         m_language.setCurrent("ru");
-        QObject *prompt = m_window->findChild<QObject *>("prompt");
+        auto *prompt = m_window->findChild<QQuickItem *>("prompt");
         QMetaObject::invokeMethod(prompt, "open");
-        QTest::qWait(300);
-        draw("prompt", false);
-        draw("prompt", true);
+        QQuickItem *box = kassa::findItem(prompt, "dialogBox");
+        QTRY_COMPARE(box->opacity(), 1.0); // popped up completely
+        QTRY_COMPARE(box->scale(), 1.0);
+        QCOMPARE(find("promptText")->property("text").toString(), QString("2"));
+        QCOMPARE(box->width(), 640.0); // wide enough for both step buttons
+        for (const bool dark : { false, true }) {
+            const QImage image = draw("prompt", dark);
+            QCOMPARE(colourAt(image, box, { box->width() / 2, 3 }), themeColour("surface"));
+            QQuickItem *display = find("promptDisplay");
+            QCOMPARE(colourAt(image, display, { 10, display->height() / 2 }), themeColour("surface2"));
+            QVERIFY(image.pixelColor(2, 2) != themeColour("bg")); // the window behind is dimmed
+        }
         QMetaObject::invokeMethod(prompt, "close");
+        QTRY_VERIFY(!prompt->isVisible());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "testsupport/finditem.h"
+#include "testsupport/keys.h"
 #include "time/clock.h"
 
 #include <QJsonArray>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 
@@ -76,6 +78,7 @@ class TestPaymentDialog : public QObject {
     std::unique_ptr<HeldListModel> m_held;
     QQmlEngine *m_engine = nullptr;
     QQuickWindow *m_window = nullptr;
+    std::unique_ptr<KeyTyper> m_keys;
 
     QQuickItem *item(const QString &name)
     {
@@ -86,8 +89,11 @@ class TestPaymentDialog : public QObject {
     }
     QString textOf(const QString &name) { return plain(item(name)->property("text").toString()); }
     bool shown(const QString &name) { return item(name)->isVisible(); }
+    // Presses the item's centre once the layout has settled: rows and buttons get their places at
+    // polish time, and until then a press can land beside them.
     void press(const QString &name)
     {
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
         QQuickItem *target = item(name);
         QVERIFY2(target->isVisible() && target->isEnabled(), qPrintable(name));
         const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
@@ -104,7 +110,7 @@ class TestPaymentDialog : public QObject {
     {
         QObject *dialog = m_window->findChild<QObject *>(name);
         dialog->setProperty("opened", open);
-        QTest::qWait(1);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
         if (!open)
             QTRY_VERIFY(!dialog->property("visible").toBool());
     }
@@ -128,6 +134,8 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(component.errorString()));
         m_window = qobject_cast<QQuickWindow *>(root);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        // Enter goes through the keypad's scanner guard: the keys carry their own spaced-out stamps.
+        m_keys = std::make_unique<KeyTyper>(m_window);
         QTest::failOnWarning(QRegularExpression("qrc:/"));
     }
 
@@ -150,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(confirmed.size(), 1);
         QVERIFY(!item("payBtn")->isEnabled());
         // Enter and another press while the sale is being stored.
-        QTest::keyClick(m_window, Qt::Key_Return);
+        m_keys->key(Qt::Key_Return, "\r");
         QTest::mouseClick(m_window, Qt::LeftButton, {},
             item("payBtn")->mapToScene(QPointF(item("payBtn")->width() / 2, 10)).toPoint());
         QCOMPARE(confirmed.size(), 1);
@@ -175,8 +183,7 @@ private Q_SLOTS:
         press("key_back");
         press("key_back");
         typeOnKeypad("300000");
-        QTest::qWait(50); // a key within 35 ms of the last one is taken for a scanner burst and dropped
-        QTest::keyClick(m_window, Qt::Key_Return); // Enter confirms through the keypad
+        m_keys->key(Qt::Key_Return, "\r"); // Enter confirms through the keypad
         QVERIFY(shown("payError"));
         QCOMPARE(textOf("payError"), QString("Слишком большая сдача. Проверьте сумму"));
         QVERIFY(!m_payment.busy());
@@ -212,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(!shown("payKeypad"));
         QCOMPARE(textOf("resultAmount"), QString("Через терминал"));
         QSignalSpy confirmed(&m_payment, &PaymentModel::confirmed);
-        QTest::keyClick(m_window, Qt::Key_Return);
+        m_keys->key(Qt::Key_Return, "\r");
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(m_payment.payments().first().method, QString("card"));
         openDialog("payDialog", false);

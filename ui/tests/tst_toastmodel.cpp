@@ -2,6 +2,7 @@
 #include "toastmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QTest>
 
 using namespace kassa;
@@ -60,11 +61,17 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    // An action or a timer finds its toast by id: two toasts of one millisecond must not share one.
     void idsAreUniqueWithinOneMillisecond()
     {
         ManualClock clock;
         ToastModel model(clock);
-        QVERIFY(model.show("a") != model.show("b"));
+        QSet<double> ids;
+        for (int i = 0; i < 5000; ++i)
+            ids.insert(model.show(QString::number(i)));
+        QCOMPARE(ids.size(), 5000);
+        clock.advance(1);
+        QVERIFY(!ids.contains(model.show("later")));
     }
 };
 

@@ -277,6 +277,23 @@ private Q_SLOTS:
         QVERIFY(!d->property("opened").toBool());
     }
 
+    // A dialog fading out takes no press: the tap meant for the screen under it gets there.
+    void closingDialogLetsPressesThrough()
+    {
+        auto *d = m_window->findChild<QQuickItem *>("dialog");
+        QMetaObject::invokeMethod(d, "open");
+        QQuickItem *box = kassa::findItem(d, "dialogBox");
+        QTRY_COMPARE(box->opacity(), 1.0);
+        QTRY_COMPARE(box->scale(), 1.0);
+        const QPoint inside = box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint();
+        const int behind = m_window->property("clicksBehind").toInt();
+        QMetaObject::invokeMethod(d, "close");
+        QVERIFY(box->isVisible()); // still fading out
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, inside);
+        QCOMPARE(m_window->property("clicksBehind").toInt(), behind + 1);
+        QTRY_VERIFY(!d->isVisible());
+    }
+
     void lockedDialogAndKeptKeyboard()
     {
         QObject *locked = dialog("lockedDialog");

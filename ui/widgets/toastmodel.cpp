@@ -2,7 +2,7 @@
 
 #include "time/clock.h"
 
-#include <QRandomGenerator>
+#include <algorithm>
 
 namespace kassa {
 
@@ -70,8 +70,11 @@ double ToastModel::show(
         m_toasts.erase(m_toasts.begin());
         endRemoveRows();
     }
-    // Unique even for two toasts in the same millisecond.
-    const double id = static_cast<double>(m_clock.nowMs()) + QRandomGenerator::global()->generateDouble();
+    // The time of showing, moved on past the last id when toasts come within one millisecond. (A random
+    // fraction would not do: at today's time a double keeps only 12 bits of it, so two toasts of one
+    // millisecond shared an id once in about 4 000.)
+    const double id = std::max(static_cast<double>(m_clock.nowMs()), m_lastId + 1);
+    m_lastId = id;
     const bool hasAction = !actionLabel.isEmpty() && action;
     Toast toast { id, text, kind.isEmpty() ? QStringLiteral("info") : kind, hasAction ? actionLabel : QString(),
         hasAction ? std::move(action) : std::function<void()>(), nullptr };

@@ -56,6 +56,7 @@ private:
     std::unique_ptr<Clock> m_ownClock;
     Clock &m_clock;
     std::vector<Toast> m_toasts;
+    double m_lastId = 0;
 };
 
 } // namespace kassa

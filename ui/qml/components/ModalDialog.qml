@@ -70,6 +70,8 @@ FocusScope {
         border.color: Theme.border
         opacity: dialog.opened ? 1 : 0
         scale: dialog.opened ? 1 : 0.98
+        // While it fades out it takes no press: a tap meant for the screen under it gets there.
+        enabled: dialog.opened
         Behavior on opacity { NumberAnimation { duration: Theme.dialogPopMs } }
         Behavior on scale { NumberAnimation { duration: Theme.dialogPopMs; easing.type: Easing.OutCubic } }
         Behavior on anchors.verticalCenterOffset { NumberAnimation { duration: Theme.dialogPopMs } }
