@@ -216,6 +216,11 @@ double ReceiptHistoryModel::dayTotal() const
     return sum;
 }
 
+QString ReceiptHistoryModel::dayTotalText() const
+{
+    return formatMoney(dayTotal());
+}
+
 void ReceiptHistoryModel::setSending(bool sending)
 {
     if (sending == m_sending)

@@ -30,6 +30,7 @@ class ReceiptHistoryModel : public QAbstractListModel {
     Q_PROPERTY(int unsentCount READ unsentCount NOTIFY listChanged)
     Q_PROPERTY(int dayCount READ dayCount NOTIFY listChanged)
     Q_PROPERTY(double dayTotal READ dayTotal NOTIFY listChanged)
+    Q_PROPERTY(QString dayTotalText READ dayTotalText NOTIFY listChanged)
     Q_PROPERTY(QStringList markedDays READ markedDays NOTIFY listChanged)
     Q_PROPERTY(QStringList flaggedDays READ flaggedDays NOTIFY listChanged)
     Q_PROPERTY(QString selectedUuid READ selectedUuid WRITE select NOTIFY selectionChanged)
@@ -67,6 +68,7 @@ public:
     [[nodiscard]] int unsentCount() const { return static_cast<int>(m_unsent.size()); }
     [[nodiscard]] int dayCount() const { return static_cast<int>(m_dayList.size()); }
     [[nodiscard]] double dayTotal() const;
+    [[nodiscard]] QString dayTotalText() const;
     [[nodiscard]] QStringList markedDays() const { return m_marked; }
     [[nodiscard]] QStringList flaggedDays() const { return m_flagged; }
     [[nodiscard]] QString selectedUuid() const { return m_selected ? m_selected->uuid : QString(); }
