@@ -32,6 +32,8 @@ class ClockTimer;
 class DeviceCommands;
 class SalePrinting;
 struct Receipt;
+struct Refund;
+struct RefundRequest;
 class LocalStore;
 class ModeFlag;
 class SecretStore;
@@ -166,6 +168,12 @@ public:
     // unsent, brings its card's balance and dates up to date in the cached cards, then starts a sync
     // pass. Throws StoreError when the receipt could not be stored; nothing else has changed then.
     void onReceipt(const Receipt &receipt);
+    // A refund confirmed in the refund dialog: takes the next refund number, stores the record
+    // (pending), shows "refundOk", starts a sync pass, then opens the drawer for cash and prints the
+    // refund receipt in the background. approver: `id` and `name` of the approving administrator, or
+    // empty. Throws StoreError when the refund could not be stored; nothing was recorded then (a
+    // refund number may have been used up).
+    Refund onRefund(const Receipt &receipt, const RefundRequest &request, const QJsonObject &approver = {});
 
     // Asked by the host before the window closes; false when held sales or an unpaid cart must be
     // confirmed first.

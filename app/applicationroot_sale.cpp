@@ -8,6 +8,7 @@
 #include "pricetiers.h"
 #include "receipt.h"
 #include "receiptcards.h"
+#include "refund.h"
 #include "saleprinting.h"
 #include "salescreenmodel.h"
 #include "store/localstore.h"
@@ -93,6 +94,11 @@ void ApplicationRoot::updateSaleScreen()
         session.touch = m_settings.touch;
         session.store = m_store;
         session.storeReceipt = [this](const Receipt &receipt) { onReceipt(receipt); };
+        session.storeRefund = [this](const Receipt &receipt, const RefundRequest &request,
+                                  const QJsonObject &approver) { onRefund(receipt, request, approver); };
+        session.syncNow = [this]() -> QCoro::Task<void> { return onSync(); };
+        session.printCopy
+            = [this](const QJsonObject &receipt) { m_printing->copy(receipt, m_cashier.value_or(QJsonObject())); };
         m_cardsSeen = m_cards;
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);

@@ -25,6 +25,28 @@ void SalePrinting::afterSale(const QJsonObject &receipt, const QJsonObject &cash
     run(receipt, cashier);
 }
 
+void SalePrinting::copy(const QJsonObject &receipt, const QJsonObject &cashier)
+{
+    if (m_root.settings().printer.value(QLatin1String("kind")).toString() == QLatin1String("none")) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("noPrinter"), {});
+        return;
+    }
+    run(receipt, cashier, true);
+}
+
+void SalePrinting::afterRefund(const QJsonObject &refund, const QJsonObject &cashier)
+{
+    runRefund(refund, cashier);
+}
+
+QJsonObject SalePrinting::bootFor(const QJsonObject &cashier) const
+{
+    QJsonObject boot = m_root.boot().value_or(QJsonObject());
+    if (const QJsonObject own = cashier.value(QLatin1String("pointOfSale")).toObject(); !own.isEmpty())
+        boot.insert(QStringLiteral("pointOfSale"), own);
+    return boot;
+}
+
 QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByteArray bytes)
 {
     QJsonObject args;
@@ -35,7 +57,7 @@ QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByte
     co_return result.error;
 }
 
-QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
+QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier, bool copy)
 {
     QPointer<SalePrinting> self(this);
     const AppSettings settings = m_root.settings();
@@ -53,7 +75,7 @@ QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
     }
     // Every awaited call is made into a named task first: g++ 12 destroys temporaries inside a
     // co_await expression twice.
-    if (cash) {
+    if (cash && !copy) {
         QCoro::Task<std::optional<QString>> kick = send(settings.printer, drawerKickBytes());
         const std::optional<QString> error = co_await std::move(kick);
         if (!self)
@@ -61,18 +83,47 @@ QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier)
         if (error)
             failed(*error);
     }
-    if (!settings.autoPrint)
+    if (!settings.autoPrint && !copy)
         co_return;
 
-    QJsonObject boot = m_root.boot().value_or(QJsonObject());
-    if (const QJsonObject own = cashier.value(QLatin1String("pointOfSale")).toObject(); !own.isEmpty())
-        boot.insert(QStringLiteral("pointOfSale"), own);
+    const QJsonObject boot = bootFor(cashier);
     const QString lang = m_root.language()->lang();
     const QString link
         = m_root.publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
     // Laying out and rasterising a receipt takes longer than a frame: off the event thread.
-    QFuture<QByteArray> rendering = QtConcurrent::run([receipt, boot, settings, lang, link] {
-        return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, false);
+    QFuture<QByteArray> rendering = QtConcurrent::run([receipt, boot, settings, lang, link, copy] {
+        return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, copy);
+    });
+    const QByteArray bytes = co_await rendering;
+    if (!self)
+        co_return;
+    QCoro::Task<std::optional<QString>> printing = send(settings.printer, bytes);
+    const std::optional<QString> error = co_await std::move(printing);
+    if (self && error)
+        failed(*error);
+}
+
+QCoro::Task<void> SalePrinting::runRefund(QJsonObject refund, QJsonObject cashier)
+{
+    QPointer<SalePrinting> self(this);
+    const AppSettings settings = m_root.settings();
+    if (settings.printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
+        co_return;
+    const auto failed = [this](const QString &message) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("printFailed"), { { QStringLiteral("msg"), message } });
+    };
+    if (refund.value(QLatin1String("method")).toString() == QLatin1String("cash")) {
+        QCoro::Task<std::optional<QString>> kick = send(settings.printer, drawerKickBytes());
+        const std::optional<QString> error = co_await std::move(kick);
+        if (!self)
+            co_return;
+        if (error)
+            failed(*error);
+    }
+    const QJsonObject boot = bootFor(cashier);
+    const QString lang = m_root.language()->lang();
+    QFuture<QByteArray> rendering = QtConcurrent::run([refund, boot, settings, lang] {
+        return refundReceiptBytes(refund, ReceiptShopInfo::fromBootstrap(boot), settings, lang);
     });
     const QByteArray bytes = co_await rendering;
     if (!self)

@@ -24,12 +24,19 @@ public:
 
     // receipt: the stored receipt; cashier: the cashier who sold it, whose point of sale wins.
     void afterSale(const QJsonObject &receipt, const QJsonObject &cashier);
+    // After a recorded refund: the drawer opens for cash, then the refund receipt prints whatever the
+    // automatic printing setting says (the customer signs it). refund: the stored record.
+    // A copy of a stored receipt from the receipts history, marked as a copy; "noPrinter" without one.
+    void copy(const QJsonObject &receipt, const QJsonObject &cashier);
+    void afterRefund(const QJsonObject &refund, const QJsonObject &cashier);
 
 Q_SIGNALS:
     void toast(const QString &kind, const QString &key, const QVariantMap &params);
 
 private:
-    QCoro::Task<void> run(QJsonObject receipt, QJsonObject cashier);
+    QCoro::Task<void> run(QJsonObject receipt, QJsonObject cashier, bool copy = false);
+    QCoro::Task<void> runRefund(QJsonObject refund, QJsonObject cashier);
+    [[nodiscard]] QJsonObject bootFor(const QJsonObject &cashier) const;
     // The printer's own message on failure.
     QCoro::Task<std::optional<QString>> send(QJsonObject target, QByteArray bytes);
 

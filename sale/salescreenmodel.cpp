@@ -11,6 +11,8 @@
 #include "money/money.h"
 #include "paymentmodel.h"
 #include "quickitems.h"
+#include "receipthistorymodel.h"
+#include "refunddialogmodel.h"
 #include "rights.h"
 #include "screenline.h"
 #include "store/localstore.h"
@@ -18,6 +20,7 @@
 #include "time/timestamps.h"
 #include "toneplayer.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -398,6 +401,48 @@ void SaleScreenModel::addUniversal(const QString &name, double price, double qty
 
 void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
 {
+    dropDialogModels();
+    if (kind == QLatin1String("receipts")) {
+        // An administrator who opened the history approves its refunds; else the cashier's right.
+        m_historyApprover = QJsonObject::fromVariantMap(data.value(QStringLiteral("approver")).toMap());
+        const bool canRefund = !m_historyApprover.isEmpty()
+            || m_session.cashier.value(QLatin1String("permissions"))
+                   .toObject()
+                   .value(QLatin1String("posRefund"))
+                   .toBool();
+        m_history = new ReceiptHistoryModel(
+            m_session.store, m_clock, data.value(QStringLiteral("unsentFirst")).toBool(), canRefund, this);
+        connect(m_history, &ReceiptHistoryModel::toast, this,
+            [this](const QString &kind, const QString &key, const QVariantMap &params) {
+                Q_EMIT toast(kind, key, params);
+            });
+        connect(m_history, &ReceiptHistoryModel::storeFailed, this, [this](const QString &message) {
+            Q_EMIT toast(
+                QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
+        });
+        connect(m_history, &ReceiptHistoryModel::refundRequested, this, [this](const QJsonObject &receipt) {
+            QVariantMap refundData { { QStringLiteral("receipt"), receipt.toVariantMap() } };
+            if (!m_historyApprover.isEmpty())
+                refundData.insert(QStringLiteral("approver"), m_historyApprover.toVariantMap());
+            QMetaObject::invokeMethod(
+                this, [this, refundData] { openDialog(QStringLiteral("refund"), refundData); }, Qt::QueuedConnection);
+        });
+        m_history->load();
+    } else if (kind == QLatin1String("refund")) {
+        m_refundApprover = QJsonObject::fromVariantMap(data.value(QStringLiteral("approver")).toMap());
+        QList<Refund> refunds;
+        try {
+            // Loaded afresh for every dialog: a second refund of a receipt sees the first.
+            refunds = refundsFromJson(m_session.store->loadRefunds());
+        } catch (const StoreError &error) {
+            Q_EMIT toast(
+                QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+            return;
+        }
+        m_refund = new RefundDialogModel(
+            Receipt::fromJson(QJsonObject::fromVariantMap(data.value(QStringLiteral("receipt")).toMap())), refunds,
+            m_refundApprover.value(QLatin1String("name")).toString(), this);
+    }
     if (kind == QLatin1String("held"))
         m_held->load();
     if (kind == QLatin1String("quick")) {
@@ -414,10 +459,78 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
     Q_EMIT dialogChanged();
 }
 
+void SaleScreenModel::dropDialogModels()
+{
+    if (m_history) {
+        m_history->deleteLater();
+        m_history = nullptr;
+    }
+    if (m_refund) {
+        m_refund->deleteLater();
+        m_refund = nullptr;
+    }
+}
+
+QObject *SaleScreenModel::historyObject() const
+{
+    return m_history;
+}
+
+QObject *SaleScreenModel::refundObject() const
+{
+    return m_refund;
+}
+
+void SaleScreenModel::confirmRefund()
+{
+    if (!m_refund)
+        return;
+    const std::optional<RefundRequest> request = m_refund->confirm();
+    if (!request)
+        return;
+    try {
+        if (!m_session.storeRefund)
+            throw StoreError { QStringLiteral("refunds cannot be recorded here") };
+        m_session.storeRefund(m_refund->receipt(), *request, m_refundApprover);
+        m_refund->finished();
+    } catch (const StoreError &error) {
+        m_refund->failed(error.message);
+        Q_EMIT toast(
+            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+        return;
+    }
+    closeDialog();
+}
+
+void SaleScreenModel::reprintSelected()
+{
+    if (!m_history || !m_history->selectedReceipt() || !m_session.printCopy)
+        return;
+    m_session.printCopy(m_history->selectedReceipt()->toJson());
+}
+
+void SaleScreenModel::sendPending()
+{
+    if (!m_history || m_history->sending() || !m_session.syncNow)
+        return;
+    [](QPointer<SaleScreenModel> self, QPointer<ReceiptHistoryModel> history) -> QCoro::Task<void> {
+        history->setSending(true);
+        QCoro::Task<void> pass = self->m_session.syncNow();
+        co_await std::move(pass);
+        if (history) {
+            history->setSending(false);
+            history->load();
+        }
+    }(this, m_history);
+}
+
 void SaleScreenModel::closeDialog()
 {
     if (m_dialog.isEmpty())
         return;
+    if (m_refund && m_refund->busy() && m_dialog == QLatin1String("refund"))
+        return; // a refund being recorded cannot be closed
+    dropDialogModels();
     m_dialog.clear();
     m_dialogData.clear();
     m_pickItems.clear();
@@ -442,6 +555,9 @@ bool SaleScreenModel::functionKey(int key)
             hold();
         else
             openDialog(QStringLiteral("held"));
+        return true;
+    case Qt::Key_F8:
+        openDialog(QStringLiteral("receipts"));
         return true;
     case Qt::Key_F9:
         if (!m_session.touch)

@@ -11,6 +11,7 @@
 #include "displayframe.h"
 #include "pricetiers.h"
 #include "receipt.h"
+#include "refund.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <qcoro/qcorotask.h>
 #include <random>
 
 namespace kassa {
@@ -32,6 +34,8 @@ struct StoreError;
 class LocalStore;
 class PaymentModel;
 class QuickItems;
+class ReceiptHistoryModel;
+class RefundDialogModel;
 struct HeldSale;
 class Language;
 class TonePlayer;
@@ -51,6 +55,13 @@ struct SaleSession {
     std::shared_ptr<LocalStore> store; // receipt numbers and held sales
     // Writes a finished receipt (the root's onReceipt); throws StoreError.
     std::function<void(const Receipt &)> storeReceipt;
+    // Records a refund (the root's onRefund: store, toast, sync, drawer, refund receipt); throws
+    // StoreError. approver: `id` and `name`, or empty.
+    std::function<void(const Receipt &, const RefundRequest &, const QJsonObject &approver)> storeRefund;
+    // One sync pass, awaited by the history's "send pending".
+    std::function<QCoro::Task<void>()> syncNow;
+    // Prints a copy of a stored receipt (or says there is no printer).
+    std::function<void(const QJsonObject &receipt)> printCopy;
 };
 
 class SaleScreenModel : public QObject {
@@ -60,6 +71,9 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QObject *display READ displayObject CONSTANT)
     Q_PROPERTY(QObject *payment READ paymentObject CONSTANT)
     Q_PROPERTY(QObject *held READ heldObject CONSTANT)
+    // The receipts history and the refund dialog while open; null otherwise.
+    Q_PROPERTY(QObject *history READ historyObject NOTIFY dialogChanged)
+    Q_PROPERTY(QObject *refund READ refundObject NOTIFY dialogChanged)
     Q_PROPERTY(QObject *quick READ quickObject CONSTANT)
     Q_PROPERTY(int heldCount READ heldCount NOTIFY heldCountChanged)
     Q_PROPERTY(QString shopName READ shopName CONSTANT)
@@ -127,6 +141,17 @@ public:
     [[nodiscard]] QObject *displayObject() const;
     [[nodiscard]] QObject *paymentObject() const;
     [[nodiscard]] QObject *heldObject() const;
+    [[nodiscard]] QObject *historyObject() const;
+    [[nodiscard]] QObject *refundObject() const;
+    [[nodiscard]] ReceiptHistoryModel *history() const { return m_history; }
+    [[nodiscard]] RefundDialogModel *refundDialog() const { return m_refund; }
+    // The refund dialog's confirm: records the refund and closes; a store failure keeps the dialog
+    // open with the store's message. A press while a refund is being recorded does nothing.
+    Q_INVOKABLE void confirmRefund();
+    // The history's print button: a copy of the selected receipt.
+    Q_INVOKABLE void reprintSelected();
+    // The history's send button: one sync pass, awaited, then everything is read again.
+    Q_INVOKABLE void sendPending();
     [[nodiscard]] QObject *quickObject() const;
     [[nodiscard]] QuickItems &quick() { return *m_quick; }
     [[nodiscard]] PaymentModel &payment() { return *m_payment; }
@@ -254,6 +279,7 @@ private:
     // The confirmed tender (or none, for a sale paid wholly by bonus) becomes a stored receipt.
     void completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer);
     void restoreHeld(const HeldSale &sale);
+    void dropDialogModels();
 
     SaleSession m_session;
     Clock &m_clock;
@@ -264,6 +290,11 @@ private:
     std::unique_ptr<DisplayFeed> m_display;
     std::unique_ptr<PaymentModel> m_payment;
     std::unique_ptr<HeldListModel> m_held;
+    // Children, dropped with deleteLater when their dialog closes (QML may still hold them then).
+    ReceiptHistoryModel *m_history = nullptr;
+    RefundDialogModel *m_refund = nullptr;
+    QJsonObject m_refundApprover;
+    QJsonObject m_historyApprover;
     std::unique_ptr<QuickItems> m_quick;
     QHash<QString, const CatalogItem *> m_itemsById;
     QSet<QString> m_scalePrefixes;

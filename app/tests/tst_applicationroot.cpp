@@ -1,6 +1,10 @@
 #include "applicationroot.h"
 #include "devicecommands.h"
+#include "escpos.h"
+#include "money/money.h"
+#include "printcommands.h"
 #include "receipt.h"
+#include "refund.h"
 #include "salescreenmodel.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
@@ -963,6 +967,90 @@ private Q_SLOTS:
         };
         QTRY_COMPARE_WITH_TIMEOUT(jobs(), 2, 10000); // the drawer kick, then the receipt
         devices.waitForDone();
+    }
+
+    void refundIsNumberedStoredSentAndPrinted_data()
+    {
+        QTest::addColumn<QString>("printerKind");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("jobs"); // drawer kick for cash, then the refund receipt
+        QTest::newRow("cash: drawer, then the refund receipt") << "network"
+                                                               << "cash" << 2;
+        QTest::newRow("card: the refund receipt only") << "network"
+                                                       << "card" << 1;
+        QTest::newRow("no printer: nothing reaches a device") << "none"
+                                                              << "cash" << 0;
+    }
+
+    void refundIsNumberedStoredSentAndPrinted()
+    {
+        QFETCH(QString, printerKind);
+        QFETCH(QString, method);
+        QFETCH(int, jobs);
+        QMutex mutex;
+        QList<QJsonArray> printed;
+        DeviceCommands devices;
+        devices.add("print_raw", [&](const QJsonObject &args) {
+            return std::variant<DeviceCommands::Body, QString>(DeviceCommands::Body([&, args] {
+                const QMutexLocker lock(&mutex);
+                printed.append(args.value("data").toArray());
+                return CommandResult {};
+            }));
+        });
+        // Automatic printing off: a refund receipt prints all the same.
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "receiptNo", 41 },
+            { "settings",
+                QJsonObject {
+                    { "printer", QJsonObject { { "kind", printerKind }, { "host", "127.0.0.1" }, { "port", 9 } } },
+                    { "autoPrint", false } } } });
+        auto root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { m_dir->path(), m_clock, m_secrets,
+            *m_mode, [](const DeviceLink &) { return std::make_unique<FakeBackend>(); }, &devices });
+        int passes = 0;
+        root->setSyncPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+            ++passes;
+            co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
+        });
+        root->start();
+        root->setCashier(kAigul);
+        QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
+
+        SaleSnapshot sale;
+        sale.cashier = kAigul;
+        sale.lines = { CartLine { "k1", "i1", "Сүт", "шт", 500, 3, false } };
+        sale.total = 1500;
+        sale.payments = { Payment { "cash", 1000, 1000.0, {} }, Payment { "card", 500, std::nullopt, {} } };
+        const Receipt receipt = makeReceipt(sale, takeNextReceiptNo(*root->store()), m_clock);
+        root->onReceipt(receipt);
+        const int passesBefore = passes;
+
+        const Refund first = root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {} },
+            QJsonObject { { "id", "1" }, { "name", "Бастық" } });
+        QCOMPARE(first.refundNo, 1); // its own counter, whatever the receipt number (42)
+        QCOMPARE(passes, passesBefore + 1);
+        QCOMPARE(toasts.last().at(1).toString(), QString("refundOk"));
+        QCOMPARE(toasts.last().at(2).toMap().value("sum").toString(), formatMoney(500));
+        const QJsonArray stored = root->store()->loadRefunds();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toObject(), first.toJson());
+        QCOMPARE(first.status, QString("pending"));
+        QCOMPARE(first.approvedByName, QString("Бастық"));
+        QCOMPARE(first.cashierName, QString("Айгүл"));
+
+        // The second refund of the same receipt sees the first one's quantity.
+        const QList<Refund> refunds = refundsFromJson(root->store()->loadRefunds());
+        QCOMPARE(remainingQty(receipt, refunds), QList<double> { 2 });
+        QCOMPARE(root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {} }).refundNo, 2);
+
+        const auto count = [&] {
+            const QMutexLocker lock(&mutex);
+            return printed.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), 2 * jobs, 10000);
+        devices.waitForDone();
+        if (method == "cash" && jobs > 0)
+            QCOMPARE(printed.first(), byteArrayToJson(drawerKickBytes()));
+        for (const QVariantList &toast : toasts)
+            QVERIFY2(toast.at(1).toString() != "printFailed", qPrintable(toast.at(2).toMap().value("msg").toString()));
     }
 };
 

@@ -109,6 +109,7 @@ LocalStore::LocalStore(const QString &dir, const QString &fileName, const Clock 
         QSqlQuery journal = run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         if (!journal.next() || journal.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             throw StoreError { QStringLiteral("journal mode WAL is not available") };
+        journal.finish(); // an open statement would keep the schema upgrade below from committing
         run(db, QStringLiteral("PRAGMA synchronous=FULL"));
         run(db, QStringLiteral("PRAGMA secure_delete=OFF"));
         run(db, QStringLiteral("PRAGMA busy_timeout=5000"));
@@ -121,6 +122,7 @@ LocalStore::LocalStore(const QString &dir, const QString &fileName, const Clock 
         run(db,
             QStringLiteral("CREATE TABLE IF NOT EXISTS held (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, "
                            "data TEXT NOT NULL)"));
+        ensureReceiptIndex();
     } catch (const StoreError &error) {
         db.close();
         db = QSqlDatabase();

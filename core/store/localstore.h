@@ -33,6 +33,19 @@ struct OutboxErrors {
     QString lastMessage;
 };
 
+// What the receipts history lists of a receipt, read from the receipt index without parsing the
+// stored record.
+struct ReceiptSummary {
+    QString uuid;
+    int receiptNo = 0;
+    QString createdAt;
+    QString status;
+    double total = 0;
+    QString cashierName;
+    QString customerName; // empty without a customer
+    bool operator==(const ReceiptSummary &) const = default;
+};
+
 inline constexpr qint64 kRetentionMs = 30LL * 86'400'000;
 
 class LocalStore {
@@ -71,6 +84,20 @@ public:
     // Removes synced receipts older than the 30-day retention.
     void purge();
 
+    // The receipts history at shop scale. A summary row per receipt (table receipt_index) is kept
+    // by triggers in the statement that writes or deletes the receipt, so it can never disagree
+    // with the stored record; a database from before the index gets it filled once on opening.
+    // Receipts created in [fromIso, toIso), newest first.
+    [[nodiscard]] QList<ReceiptSummary> listReceiptSummaries(const QString &fromIso, const QString &toIso);
+    // Receipts not synced ("pending" or "error"), newest first.
+    [[nodiscard]] QList<ReceiptSummary> listUnsentReceiptSummaries();
+    // Whether any receipt was created in [fromIso, toIso).
+    [[nodiscard]] bool hasReceiptsBetween(const QString &fromIso, const QString &toIso);
+    // One stored receipt; none when absent or damaged.
+    [[nodiscard]] std::optional<QJsonObject> getReceipt(const QString &uuid);
+    // Receipts with this number (numbers are per database, so normally one), newest first.
+    [[nodiscard]] QList<QJsonObject> findReceiptsByNo(int receiptNo);
+
     [[nodiscard]] QJsonArray loadRefunds();
     void saveRefunds(const QJsonArray &refunds);
     void addRefund(const QJsonObject &refund);
@@ -107,6 +134,7 @@ public:
     struct SecretSpec;
 
 private:
+    void ensureReceiptIndex();
     [[nodiscard]] QString cutoffIso() const;
     [[nodiscard]] QJsonArray loadList(const QString &key);
     [[nodiscard]] std::optional<QJsonValue> readRaw(const QString &key);

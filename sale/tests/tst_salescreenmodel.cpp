@@ -8,6 +8,8 @@
 #include "i18n/translator.h"
 #include "money/money.h"
 #include "paymentmodel.h"
+#include "receipthistorymodel.h"
+#include "refunddialogmodel.h"
 #include "salescreenmodel.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
@@ -85,6 +87,13 @@ class TestSaleScreenModel : public QObject {
                 throw StoreError { "database or disk is full", m_failReason };
             m_store->putReceipt(receipt.toJson());
         };
+        session.storeRefund
+            = [this](const Receipt &receipt, const RefundRequest &request, const QJsonObject &approver) {
+                  if (m_storeFails)
+                      throw StoreError { "disk full" };
+                  m_store->addRefund(
+                      makeRefund(receipt, request, takeNextRefundNo(*m_store), {}, approver, m_clock).toJson());
+              };
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
         model->seedRandom(7);
         return model;
@@ -464,6 +473,81 @@ private Q_SLOTS:
         QVERIFY(!model->lastSaleVisible());
         model->demoFill(); // nothing eligible left
         QCOMPARE(model->cart().count(), 35);
+    }
+
+    void refundsFromTheHistory_data()
+    {
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QVariantMap>("approver");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("cashier with the right") << QStringList { "posRefund" } << QVariantMap {} << true;
+        QTest::newRow("cashier without it: refundNoRight") << QStringList {} << QVariantMap {} << false;
+        QTest::newRow("opened by an administrator")
+            << QStringList {} << QVariantMap { { "id", "1" }, { "name", "Бастық" } } << true;
+    }
+
+    void refundsFromTheHistory()
+    {
+        QFETCH(QStringList, rights);
+        QFETCH(QVariantMap, approver);
+        QFETCH(bool, opens);
+        Receipt receipt;
+        receipt.uuid = "r1";
+        receipt.receiptNo = 5;
+        receipt.createdAt = m_clock.nowIso();
+        receipt.lines = { CartLine { "k1", "milk", "Молоко", "шт", 500, 3, false } };
+        receipt.payments = { Payment { "cash", 1500, 1500.0, {} } };
+        receipt.total = 1500;
+        m_store->putReceipt(receipt.toJson());
+        auto model = makeModel(rights);
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+
+        const auto openRefund = [&] {
+            if (approver.isEmpty())
+                QVERIFY(model->functionKey(Qt::Key_F8));
+            else
+                model->openDialog("receipts", { { "approver", approver } });
+            QCOMPARE(model->dialog(), QString("receipts"));
+            QCOMPARE(model->history()->selectedUuid(), QString("r1"));
+            model->history()->pressRefund();
+        };
+        openRefund();
+        if (!opens) {
+            QCOMPARE(toasts.last().at(1).toString(), QString("refundNoRight"));
+            QTest::qWait(0);
+            QCOMPARE(model->dialog(), QString("receipts"));
+            return;
+        }
+        QTRY_COMPARE(model->dialog(), QString("refund"));
+        QCOMPARE(model->refundDialog()->approverName(), approver.value("name").toString());
+        model->refundDialog()->plus(0);
+        model->confirmRefund();
+        QCOMPARE(model->dialog(), QString());
+        const QJsonArray stored = m_store->loadRefunds();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()["approvedByName"].toString(), approver.value("name").toString());
+
+        // The next dialog reads the list afresh; a store failure keeps it open with the message.
+        openRefund();
+        QTRY_COMPARE(model->dialog(), QString("refund"));
+        RefundDialogModel *dialog = model->refundDialog();
+        QCOMPARE(dialog->data(dialog->index(0), RefundDialogModel::RemainingRole).toDouble(), 2.0);
+        dialog->toggle(0);
+        m_storeFails = true;
+        model->confirmRefund();
+        QCOMPARE(model->dialog(), QString("refund"));
+        QCOMPARE(dialog->error(), QString("disk full"));
+        QVERIFY(!dialog->busy());
+        QCOMPARE(toasts.last().at(1).toString(), QString("storeFailed"));
+        m_storeFails = false;
+        model->confirmRefund();
+        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(m_store->loadRefunds().size(), 2);
+
+        // Everything refunded: the history offers no refund any more.
+        QVERIFY(model->functionKey(Qt::Key_F8));
+        QCOMPARE(model->history()->detail().value("refundButton").toString(), QString("hidden"));
+        QCOMPARE(model->history()->detail().value("refunds").toList().size(), 2);
     }
 };
 

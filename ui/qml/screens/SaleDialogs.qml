@@ -158,4 +158,27 @@ Item {
             Component.onCompleted: open()
         }
     }
+
+    Loader {
+        active: screen.sale !== null && screen.sale.dialog === "receipts" && screen.sale.history !== null
+        sourceComponent: ReceiptsHistoryDialog {
+            objectName: "receiptsDialog"
+            history: screen.sale.history
+            onReprint: screen.sale.reprintSelected()
+            onSend: screen.sale.sendPending()
+            onClosed: screen.dialogClosed("receipts")
+            Component.onCompleted: open()
+        }
+    }
+
+    Loader {
+        active: screen.sale !== null && screen.sale.dialog === "refund" && screen.sale.refund !== null
+        sourceComponent: RefundDialog {
+            objectName: "refundDialog"
+            refund: screen.sale.refund
+            onConfirm: screen.sale.confirmRefund()
+            onClosed: screen.dialogClosed("refund")
+            Component.onCompleted: open()
+        }
+    }
 }

@@ -71,6 +71,7 @@ Item {
     FunctionKey { sequence: "F2"; key: Qt.Key_F2 }
     FunctionKey { sequence: "F3"; key: Qt.Key_F3 }
     FunctionKey { sequence: "F4"; key: Qt.Key_F4 }
+    FunctionKey { sequence: "F8"; key: Qt.Key_F8 }
     FunctionKey { sequence: "F9"; key: Qt.Key_F9 }
     FunctionKey { sequence: "F12"; key: Qt.Key_F12 }
 

@@ -29,6 +29,31 @@ Rectangle {
             highlighted: Keyboard.open
             onClicked: Keyboard.toggle()
         }
+        KButton {
+            objectName: "receiptsButton"
+            text: Tr.t("receipts") + "  F8"
+            onClicked: screen.sale.functionKey(Qt.Key_F8)
+            Rectangle {
+                objectName: "receiptsBadge"
+                visible: screen.app.pendingCount > 0
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: -6
+                width: Math.max(22, receiptsBadge.implicitWidth + 10)
+                height: 22
+                radius: 11
+                color: Theme.accent
+                Text {
+                    id: receiptsBadge
+                    anchors.centerIn: parent
+                    text: screen.app.pendingCount
+                    color: Theme.onAccent
+                    font.pixelSize: Theme.fsHint
+                    font.weight: Font.Bold
+                    font.family: Theme.fontFamily
+                }
+            }
+        }
     }
 
     KTextField {

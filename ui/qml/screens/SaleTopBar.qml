@@ -71,6 +71,12 @@ Rectangle {
                 font.weight: Font.DemiBold
                 font.family: Theme.fontFamily
             }
+            // Opens the receipts history on the unsent receipts.
+            MouseArea {
+                anchors.fill: parent
+                enabled: screen.sale !== null && screen.sale.dialog === ""
+                onClicked: screen.sale.openDialog("receipts", { unsentFirst: true })
+            }
         }
     }
 

@@ -1,0 +1,29 @@
+// Refunds: recording one against a stored receipt, and what follows it (sync, drawer, refund receipt).
+
+#include "applicationroot.h"
+#include "log/log.h"
+#include "money/money.h"
+#include "refund.h"
+#include "saleprinting.h"
+#include "store/localstore.h"
+
+namespace kassa {
+
+Refund ApplicationRoot::onRefund(const Receipt &receipt, const RefundRequest &request, const QJsonObject &approver)
+{
+    if (!m_store)
+        throw StoreError { QStringLiteral("the local store is not open") };
+    const QJsonObject cashier = m_cashier.value_or(QJsonObject());
+    const int refundNo = takeNextRefundNo(*m_store);
+    const Refund refund = makeRefund(receipt, request, refundNo, cashier, approver, m_clock);
+    const QJsonObject record = refund.toJson();
+    m_store->addRefund(record);
+    qCInfo(lcRoot) << "refund" << refund.refundNo << "of receipt" << receipt.receiptNo << "stored";
+    Q_EMIT toast(
+        QStringLiteral("ok"), QStringLiteral("refundOk"), { { QStringLiteral("sum"), formatMoney(refund.total) } });
+    onSync();
+    m_printing->afterRefund(record, cashier);
+    return refund;
+}
+
+} // namespace kassa

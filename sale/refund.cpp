@@ -1,0 +1,243 @@
+#include "refund.h"
+
+#include "log/log.h"
+#include "money/money.h"
+#include "money/uuid.h"
+#include "store/localstore.h"
+#include "time/clock.h"
+
+#include <cmath>
+
+namespace kassa {
+
+namespace {
+
+QString idText(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
+}
+
+void insertText(QJsonObject &json, const char *key, const QString &value)
+{
+    if (!value.isEmpty())
+        json.insert(QLatin1String(key), value);
+}
+
+} // namespace
+
+RefundLine RefundLine::fromJson(const QJsonObject &json)
+{
+    RefundLine line;
+    line.position = json.value(QLatin1String("position")).toInt();
+    line.key = json.value(QLatin1String("key")).toString();
+    line.itemId = idText(json.value(QLatin1String("itemId")));
+    line.name = json.value(QLatin1String("name")).toString();
+    line.unit = json.value(QLatin1String("unit")).toString();
+    line.price = json.value(QLatin1String("price")).toDouble();
+    line.qty = json.value(QLatin1String("qty")).toDouble();
+    return line;
+}
+
+QJsonObject RefundLine::toJson() const
+{
+    QJsonObject json { { QLatin1String("position"), position }, { QLatin1String("key"), key },
+        { QLatin1String("name"), name }, { QLatin1String("unit"), unit }, { QLatin1String("price"), price },
+        { QLatin1String("qty"), qty } };
+    insertText(json, "itemId", itemId);
+    return json;
+}
+
+Refund Refund::fromJson(const QJsonObject &json)
+{
+    Refund refund;
+    refund.uuid = json.value(QLatin1String("uuid")).toString();
+    refund.refundNo = json.value(QLatin1String("refundNo")).toInt();
+    refund.createdAt = json.value(QLatin1String("createdAt")).toString();
+    refund.receiptUuid = json.value(QLatin1String("receiptUuid")).toString();
+    refund.receiptNo = json.value(QLatin1String("receiptNo")).toInt();
+    refund.cashierId = idText(json.value(QLatin1String("cashierId")));
+    refund.cashierName = json.value(QLatin1String("cashierName")).toString();
+    refund.approvedById = idText(json.value(QLatin1String("approvedById")));
+    refund.approvedByName = json.value(QLatin1String("approvedByName")).toString();
+    for (const QJsonValue &line : json.value(QLatin1String("lines")).toArray())
+        refund.lines.append(RefundLine::fromJson(line.toObject()));
+    refund.method = json.value(QLatin1String("method")).toString();
+    refund.total = json.value(QLatin1String("total")).toDouble();
+    if (const QJsonValue terminal = json.value(QLatin1String("terminal")); terminal.isObject())
+        refund.terminal = terminal;
+    refund.status = json.value(QLatin1String("status")).toString(QStringLiteral("pending"));
+    refund.error = json.value(QLatin1String("error")).toString();
+    return refund;
+}
+
+QJsonObject Refund::toJson() const
+{
+    QJsonArray lineArray;
+    for (const RefundLine &line : lines)
+        lineArray.append(line.toJson());
+    QJsonObject json { { QLatin1String("uuid"), uuid }, { QLatin1String("refundNo"), refundNo },
+        { QLatin1String("createdAt"), createdAt }, { QLatin1String("receiptUuid"), receiptUuid },
+        { QLatin1String("receiptNo"), receiptNo }, { QLatin1String("cashierId"), cashierId },
+        { QLatin1String("cashierName"), cashierName }, { QLatin1String("lines"), lineArray },
+        { QLatin1String("method"), method }, { QLatin1String("total"), total }, { QLatin1String("status"), status } };
+    insertText(json, "approvedById", approvedById);
+    insertText(json, "approvedByName", approvedByName);
+    if (terminal.isObject())
+        json.insert(QLatin1String("terminal"), terminal);
+    insertText(json, "error", error);
+    return json;
+}
+
+QList<Refund> refundsFromJson(const QJsonArray &list)
+{
+    QList<Refund> refunds;
+    refunds.reserve(list.size());
+    for (const QJsonValue &entry : list) {
+        if (!entry.isObject()) {
+            qCWarning(lcStore) << "skipping a damaged refund record";
+            continue;
+        }
+        refunds.append(Refund::fromJson(entry.toObject()));
+    }
+    return refunds;
+}
+
+QList<Refund> refundsOf(const QList<Refund> &refunds, const QString &receiptUuid)
+{
+    QList<Refund> own;
+    for (const Refund &refund : refunds) {
+        if (refund.receiptUuid == receiptUuid)
+            own.append(refund);
+    }
+    return own;
+}
+
+QList<double> refundedSoFar(const Receipt &receipt, const QList<Refund> &refunds)
+{
+    QList<double> refunded(receipt.lines.size(), 0.0);
+    for (const Refund &refund : refunds) {
+        if (refund.receiptUuid != receipt.uuid || !refund.counts())
+            continue;
+        for (const RefundLine &line : refund.lines) {
+            if (line.position >= 0 && line.position < refunded.size())
+                refunded[line.position] = roundMoney(refunded[line.position] + line.qty);
+        }
+    }
+    return refunded;
+}
+
+QList<double> remainingQty(const Receipt &receipt, const QList<Refund> &refunds)
+{
+    const QList<double> refunded = refundedSoFar(receipt, refunds);
+    QList<double> remaining;
+    remaining.reserve(receipt.lines.size());
+    for (qsizetype i = 0; i < receipt.lines.size(); ++i)
+        remaining.append(std::max(0.0, roundMoney(receipt.lines.at(i).qty - refunded.at(i))));
+    return remaining;
+}
+
+double refundableWith(const Receipt &receipt, const QList<Refund> &refunds, const QString &method)
+{
+    double paid = 0;
+    for (const Payment &payment : receipt.payments) {
+        if (payment.method == method) {
+            paid = payment.amount;
+            break;
+        }
+    }
+    double returned = 0;
+    for (const Refund &refund : refunds) {
+        if (refund.receiptUuid == receipt.uuid && refund.counts() && refund.method == method)
+            returned = roundMoney(returned + refund.total);
+    }
+    return roundMoney(paid - returned);
+}
+
+QStringList offeredMethods(const Receipt &receipt, const QList<Refund> &refunds)
+{
+    QStringList methods;
+    for (const Payment &payment : receipt.payments) {
+        if (payment.amount > 0 && !methods.contains(payment.method)
+            && refundableWith(receipt, refunds, payment.method) > 0)
+            methods.append(payment.method);
+    }
+    return methods;
+}
+
+double discountRatio(const Receipt &receipt)
+{
+    if (!receipt.discount || *receipt.discount == 0 || receipt.total + *receipt.discount <= 0)
+        return 1;
+    return receipt.total / (receipt.total + *receipt.discount);
+}
+
+double refundTotal(const Receipt &receipt, const QList<double> &qtys)
+{
+    double sum = 0;
+    for (qsizetype i = 0; i < receipt.lines.size() && i < qtys.size(); ++i)
+        sum = roundMoney(sum + lineSum(receipt.lines.at(i).price, qtys.at(i)));
+    return roundMoney(sum * discountRatio(receipt));
+}
+
+bool overLimit(double total, double refundable)
+{
+    // On the rounded difference: 999.99 + 0.01 in doubles is not exactly 1000.
+    return roundMoney(total - refundable) > 0.01;
+}
+
+bool isFullyRefunded(const Receipt &receipt, const QList<Refund> &refunds)
+{
+    const QList<double> refunded = refundedSoFar(receipt, refunds);
+    for (qsizetype i = 0; i < receipt.lines.size(); ++i) {
+        if (refunded.at(i) < receipt.lines.at(i).qty - 1e-9)
+            return false;
+    }
+    return true;
+}
+
+QList<RefundLine> refundLines(const Receipt &receipt, const QList<double> &qtys)
+{
+    QList<RefundLine> lines;
+    for (qsizetype i = 0; i < receipt.lines.size() && i < qtys.size(); ++i) {
+        if (qtys.at(i) <= 0)
+            continue;
+        const CartLine &line = receipt.lines.at(i);
+        lines.append({ static_cast<int>(i), line.key, line.itemId, line.name, line.unit, line.price, qtys.at(i) });
+    }
+    return lines;
+}
+
+int takeNextRefundNo(LocalStore &store)
+{
+    const auto stored = store.getKV(QStringLiteral("refundNo"));
+    int last = 0;
+    if (stored)
+        last = stored->isString() ? stored->toString().toInt() : stored->toInt();
+    const int next = last + 1;
+    store.setKV(QStringLiteral("refundNo"), next);
+    return next;
+}
+
+Refund makeRefund(const Receipt &receipt, const RefundRequest &request, int refundNo, const QJsonObject &cashier,
+    const QJsonObject &approver, const Clock &clock)
+{
+    Refund refund;
+    refund.uuid = newUuid();
+    refund.refundNo = refundNo;
+    refund.createdAt = clock.nowIso();
+    refund.receiptUuid = receipt.uuid;
+    refund.receiptNo = receipt.receiptNo;
+    refund.cashierId = idText(cashier.value(QLatin1String("id")));
+    refund.cashierName = cashier.value(QLatin1String("name")).toString();
+    refund.approvedById = idText(approver.value(QLatin1String("id")));
+    refund.approvedByName = approver.value(QLatin1String("name")).toString();
+    refund.lines = request.lines;
+    refund.method = request.method;
+    refund.total = request.total;
+    if (request.terminal.isObject())
+        refund.terminal = request.terminal;
+    refund.status = QStringLiteral("pending");
+    return refund;
+}
+
+} // namespace kassa

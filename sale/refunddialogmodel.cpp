@@ -1,0 +1,193 @@
+#include "refunddialogmodel.h"
+
+#include "money/money.h"
+
+namespace kassa {
+
+RefundDialogModel::RefundDialogModel(
+    Receipt receipt, const QList<Refund> &refunds, QString approverName, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_receipt(std::move(receipt))
+    , m_refunds(refundsOf(refunds, m_receipt.uuid))
+    , m_approverName(std::move(approverName))
+    , m_already(refundedSoFar(m_receipt, m_refunds))
+    , m_remaining(remainingQty(m_receipt, m_refunds))
+    , m_qty(m_receipt.lines.size(), 0.0)
+    , m_methods(offeredMethods(m_receipt, m_refunds))
+{
+    if (m_methods.contains(QStringLiteral("cash")) || m_methods.isEmpty())
+        m_method = QStringLiteral("cash");
+    else
+        m_method = m_methods.first();
+}
+
+int RefundDialogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_receipt.lines.size());
+}
+
+QVariant RefundDialogModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_receipt.lines.size())
+        return {};
+    const int row = index.row();
+    const CartLine &line = m_receipt.lines.at(row);
+    const double qty = m_qty.at(row);
+    switch (role) {
+    case NoRole:
+        return row + 1;
+    case NameRole:
+        return line.name;
+    case QtyPriceRole:
+        return formatQty(line.qty) + QLatin1Char(' ') + line.unit + QStringLiteral(" × ") + formatMoney(line.price);
+    case AlreadyRole:
+        return m_already.at(row);
+    case AlreadyTextRole:
+        return formatQty(m_already.at(row));
+    case RemainingRole:
+        return m_remaining.at(row);
+    case QtyRole:
+        return qty;
+    case QtyTextRole:
+        return formatQty(qty);
+    case AmountTextRole:
+        return qty > 0 ? formatMoney(lineSum(line.price, qty)) : QString();
+    case DoneRole:
+        return m_remaining.at(row) <= 0;
+    case CanMinusRole:
+        return qty > 0;
+    case CanPlusRole:
+        return qty < m_remaining.at(row);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RefundDialogModel::roleNames() const
+{
+    return { { NoRole, "no" }, { NameRole, "name" }, { QtyPriceRole, "qtyPrice" }, { AlreadyRole, "already" },
+        { AlreadyTextRole, "alreadyText" }, { RemainingRole, "remaining" }, { QtyRole, "qty" },
+        { QtyTextRole, "qtyText" }, { AmountTextRole, "amountText" }, { DoneRole, "done" },
+        { CanMinusRole, "canMinus" }, { CanPlusRole, "canPlus" } };
+}
+
+void RefundDialogModel::setMethod(const QString &method)
+{
+    if (method == m_method || !m_methods.contains(method) || m_busy)
+        return;
+    m_method = method;
+    Q_EMIT changed();
+}
+
+double RefundDialogModel::total() const
+{
+    return refundTotal(m_receipt, m_qty);
+}
+
+QString RefundDialogModel::totalText() const
+{
+    return formatMoney(total());
+}
+
+double RefundDialogModel::refundableWith(const QString &method) const
+{
+    return kassa::refundableWith(m_receipt, m_refunds, method);
+}
+
+double RefundDialogModel::refundable() const
+{
+    return refundableWith(m_method);
+}
+
+QString RefundDialogModel::refundableText() const
+{
+    return formatMoney(refundable());
+}
+
+bool RefundDialogModel::over() const
+{
+    return overLimit(total(), refundable());
+}
+
+bool RefundDialogModel::canConfirm() const
+{
+    return !m_busy && total() > 0 && !over();
+}
+
+bool RefundDialogModel::wholeSelected() const
+{
+    bool any = false;
+    for (qsizetype i = 0; i < m_qty.size(); ++i) {
+        if (m_qty.at(i) != m_remaining.at(i))
+            return false;
+        any = any || m_remaining.at(i) > 0;
+    }
+    return any;
+}
+
+void RefundDialogModel::setQty(int row, double qty)
+{
+    if (row < 0 || row >= m_qty.size() || m_busy)
+        return;
+    const double value = std::clamp(roundMoney(qty), 0.0, m_remaining.at(row));
+    if (value == m_qty.at(row))
+        return;
+    m_qty[row] = value;
+    Q_EMIT dataChanged(index(row), index(row));
+    Q_EMIT changed();
+}
+
+void RefundDialogModel::minus(int row)
+{
+    if (row >= 0 && row < m_qty.size())
+        setQty(row, m_qty.at(row) - std::min(1.0, m_remaining.at(row)));
+}
+
+void RefundDialogModel::plus(int row)
+{
+    if (row >= 0 && row < m_qty.size())
+        setQty(row, m_qty.at(row) + std::min(1.0, m_remaining.at(row)));
+}
+
+void RefundDialogModel::toggle(int row)
+{
+    if (row >= 0 && row < m_qty.size())
+        setQty(row, m_qty.at(row) > 0 ? 0 : m_remaining.at(row));
+}
+
+void RefundDialogModel::whole()
+{
+    if (m_busy)
+        return;
+    const bool clear = wholeSelected();
+    beginResetModel();
+    for (qsizetype i = 0; i < m_qty.size(); ++i)
+        m_qty[i] = clear ? 0 : m_remaining.at(i);
+    endResetModel();
+    Q_EMIT changed();
+}
+
+std::optional<RefundRequest> RefundDialogModel::confirm()
+{
+    if (!canConfirm())
+        return std::nullopt;
+    m_busy = true;
+    m_error.clear();
+    Q_EMIT changed();
+    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), {} };
+}
+
+void RefundDialogModel::failed(const QString &message)
+{
+    m_busy = false;
+    m_error = message;
+    Q_EMIT changed();
+}
+
+void RefundDialogModel::finished()
+{
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+} // namespace kassa

@@ -1,0 +1,100 @@
+#pragma once
+
+// The refund dialog of one receipt: what is left per line after earlier refunds, the quantity to
+// refund per line with its steppers, the method with what it may still return, the total with the
+// discount ratio, and the one-press guard while the refund is being recorded.
+
+#include "refund.h"
+
+#include <QAbstractListModel>
+#include <QStringList>
+
+namespace kassa {
+
+class RefundDialogModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int receiptNo READ receiptNo CONSTANT)
+    Q_PROPERTY(QString approverName READ approverName CONSTANT)
+    Q_PROPERTY(QStringList methods READ methods CONSTANT)
+    Q_PROPERTY(QString method READ method WRITE setMethod NOTIFY changed)
+    Q_PROPERTY(double total READ total NOTIFY changed)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    Q_PROPERTY(bool over READ over NOTIFY changed)
+    Q_PROPERTY(QString refundableText READ refundableText NOTIFY changed)
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
+    Q_PROPERTY(bool wholeSelected READ wholeSelected NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    enum Role {
+        NoRole = Qt::UserRole + 1,
+        NameRole,
+        QtyPriceRole, // "2 шт × 500 ₸"
+        AlreadyRole, // refunded before (0 when nothing)
+        AlreadyTextRole,
+        RemainingRole,
+        QtyRole,
+        QtyTextRole,
+        AmountTextRole, // empty at 0
+        DoneRole,
+        CanMinusRole,
+        CanPlusRole,
+    };
+
+    // refunds: the stored refund list as loaded when the dialog opens (all receipts).
+    RefundDialogModel(Receipt receipt, const QList<Refund> &refunds, QString approverName, QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int receiptNo() const { return m_receipt.receiptNo; }
+    [[nodiscard]] QString approverName() const { return m_approverName; }
+    [[nodiscard]] QStringList methods() const { return m_methods; }
+    [[nodiscard]] QString method() const { return m_method; }
+    void setMethod(const QString &method);
+    [[nodiscard]] double total() const;
+    [[nodiscard]] QString totalText() const;
+    [[nodiscard]] double refundable() const;
+    [[nodiscard]] QString refundableText() const;
+    [[nodiscard]] bool over() const;
+    [[nodiscard]] bool canConfirm() const;
+    [[nodiscard]] bool wholeSelected() const;
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] const Receipt &receipt() const { return m_receipt; }
+    [[nodiscard]] QList<double> qtys() const { return m_qty; }
+    [[nodiscard]] double refundableWith(const QString &method) const;
+
+    Q_INVOKABLE void minus(int row);
+    Q_INVOKABLE void plus(int row);
+    // The number pressed: to 0 when above 0, else to everything remaining.
+    Q_INVOKABLE void toggle(int row);
+    Q_INVOKABLE void whole();
+    // The confirm press: the request when something can be refunded and no refund is being recorded
+    // (the dialog is busy from then on until finished() or failed()).
+    [[nodiscard]] std::optional<RefundRequest> confirm();
+    Q_INVOKABLE void failed(const QString &message);
+    // The refund was recorded: the dialog may close.
+    void finished();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void setQty(int row, double qty);
+
+    Receipt m_receipt;
+    QList<Refund> m_refunds; // of this receipt
+    QString m_approverName;
+    QList<double> m_already;
+    QList<double> m_remaining;
+    QList<double> m_qty;
+    QStringList m_methods;
+    QString m_method;
+    bool m_busy = false;
+    QString m_error;
+};
+
+} // namespace kassa

@@ -1,0 +1,148 @@
+// The refund dialog without a window: the steppers on piece and weight lines, the number toggle,
+// "whole receipt", the methods with their limits and the footer, and one press making one refund.
+#include "refunddialogmodel.h"
+
+#include <QTest>
+
+using namespace kassa;
+
+namespace {
+
+Receipt receiptOf(const QList<QPair<double, double>> &lines, const QList<QPair<QString, double>> &payments)
+{
+    Receipt r;
+    r.uuid = "r1";
+    r.receiptNo = 12;
+    int n = 0;
+    for (const auto &[price, qty] : lines) {
+        r.lines.append(CartLine { QString("k%1").arg(n), "i", QString("Тауар %1").arg(n), "кг", price, qty, false });
+        r.total += price * qty;
+        ++n;
+    }
+    for (const auto &[method, amount] : payments)
+        r.payments.append(Payment { method, amount, std::nullopt, {} });
+    return r;
+}
+
+Refund earlier(int position, double qty, const QString &method, double total, const QString &status = "pending")
+{
+    Refund f;
+    f.receiptUuid = "r1";
+    f.lines = { RefundLine { position, {}, {}, {}, {}, 0, qty } };
+    f.method = method;
+    f.total = total;
+    f.status = status;
+    return f;
+}
+
+double qtyOf(const RefundDialogModel &m, int row)
+{
+    return m.data(m.index(row), RefundDialogModel::QtyRole).toDouble();
+}
+
+} // namespace
+
+class TestRefundDialogModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void plusStepsBySmallerOfOneAndWhatRemains_data()
+    {
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QList<double>>("steps"); // values after each + press, then one more at the top
+        QTest::newRow("0.75 kg goes straight to 0.75") << 0.75 << QList<double> { 0.75, 0.75 };
+        QTest::newRow("2.5 kg steps 1, 2, 2.5") << 2.5 << QList<double> { 1, 2, 2.5, 2.5 };
+        QTest::newRow("3 pieces step 1, 2, 3") << 3.0 << QList<double> { 1, 2, 3, 3 };
+    }
+
+    void plusStepsBySmallerOfOneAndWhatRemains()
+    {
+        QFETCH(double, qty);
+        QFETCH(QList<double>, steps);
+        RefundDialogModel model(receiptOf({ { 1000, qty } }, { { "cash", 1000 * qty } }), {}, {});
+        QVERIFY(!model.data(model.index(0), RefundDialogModel::CanMinusRole).toBool());
+        for (double expected : steps) {
+            model.plus(0);
+            QCOMPARE(qtyOf(model, 0), expected);
+        }
+        QVERIFY(!model.data(model.index(0), RefundDialogModel::CanPlusRole).toBool());
+        model.minus(0);
+        QCOMPARE(qtyOf(model, 0), std::max(0.0, qty - std::min(1.0, qty)));
+    }
+
+    void secondDialogSeesTheFirstRefund()
+    {
+        const Receipt receipt = receiptOf({ { 500, 3 } }, { { "cash", 1500 } });
+        RefundDialogModel first(receipt, {}, {});
+        first.plus(0);
+        QCOMPARE(first.total(), 500.0);
+        const auto request = first.confirm();
+        QVERIFY(request);
+        QCOMPARE(request->lines.first().qty, 1.0);
+
+        RefundDialogModel second(receipt, { earlier(0, 1, "cash", 500) }, {});
+        QCOMPARE(second.data(second.index(0), RefundDialogModel::AlreadyTextRole).toString(), QString("1"));
+        second.toggle(0); // the number: everything that remains
+        QCOMPARE(qtyOf(second, 0), 2.0);
+        second.plus(0);
+        QCOMPARE(qtyOf(second, 0), 2.0);
+        second.toggle(0);
+        QCOMPARE(qtyOf(second, 0), 0.0);
+    }
+
+    void wholeReceiptTogglesAndSkipsDoneLines()
+    {
+        RefundDialogModel model(
+            receiptOf({ { 1000, 1 }, { 1000, 2 } }, { { "cash", 3000 } }), { earlier(0, 1, "cash", 1000) }, "Бастық");
+        QVERIFY(model.data(model.index(0), RefundDialogModel::DoneRole).toBool());
+        QVERIFY(!model.wholeSelected());
+        model.whole();
+        QVERIFY(model.wholeSelected());
+        QCOMPARE(model.qtys(), (QList<double> { 0, 2 }));
+        QCOMPARE(model.totalText(), model.data(model.index(1), RefundDialogModel::AmountTextRole).toString());
+        model.whole();
+        QCOMPARE(model.qtys(), (QList<double> { 0, 0 }));
+        QVERIFY(!model.canConfirm());
+        QCOMPARE(model.approverName(), QString("Бастық"));
+    }
+
+    void overTheMethodsLimitUntilAnotherMethodIsChosen()
+    {
+        RefundDialogModel model(receiptOf({ { 1000, 5 } }, { { "cash", 2000 }, { "card", 3000 } }), {}, {});
+        QCOMPARE(model.methods(), (QStringList { "cash", "card" }));
+        QCOMPARE(model.method(), QString("cash"));
+        model.plus(0);
+        model.plus(0);
+        model.plus(0);
+        QVERIFY(model.over());
+        QCOMPARE(model.refundableWith("cash"), 2000.0);
+        QVERIFY(!model.canConfirm());
+        QVERIFY(!model.confirm());
+        model.setMethod("card");
+        QVERIFY(!model.over());
+        QVERIFY(model.canConfirm());
+
+        // Cash already returned in full: the dialog starts on card.
+        RefundDialogModel after(
+            receiptOf({ { 1000, 5 } }, { { "cash", 2000 }, { "card", 3000 } }), { earlier(0, 2, "cash", 2000) }, {});
+        QCOMPARE(after.methods(), QStringList { "card" });
+        QCOMPARE(after.method(), QString("card"));
+    }
+
+    void onePressOneRefund()
+    {
+        RefundDialogModel model(receiptOf({ { 500, 3 } }, { { "cash", 1500 } }), {}, {});
+        model.plus(0);
+        QVERIFY(model.confirm());
+        QVERIFY(model.busy());
+        QVERIFY(!model.confirm()); // a second press while recording is ignored
+        model.plus(0);
+        QCOMPARE(qtyOf(model, 0), 1.0);
+        model.failed("disk I/O error"); // the store failed: the dialog stays with the message
+        QCOMPARE(model.error(), QString("disk I/O error"));
+        QVERIFY(model.confirm());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRefundDialogModel)
+#include "tst_refunddialogmodel.moc"

@@ -1,0 +1,418 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kassa.Ui
+
+// The receipts history: a day (or every unsent receipt) on the left, the chosen receipt on the right
+// with its lines, payments, terminal lines and refunds, and the copy and refund buttons. `history` is
+// the receipt history model; it holds every rule, this only draws it.
+ModalDialog {
+    id: dialog
+
+    required property QtObject history
+    signal reprint()
+    signal send()
+
+    title: Tr.t("receipts")
+    dialogWidth: 1000
+
+    function terminalText(t) {
+        if (!t || !t.name)
+            return "";
+        let s = t.name + (t.id ? " (ID " + t.id + ")" : "") + " · " + (t.qr ? "QR" : t.cardMask ? t.cardMask : Tr.t("card"));
+        if (t.rrn)
+            s += " · RRN " + t.rrn;
+        if (t.manual && t.approvedByName)
+            s += " · " + Tr.t("rTermApproved", { name: t.approvedByName });
+        return s;
+    }
+
+    Item {
+        width: parent.width
+        height: Math.max(picker.height, headRight.height)
+        z: 10
+        DayPicker {
+            id: picker
+            objectName: "dayPicker"
+            value: dialog.history.day
+            today: dialog.history.today
+            earliest: dialog.history.earliestDay
+            marked: dialog.history.markedDays
+            flagged: dialog.history.flaggedDays
+            onChosen: function (day) { dialog.history.day = day; }
+        }
+        Row {
+            id: headRight
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            Text {
+                objectName: "dayTotal"
+                visible: !dialog.history.unsentOnly
+                anchors.verticalCenter: parent.verticalCenter
+                text: Tr.t("dayTotal", { n: dialog.history.dayCount }) + ": " + dialog.history.dayTotalText
+                color: Theme.text
+                font.pixelSize: Theme.fsLabel
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+            KButton {
+                objectName: "onlyUnsent"
+                visible: dialog.history.unsentCount > 0
+                text: Tr.t("onlyUnsent", { n: dialog.history.unsentCount })
+                highlighted: dialog.history.unsentOnly
+                onClicked: dialog.history.unsentOnly = !dialog.history.unsentOnly
+            }
+            KButton {
+                objectName: "sendPending"
+                visible: dialog.history.unsentCount > 0
+                enabled: !dialog.history.sending
+                text: dialog.history.sending ? Tr.t("sending") : Tr.t("sendPending", { n: dialog.history.unsentCount })
+                onClicked: dialog.send()
+            }
+        }
+    }
+
+    KTextField {
+        objectName: "receiptSearch"
+        width: parent.width
+        placeholderText: Tr.t("receiptSearch")
+        text: dialog.history.search
+        onTextEdited: dialog.history.search = text
+    }
+
+    Item {
+        width: parent.width
+        height: Math.max(420, dialog.height - 330)
+
+        Rectangle {
+            id: listBox
+            width: 380
+            height: parent.height
+            radius: Theme.radius
+            color: Theme.field
+            border.color: Theme.border
+            Text {
+                objectName: "noReceipts"
+                visible: list.count === 0
+                anchors.centerIn: parent
+                text: Tr.t("noReceipts")
+                color: Theme.muted
+                font.pixelSize: Theme.fsBody
+                font.family: Theme.fontFamily
+            }
+            ListView {
+                id: list
+                objectName: "receiptList"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                model: dialog.history
+                delegate: Rectangle {
+                    id: entry
+                    required property int index
+                    required property string uuid
+                    required property int receiptNo
+                    required property string status
+                    required property string totalText
+                    required property string timeText
+                    required property bool hasRefund
+                    readonly property bool selected: uuid === dialog.history.selectedUuid
+                    objectName: "receiptRow_" + index
+                    width: ListView.view.width
+                    height: 62
+                    color: selected ? Theme.brandSoft : status === "pending" ? Theme.warnSoft
+                         : status === "error" ? Theme.dangerSoft : "transparent"
+                    Rectangle {
+                        visible: entry.selected
+                        width: 3
+                        height: parent.height
+                        color: Theme.brand
+                    }
+                    Column {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
+                        anchors.right: entryTotal.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 3
+                        Row {
+                            spacing: 6
+                            Text {
+                                text: Tr.t("receiptNo", { no: entry.receiptNo })
+                                color: Theme.text
+                                font.pixelSize: Theme.fsBody
+                                font.weight: Font.DemiBold
+                                font.family: Theme.fontFamily
+                            }
+                            StatusTag { status: entry.status }
+                            StatusTag { visible: entry.hasRefund; status: "refund" }
+                        }
+                        Text {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            text: entry.timeText
+                            color: Theme.muted
+                            font.pixelSize: Theme.fsHint
+                            font.family: Theme.fontFamily
+                        }
+                    }
+                    Text {
+                        id: entryTotal
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.totalText
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.weight: Font.DemiBold
+                        font.family: Theme.fontFamily
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.rowLine
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: dialog.history.selectedUuid = entry.uuid
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: detailBox
+            anchors.left: listBox.right
+            anchors.leftMargin: 14
+            anchors.right: parent.right
+            height: parent.height
+            radius: Theme.radius
+            color: Theme.field
+            border.color: Theme.border
+            readonly property var d: dialog.history.detail
+
+            Text {
+                objectName: "selectReceipt"
+                visible: detailBox.d.uuid === undefined
+                anchors.centerIn: parent
+                text: Tr.t("selectReceipt")
+                color: Theme.muted
+                font.pixelSize: Theme.fsBody
+                font.family: Theme.fontFamily
+            }
+
+            Flickable {
+                id: detailFlick
+                visible: detailBox.d.uuid !== undefined
+                anchors.fill: parent
+                anchors.margins: 16
+                anchors.bottomMargin: actions.height + 28
+                contentHeight: detail.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                Column {
+                    id: detail
+                    width: detailFlick.width
+                    spacing: 6
+                    Row {
+                        spacing: 8
+                        Text {
+                            objectName: "detailTitle"
+                            text: Tr.t("receiptNo", { no: detailBox.d.receiptNo })
+                            color: Theme.text
+                            font.pixelSize: Theme.fsTitle
+                            font.weight: Font.DemiBold
+                            font.family: Theme.fontFamily
+                        }
+                        StatusTag { anchors.verticalCenter: parent.verticalCenter; status: detailBox.d.status || "" }
+                    }
+                    Text {
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: (detailBox.d.time || "") + " · " + Tr.t("cashierLabel", { name: detailBox.d.cashierName })
+                              + (detailBox.d.customerName ? " · " + Tr.t("clientLabel", { name: detailBox.d.customerName }) : "")
+                        color: Theme.muted
+                        font.pixelSize: Theme.fsLabel
+                        font.family: Theme.fontFamily
+                    }
+                    Text {
+                        visible: !!detailBox.d.serverError
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: Tr.t("serverError", { msg: detailBox.d.serverError })
+                        color: Theme.danger
+                        font.pixelSize: Theme.fsLabel
+                        font.family: Theme.fontFamily
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Theme.rowLine }
+                    Repeater {
+                        model: detailBox.d.lines || []
+                        delegate: Item {
+                            required property var modelData
+                            width: detail.width
+                            height: lineName.implicitHeight + 4
+                            Text {
+                                id: lineName
+                                anchors.left: parent.left
+                                anchors.right: lineSum.left
+                                anchors.rightMargin: 10
+                                elide: Text.ElideRight
+                                text: modelData.no + ". " + modelData.name + "   " + modelData.qtyPrice
+                                color: Theme.text
+                                font.pixelSize: Theme.fsLabel
+                                font.family: Theme.fontFamily
+                            }
+                            Text {
+                                id: lineSum
+                                anchors.right: parent.right
+                                text: modelData.amount
+                                color: Theme.text
+                                font.pixelSize: Theme.fsLabel
+                                font.family: Theme.fontFamily
+                            }
+                        }
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Theme.rowLine }
+                    Item {
+                        width: parent.width
+                        height: totalValue.implicitHeight
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Tr.t("total")
+                            color: Theme.muted
+                            font.pixelSize: Theme.fsLabel
+                            font.weight: Font.DemiBold
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            id: totalValue
+                            anchors.right: parent.right
+                            text: detailBox.d.total || ""
+                            color: Theme.text
+                            font.pixelSize: Theme.fsFigure
+                            font.weight: Font.Bold
+                            font.family: Theme.fontFamily
+                        }
+                    }
+                    Repeater {
+                        model: detailBox.d.payments || []
+                        delegate: Column {
+                            required property var modelData
+                            width: detail.width
+                            Item {
+                                width: parent.width
+                                height: payLabel.implicitHeight
+                                Text {
+                                    id: payLabel
+                                    text: Tr.t(modelData.method) + (modelData.tendered
+                                          ? " (" + Tr.t("tendered", { t: modelData.tendered, c: modelData.change }) + ")" : "")
+                                    color: Theme.text
+                                    font.pixelSize: Theme.fsLabel
+                                    font.family: Theme.fontFamily
+                                }
+                                Text {
+                                    anchors.right: parent.right
+                                    text: modelData.amount
+                                    color: Theme.text
+                                    font.pixelSize: Theme.fsLabel
+                                    font.family: Theme.fontFamily
+                                }
+                            }
+                            Text {
+                                visible: text !== ""
+                                width: parent.width
+                                wrapMode: Text.Wrap
+                                text: dialog.terminalText(modelData.terminal)
+                                color: Theme.muted
+                                font.pixelSize: Theme.fsHint
+                                font.family: Theme.fontFamily
+                            }
+                        }
+                    }
+                    Text {
+                        visible: (detailBox.d.refunds || []).length > 0
+                        topPadding: 8
+                        text: Tr.t("refundsOf")
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.weight: Font.DemiBold
+                        font.family: Theme.fontFamily
+                    }
+                    Repeater {
+                        model: detailBox.d.refunds || []
+                        delegate: Rectangle {
+                            required property var modelData
+                            width: detail.width
+                            height: refundColumn.implicitHeight + 12
+                            radius: 8
+                            color: Theme.dangerSoft
+                            Column {
+                                id: refundColumn
+                                anchors.left: parent.left
+                                anchors.right: refundSum.left
+                                anchors.margins: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                Row {
+                                    spacing: 6
+                                    Text {
+                                        text: Tr.t("refundNo", { no: modelData.refundNo }) + " · " + modelData.time + " · "
+                                              + Tr.t(modelData.method)
+                                              + (modelData.terminal.name ? " · " + modelData.terminal.name : "")
+                                              + (modelData.terminal.rrn ? " · RRN " + modelData.terminal.rrn : "")
+                                              + (modelData.terminal.manual ? " · " + Tr.t("trManualDone") : "")
+                                        color: Theme.text
+                                        font.pixelSize: Theme.fsHint
+                                        font.family: Theme.fontFamily
+                                    }
+                                    StatusTag { visible: modelData.status !== "synced"; status: modelData.status }
+                                }
+                                Text {
+                                    visible: modelData.error !== ""
+                                    width: parent.width
+                                    wrapMode: Text.Wrap
+                                    text: Tr.t("serverError", { msg: modelData.error })
+                                    color: Theme.danger
+                                    font.pixelSize: Theme.fsHint
+                                    font.family: Theme.fontFamily
+                                }
+                            }
+                            Text {
+                                id: refundSum
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "−" + modelData.total
+                                color: Theme.danger
+                                font.pixelSize: Theme.fsLabel
+                                font.weight: Font.DemiBold
+                                font.family: Theme.fontFamily
+                            }
+                        }
+                    }
+                }
+            }
+
+            Row {
+                id: actions
+                visible: detailBox.d.uuid !== undefined
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 14
+                spacing: 10
+                KButton {
+                    objectName: "refundButton"
+                    visible: detailBox.d.refundButton !== "hidden"
+                    role: "danger"
+                    text: (detailBox.d.refundButton === "locked" ? "🔒 " : "") + Tr.t("refund")
+                    onClicked: dialog.history.pressRefund()
+                }
+                KButton {
+                    objectName: "printCopy"
+                    role: "primary"
+                    text: Tr.t("printCopy")
+                    onClicked: dialog.reprint()
+                }
+            }
+        }
+    }
+}
