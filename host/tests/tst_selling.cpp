@@ -6,12 +6,15 @@
 #include "cardstate.h"
 #include "cartmodel.h"
 #include "demobackend.h"
+#include "escposdecoder.h"
 #include "heldlistmodel.h"
 #include "host.h"
 #include "interface.h"
 #include "mainwindow.h"
 #include "outbox.h"
 #include "paymentmodel.h"
+#include "receipthistorymodel.h"
+#include "refunddialogmodel.h"
 #include "salescreenmodel.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
@@ -230,6 +233,70 @@ private Q_SLOTS:
         QTRY_COMPARE(jobs.size(), 2);
         QTRY_VERIFY(jobs[1].contains(QByteArray("\x1D\x76\x30", 3))); // a raster image follows the kick
         QCOMPARE(jobs[0], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7));
+    }
+
+    // F8 opens today's receipts; the owner refunds one in cash: the drawer opens, the refund receipt
+    // prints (decoded back from the printer's bytes), and the demo server takes the refund.
+    void refundFromTheHistoryReachesPrinterAndServer()
+    {
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost));
+        QList<QByteArray> jobs;
+        connect(&printer, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = printer.nextPendingConnection();
+            jobs.append(QByteArray());
+            const qsizetype job = jobs.size() - 1;
+            connect(socket, &QTcpSocket::readyRead, this, [&jobs, socket, job] { jobs[job] += socket->readAll(); });
+        });
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-owner");
+        QVERIFY(sale);
+        AppSettings settings = host->root()->settings();
+        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.serverPort() } };
+        host->root()->onSaveSettings(settings);
+        QWindow *window = host->window();
+
+        scan(*host, codeOf(*sale, 7));
+        scan(*host, codeOf(*sale, 7));
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(jobs.size(), 2);
+
+        QTest::keyClick(window, Qt::Key_F8);
+        QTRY_COMPARE(sale->dialog(), QString("receipts"));
+        ReceiptHistoryModel *history = sale->history();
+        QVERIFY(history);
+        QTRY_VERIFY(history->dayCount() >= 1);
+        history->select(history->shown().first().uuid);
+        QVERIFY(history->canRefund());
+        snapshot(host->window(), "history");
+        history->pressRefund();
+        QTRY_COMPARE(sale->dialog(), QString("refund"));
+        RefundDialogModel *refund = sale->refundDialog();
+        QVERIFY(refund);
+        refund->whole();
+        refund->setMethod("cash");
+        QVERIFY(refund->canConfirm());
+        snapshot(host->window(), "refund");
+        sale->confirmRefund();
+        QTRY_COMPARE(sale->dialog(), QString());
+
+        QTRY_COMPARE(jobs.size(), 4);
+        QTRY_VERIFY(jobs[3].contains(QByteArray("\x1D\x76\x30", 3)));
+        QCOMPARE(jobs[2], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7)); // the drawer opens for cash
+        const PrintedJob printed = decodeEscPos(jobs[3]);
+        QVERIFY(!printed.image.isNull());
+        if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
+            printed.image.save(dir + "/refund-receipt.png");
+
+        const QJsonArray refunds = host->root()->store()->loadRefunds();
+        QCOMPARE(refunds.size(), 1);
+        QCOMPARE(refunds.at(0).toObject().value("refundNo").toInt(), 1);
+        host->root()->onSync();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            host->root()->store()->loadRefunds().at(0).toObject().value("status").toString(), QString("synced"), 10000);
     }
 
     void heldSaleOutlivesTheProgram()

@@ -51,7 +51,7 @@ Item {
         }
         KButton {
             objectName: "currentDay"
-            text: "📅  " + (picker.value === picker.today ? Tr.t("today") + ", " : "") + picker.shortDate(picker.value)
+            text: (picker.value === picker.today ? Tr.t("today") + ", " : "") + picker.shortDate(picker.value)
             highlighted: picker.calendarOpen
             onClicked: {
                 picker.shownMonth = picker.toDate(picker.value);

@@ -40,21 +40,29 @@ ModalDialog {
             flagged: dialog.history.flaggedDays
             onChosen: function (day) { dialog.history.day = day; }
         }
+        Text {
+            objectName: "dayTotal"
+            visible: !dialog.history.unsentOnly
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: Tr.t("dayTotal", { n: dialog.history.dayCount }) + ": " + dialog.history.dayTotalText
+            color: Theme.text
+            font.pixelSize: Theme.fsLabel
+            font.weight: Font.DemiBold
+            font.family: Theme.fontFamily
+        }
+    }
+
+    // The search, and the unsent filter with its send button beside it: one row each, so nothing in
+    // either row has to squeeze past the calendar button in Kazakh.
+    Item {
+        width: parent.width
+        height: Math.max(searchField.implicitHeight, headRight.height)
         Row {
             id: headRight
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
-            Text {
-                objectName: "dayTotal"
-                visible: !dialog.history.unsentOnly
-                anchors.verticalCenter: parent.verticalCenter
-                text: Tr.t("dayTotal", { n: dialog.history.dayCount }) + ": " + dialog.history.dayTotalText
-                color: Theme.text
-                font.pixelSize: Theme.fsLabel
-                font.weight: Font.DemiBold
-                font.family: Theme.fontFamily
-            }
             KButton {
                 objectName: "onlyUnsent"
                 visible: dialog.history.unsentCount > 0
@@ -70,14 +78,17 @@ ModalDialog {
                 onClicked: dialog.send()
             }
         }
-    }
-
-    KTextField {
-        objectName: "receiptSearch"
-        width: parent.width
-        placeholderText: Tr.t("receiptSearch")
-        text: dialog.history.search
-        onTextEdited: dialog.history.search = text
+        KTextField {
+            id: searchField
+            objectName: "receiptSearch"
+            anchors.left: parent.left
+            anchors.right: headRight.width > 0 ? headRight.left : parent.right
+            anchors.rightMargin: headRight.width > 0 ? 10 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            placeholderText: Tr.t("receiptSearch")
+            text: dialog.history.search
+            onTextEdited: dialog.history.search = text
+        }
     }
 
     Item {
