@@ -22,7 +22,7 @@ SalePrinting::SalePrinting(ApplicationRoot &root, DeviceCommands &devices)
 
 void SalePrinting::afterSale(const QJsonObject &receipt, const QJsonObject &cashier)
 {
-    run(receipt, cashier);
+    printReceipt(receipt, cashier, false);
 }
 
 void SalePrinting::copy(const QJsonObject &receipt, const QJsonObject &cashier)
@@ -31,12 +31,40 @@ void SalePrinting::copy(const QJsonObject &receipt, const QJsonObject &cashier)
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("noPrinter"), {});
         return;
     }
-    run(receipt, cashier, true);
+    printReceipt(receipt, cashier, true);
 }
 
 void SalePrinting::afterRefund(const QJsonObject &refund, const QJsonObject &cashier)
 {
-    runRefund(refund, cashier);
+    // The refund receipt prints whatever the automatic-print setting says: the customer signs it.
+    const QJsonObject boot = bootFor(cashier);
+    const AppSettings settings = m_root.settings();
+    const QString lang = m_root.language()->lang();
+    print(refund.value(QLatin1String("method")).toString() == QLatin1String("cash"), [refund, boot, settings, lang] {
+        return refundReceiptBytes(refund, ReceiptShopInfo::fromBootstrap(boot), settings, lang);
+    });
+}
+
+void SalePrinting::printReceipt(const QJsonObject &receipt, const QJsonObject &cashier, bool copy)
+{
+    bool cash = false;
+    for (const QJsonValue &payment : receipt.value(QLatin1String("payments")).toArray()) {
+        cash = cash
+            || (payment[QLatin1String("method")].toString() == QLatin1String("cash")
+                && payment[QLatin1String("amount")].toDouble() > 0);
+    }
+    const AppSettings settings = m_root.settings();
+    std::function<QByteArray()> render;
+    if (settings.autoPrint || copy) {
+        const QJsonObject boot = bootFor(cashier);
+        const QString lang = m_root.language()->lang();
+        const QString link
+            = m_root.publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
+        render = [receipt, boot, settings, lang, link, copy] {
+            return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, copy);
+        };
+    }
+    print(cash && !copy, std::move(render));
 }
 
 QJsonObject SalePrinting::bootFor(const QJsonObject &cashier) const
@@ -57,78 +85,33 @@ QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByte
     co_return result.error;
 }
 
-QCoro::Task<void> SalePrinting::run(QJsonObject receipt, QJsonObject cashier, bool copy)
+QCoro::Task<void> SalePrinting::print(bool kick, std::function<QByteArray()> render)
 {
     QPointer<SalePrinting> self(this);
-    const AppSettings settings = m_root.settings();
-    if (settings.printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
+    const QJsonObject printer = m_root.settings().printer;
+    if (printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
         co_return; // no printer: nothing to open, nothing to print, nothing to say
     const auto failed = [this](const QString &message) {
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("printFailed"), { { QStringLiteral("msg"), message } });
     };
-
-    bool cash = false;
-    for (const QJsonValue &payment : receipt.value(QLatin1String("payments")).toArray()) {
-        cash = cash
-            || (payment[QLatin1String("method")].toString() == QLatin1String("cash")
-                && payment[QLatin1String("amount")].toDouble() > 0);
-    }
     // Every awaited call is made into a named task first: g++ 12 destroys temporaries inside a
     // co_await expression twice.
-    if (cash && !copy) {
-        QCoro::Task<std::optional<QString>> kick = send(settings.printer, drawerKickBytes());
-        const std::optional<QString> error = co_await std::move(kick);
+    if (kick) {
+        QCoro::Task<std::optional<QString>> kicking = send(printer, drawerKickBytes());
+        const std::optional<QString> error = co_await std::move(kicking);
         if (!self)
             co_return;
         if (error)
             failed(*error);
     }
-    if (!settings.autoPrint && !copy)
+    if (!render)
         co_return;
-
-    const QJsonObject boot = bootFor(cashier);
-    const QString lang = m_root.language()->lang();
-    const QString link
-        = m_root.publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
     // Laying out and rasterising a receipt takes longer than a frame: off the event thread.
-    QFuture<QByteArray> rendering = QtConcurrent::run([receipt, boot, settings, lang, link, copy] {
-        return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, copy);
-    });
+    QFuture<QByteArray> rendering = QtConcurrent::run(std::move(render));
     const QByteArray bytes = co_await rendering;
     if (!self)
         co_return;
-    QCoro::Task<std::optional<QString>> printing = send(settings.printer, bytes);
-    const std::optional<QString> error = co_await std::move(printing);
-    if (self && error)
-        failed(*error);
-}
-
-QCoro::Task<void> SalePrinting::runRefund(QJsonObject refund, QJsonObject cashier)
-{
-    QPointer<SalePrinting> self(this);
-    const AppSettings settings = m_root.settings();
-    if (settings.printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
-        co_return;
-    const auto failed = [this](const QString &message) {
-        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("printFailed"), { { QStringLiteral("msg"), message } });
-    };
-    if (refund.value(QLatin1String("method")).toString() == QLatin1String("cash")) {
-        QCoro::Task<std::optional<QString>> kick = send(settings.printer, drawerKickBytes());
-        const std::optional<QString> error = co_await std::move(kick);
-        if (!self)
-            co_return;
-        if (error)
-            failed(*error);
-    }
-    const QJsonObject boot = bootFor(cashier);
-    const QString lang = m_root.language()->lang();
-    QFuture<QByteArray> rendering = QtConcurrent::run([refund, boot, settings, lang] {
-        return refundReceiptBytes(refund, ReceiptShopInfo::fromBootstrap(boot), settings, lang);
-    });
-    const QByteArray bytes = co_await rendering;
-    if (!self)
-        co_return;
-    QCoro::Task<std::optional<QString>> printing = send(settings.printer, bytes);
+    QCoro::Task<std::optional<QString>> printing = send(printer, bytes);
     const std::optional<QString> error = co_await std::move(printing);
     if (self && error)
         failed(*error);

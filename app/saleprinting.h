@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -34,8 +35,10 @@ Q_SIGNALS:
     void toast(const QString &kind, const QString &key, const QVariantMap &params);
 
 private:
-    QCoro::Task<void> run(QJsonObject receipt, QJsonObject cashier, bool copy = false);
-    QCoro::Task<void> runRefund(QJsonObject refund, QJsonObject cashier);
+    void printReceipt(const QJsonObject &receipt, const QJsonObject &cashier, bool copy);
+    // The drawer kick when asked, then the document drawn off the event thread (none when `render` is
+    // empty); a failure of either shows printFailed. Nothing at all without a printer.
+    QCoro::Task<void> print(bool kick, std::function<QByteArray()> render);
     [[nodiscard]] QJsonObject bootFor(const QJsonObject &cashier) const;
     // The printer's own message on failure.
     QCoro::Task<std::optional<QString>> send(QJsonObject target, QByteArray bytes);

@@ -45,6 +45,23 @@ void snapshot(QQuickWindow *window, const QString &name)
     QTest::qWait(350); // let the entrance animations finish
     window->grabWindow().save(dir + "/" + name + ".png");
 }
+
+// A printer on a loopback port: everything each connection sends, in order.
+struct LoopbackPrinter {
+    QTcpServer server;
+    QList<QByteArray> jobs;
+    LoopbackPrinter()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            jobs.append(QByteArray());
+            const qsizetype job = jobs.size() - 1;
+            QObject::connect(
+                socket, &QTcpSocket::readyRead, socket, [this, socket, job] { jobs[job] += socket->readAll(); });
+        });
+    }
+};
 } // namespace
 
 class TestSelling : public QObject {
@@ -208,21 +225,14 @@ private Q_SLOTS:
 
     void configuredPrinterGetsTheDrawerKickAndTheReceipt()
     {
-        // A printer on the loopback port: everything each connection sends, in order.
-        QTcpServer printer;
-        QVERIFY(printer.listen(QHostAddress::LocalHost));
-        QList<QByteArray> jobs;
-        connect(&printer, &QTcpServer::newConnection, this, [&] {
-            QTcpSocket *socket = printer.nextPendingConnection();
-            jobs.append(QByteArray());
-            const qsizetype job = jobs.size() - 1;
-            connect(socket, &QTcpSocket::readyRead, this, [&jobs, socket, job] { jobs[job] += socket->readAll(); });
-        });
+        LoopbackPrinter printer;
+        QVERIFY(printer.server.isListening());
+        QList<QByteArray> &jobs = printer.jobs;
         auto host = startTill();
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         AppSettings settings = host->root()->settings();
-        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.serverPort() } };
+        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.server.serverPort() } };
         host->root()->onSaveSettings(settings);
 
         scan(*host, codeOf(*sale, 7));
@@ -239,20 +249,14 @@ private Q_SLOTS:
     // prints (decoded back from the printer's bytes), and the demo server takes the refund.
     void refundFromTheHistoryReachesPrinterAndServer()
     {
-        QTcpServer printer;
-        QVERIFY(printer.listen(QHostAddress::LocalHost));
-        QList<QByteArray> jobs;
-        connect(&printer, &QTcpServer::newConnection, this, [&] {
-            QTcpSocket *socket = printer.nextPendingConnection();
-            jobs.append(QByteArray());
-            const qsizetype job = jobs.size() - 1;
-            connect(socket, &QTcpSocket::readyRead, this, [&jobs, socket, job] { jobs[job] += socket->readAll(); });
-        });
+        LoopbackPrinter printer;
+        QVERIFY(printer.server.isListening());
+        QList<QByteArray> &jobs = printer.jobs;
         auto host = startTill();
         SaleScreenModel *sale = logIn(*host, "demo-owner");
         QVERIFY(sale);
         AppSettings settings = host->root()->settings();
-        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.serverPort() } };
+        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.server.serverPort() } };
         host->root()->onSaveSettings(settings);
         QWindow *window = host->window();
 
