@@ -73,6 +73,9 @@ CatalogItem itemOf(const simdjson::dom::object &object)
 
 std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json)
 {
+    // Nothing to read is no catalog; the parser would copy from a null pointer.
+    if (json.isEmpty())
+        return std::nullopt;
     // One parser per thread: its buffers are sized for the last catalog and reused by the next.
     thread_local simdjson::dom::parser parser;
     element document;
