@@ -351,6 +351,7 @@ private Q_SLOTS:
         auto host = startTill();
         AppSettings keys = host->root()->settings();
         keys.touch = false; // a physical keyboard: the results show under the field as one types
+        keys.theme = "dark";
         host->root()->onSaveSettings(keys);
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
@@ -368,6 +369,7 @@ private Q_SLOTS:
         QCOMPARE(sale->cart().count(), linesBefore + 1);
         QCOMPARE(sale->cart().lines().back().name, second);
         QCOMPARE(sale->searchText(), QString());
+        snapshot(host->window(), "sale-dark");
 
         // Escape drops the highlight before the text; typing drops it too, so a scan is a code.
         sale->setSearchText(sale->session().index.items()[7].name.section(' ', 0, 0));
