@@ -10,7 +10,8 @@ Rectangle {
     required property Item screen
 
     visible: screen.sale !== null && screen.sale.demo
-    height: visible ? 48 : 0
+    // The counts wrap to a second line rather than lose their end.
+    height: visible ? Math.max(48, demoText.implicitHeight + 12) : 0
     color: Theme.warnSoft
 
     Row {
@@ -38,14 +39,16 @@ Rectangle {
             }
         }
         Text {
+            id: demoText
+            objectName: "demoText"
+            width: parent.width - demoTagBox.width - parent.spacing
             anchors.verticalCenter: parent.verticalCenter
+            wrapMode: Text.Wrap
             text: screen.sale ? Tr.t("demoCatalog", { n: screen.sale.itemCountText }) + " · "
                                 + Tr.t("demoQuick", { f: screen.sale.quickSectionCount, n: screen.sale.quickItemRefs }) : ""
             color: Theme.warnText
             font.pixelSize: Theme.fsLabel
             font.family: Theme.fontFamily
-            width: parent.width - demoTagBox.width - parent.spacing
-            elide: Text.ElideRight
         }
     }
     Row {
