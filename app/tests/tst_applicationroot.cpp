@@ -10,12 +10,13 @@
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "testsupport/readonlystore.h"
 #include "time/clock.h"
 
 #include <QJsonDocument>
 #include <QMutex>
-#include <QSemaphore>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,6 +26,7 @@
 #include <variant>
 
 using namespace kassa;
+using kassa::test::ReadOnlyStore;
 
 namespace {
 
@@ -123,18 +125,6 @@ template <typename T> T finish(QCoro::Task<T> task)
 const QJsonObject kAigul { { "id", "7" }, { "name", "Айгүл" },
     { "permissions", QJsonObject { { "posRefund", true } } } };
 const QJsonObject kBoss { { "id", "1" }, { "name", "Бастық" }, { "isOwner", true } };
-
-// While alive, every open store connection of this process refuses writes, as a full or failing
-// disk would.
-struct ReadOnlyStore {
-    ReadOnlyStore() { set(true); }
-    ~ReadOnlyStore() { set(false); }
-    static void set(bool on)
-    {
-        for (const QString &name : QSqlDatabase::connectionNames())
-            QSqlQuery(QSqlDatabase::database(name)).exec(QStringLiteral("PRAGMA query_only=") + (on ? "ON" : "OFF"));
-    }
-};
 
 } // namespace
 

@@ -5,13 +5,12 @@
 #include "escposdecoder.h"
 #include "settingsfixture.h"
 #include "settingsform.h"
+#include "testsupport/readonlystore.h"
 #include "time/timestamps.h"
 #include "virtualprinter.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace kassa;
@@ -233,14 +232,10 @@ private Q_SLOTS:
         OpenForm open(kOwner, { { "lang", "ru" } });
         QSignalSpy closed(&open.form, &SettingsForm::closeRequested);
         open.form.setTheme("dark");
-        // A full or failing disk: every write of the store is refused.
-        const auto readOnly = [](bool on) {
-            for (const QString &name : QSqlDatabase::connectionNames())
-                QSqlQuery(QSqlDatabase::database(name)).exec(QString("PRAGMA query_only=") + (on ? "ON" : "OFF"));
-        };
-        readOnly(true);
-        open.form.save();
-        readOnly(false);
+        {
+            const test::ReadOnlyStore fullDisk;
+            open.form.save();
+        }
         QCOMPARE(open.toasts.size(), 1);
         QCOMPARE(open.toasts.first().kind, QString("error"));
         QVERIFY(open.toasts.first().text.startsWith("Не сохранено: "));

@@ -3,6 +3,7 @@
 #include "heldlistmodel.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "testsupport/readonlystore.h"
 #include "time/clock.h"
 
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace kassa;
+using kassa::test::ReadOnlyStore;
 
 Q_DECLARE_METATYPE(kassa::HeldSale)
 
@@ -26,18 +28,6 @@ QList<CartLine> fiveLines()
             1.5, i == 3 });
     return lines;
 }
-
-// While alive, every open store connection of this process refuses writes, as a full or failing
-// disk would.
-struct ReadOnlyStore {
-    ReadOnlyStore() { set(true); }
-    ~ReadOnlyStore() { set(false); }
-    static void set(bool on)
-    {
-        for (const QString &name : QSqlDatabase::connectionNames())
-            QSqlQuery(QSqlDatabase::database(name)).exec(QStringLiteral("PRAGMA query_only=") + (on ? "ON" : "OFF"));
-    }
-};
 
 } // namespace
 
