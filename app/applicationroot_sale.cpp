@@ -99,6 +99,9 @@ void ApplicationRoot::updateSaleScreen()
         session.syncNow = [this]() -> QCoro::Task<void> { return onSync(); };
         session.printCopy
             = [this](const QJsonObject &receipt) { m_printing->copy(receipt, m_cashier.value_or(QJsonObject())); };
+        session.receiptPaper = [this](const QJsonObject &record, bool refund) {
+            return m_printing->paper(record, refund, m_cashier.value_or(QJsonObject()));
+        };
         m_cardsSeen = m_cards;
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);

@@ -58,13 +58,28 @@ void SalePrinting::printReceipt(const QJsonObject &receipt, const QJsonObject &c
     if (settings.autoPrint || copy) {
         const QJsonObject boot = bootFor(cashier);
         const QString lang = m_root.language()->lang();
-        const QString link
-            = m_root.publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
+        const QString link = linkOf(receipt);
         render = [receipt, boot, settings, lang, link, copy] {
             return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, copy);
         };
     }
     print(cash && !copy, std::move(render));
+}
+
+QImage SalePrinting::paper(const QJsonObject &record, bool refund, const QJsonObject &cashier) const
+{
+    const ReceiptShopInfo shop = ReceiptShopInfo::fromBootstrap(bootFor(cashier));
+    const AppSettings settings = m_root.settings();
+    const QString lang = m_root.language()->lang();
+    // Drawn and thresholded the way toPrinterBytes does it: the dots the paper gets.
+    return printedImage((refund ? layoutRefundReceipt(record, shop, settings, lang)
+                                : layoutSaleReceipt(record, shop, settings, lang, linkOf(record), false))
+                            .render(QImage::Format_Grayscale8));
+}
+
+QString SalePrinting::linkOf(const QJsonObject &receipt) const
+{
+    return m_root.publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
 }
 
 QJsonObject SalePrinting::bootFor(const QJsonObject &cashier) const

@@ -5,6 +5,7 @@
 // the next sale. It belongs to the root, not to a screen, so a logout straight after the sale does not
 // drop the receipt; a failure is reported and never touches the stored receipt.
 
+#include <QImage>
 #include <QJsonObject>
 #include <QObject>
 #include <QVariantMap>
@@ -30,6 +31,9 @@ public:
     // A copy of a stored receipt from the receipts history, marked as a copy; "noPrinter" without one.
     void copy(const QJsonObject &receipt, const QJsonObject &cashier);
     void afterRefund(const QJsonObject &refund, const QJsonObject &cashier);
+    // The original receipt (or the refund receipt) exactly as the printer would get it, for the
+    // screen; drawn at the set paper width whether or not a printer is set.
+    [[nodiscard]] QImage paper(const QJsonObject &record, bool refund, const QJsonObject &cashier) const;
 
 Q_SIGNALS:
     void toast(const QString &kind, const QString &key, const QVariantMap &params);
@@ -40,6 +44,8 @@ private:
     // empty); a failure of either shows printFailed. Nothing at all without a printer.
     QCoro::Task<void> print(bool kick, std::function<QByteArray()> render);
     [[nodiscard]] QJsonObject bootFor(const QJsonObject &cashier) const;
+    // What the receipt's QR code opens.
+    [[nodiscard]] QString linkOf(const QJsonObject &receipt) const;
     // The printer's own message on failure.
     QCoro::Task<std::optional<QString>> send(QJsonObject target, QByteArray bytes);
 

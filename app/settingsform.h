@@ -47,6 +47,7 @@ class SettingsForm : public QObject {
 
     Q_PROPERTY(QStringList systemPrinters READ systemPrinters NOTIFY systemPrintersChanged)
     Q_PROPERTY(QImage preview READ preview NOTIFY previewChanged)
+    Q_PROPERTY(QSize previewSize READ previewSize NOTIFY previewChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool canTestPrint READ canTestPrint NOTIFY canTestPrintChanged)
     Q_PROPERTY(bool unlinkConfirm READ unlinkConfirm NOTIFY unlinkConfirmChanged)
@@ -108,6 +109,7 @@ public:
 
     [[nodiscard]] QStringList systemPrinters() const { return m_systemPrinters; }
     [[nodiscard]] QImage preview() const { return m_preview; }
+    [[nodiscard]] QSize previewSize() const { return m_preview.size(); }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool canTestPrint() const;
     [[nodiscard]] bool unlinkConfirm() const { return m_unlinkConfirm; }

@@ -242,6 +242,8 @@ void ReceiptHistoryModel::select(const QString &uuid)
     }
     buildDetail();
     Q_EMIT selectionChanged();
+    if (m_paperShown)
+        showPaper();
 }
 
 void ReceiptHistoryModel::buildDetail()
@@ -285,6 +287,33 @@ void ReceiptHistoryModel::buildDetail()
         { QStringLiteral("serverError"), r.error }, { QStringLiteral("total"), formatMoney(r.total) },
         { QStringLiteral("lines"), lines }, { QStringLiteral("payments"), payments },
         { QStringLiteral("refunds"), refunds }, { QStringLiteral("refundButton"), refundButton } };
+}
+
+void ReceiptHistoryModel::showPaper(int refund)
+{
+    if (!m_selected || !m_paperSource) {
+        hidePaper();
+        return;
+    }
+    if (refund >= 0) {
+        const QList<Refund> own = refundsOf(m_refunds, m_selected->uuid);
+        if (refund >= own.size())
+            return;
+        m_paper = m_paperSource(own.at(refund).toJson(), true);
+    } else {
+        m_paper = m_paperSource(m_selected->toJson(), false);
+    }
+    m_paperShown = true;
+    Q_EMIT paperChanged();
+}
+
+void ReceiptHistoryModel::hidePaper()
+{
+    if (!m_paperShown)
+        return;
+    m_paperShown = false;
+    m_paper = QImage();
+    Q_EMIT paperChanged();
 }
 
 void ReceiptHistoryModel::pressRefund()

@@ -12,8 +12,10 @@
 
 #include <QAbstractListModel>
 #include <QDate>
+#include <QImage>
 #include <QSet>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace kassa {
@@ -37,6 +39,10 @@ class ReceiptHistoryModel : public QAbstractListModel {
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY selectionChanged)
     Q_PROPERTY(bool canRefund READ canRefund CONSTANT)
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    // The selected receipt (or one of its refunds) as it prints, when asked for.
+    Q_PROPERTY(bool paperShown READ paperShown NOTIFY paperChanged)
+    Q_PROPERTY(QImage paper READ paper NOTIFY paperChanged)
+    Q_PROPERTY(QSize paperSize READ paperSize NOTIFY paperChanged)
 
 public:
     enum Role {
@@ -80,6 +86,16 @@ public:
     [[nodiscard]] const QList<ReceiptSummary> &shown() const { return m_shown; }
     // The selected receipt whole, for reprinting and refunding.
     [[nodiscard]] std::optional<Receipt> selectedReceipt() const { return m_selected; }
+    // Draws a stored record (a sale receipt, or a refund when `refund`) the way the printer gets it.
+    using PaperSource = std::function<QImage(const QJsonObject &record, bool refund)>;
+    void setPaperSource(PaperSource source) { m_paperSource = std::move(source); }
+    [[nodiscard]] bool paperShown() const { return m_paperShown; }
+    [[nodiscard]] QImage paper() const { return m_paper; }
+    [[nodiscard]] QSize paperSize() const { return m_paper.size(); }
+    // refund: the index in the selected receipt's refunds, -1 for the receipt itself. While shown,
+    // selecting another receipt shows that one's paper.
+    Q_INVOKABLE void showPaper(int refund = -1);
+    Q_INVOKABLE void hidePaper();
 
     // Reads the unsent list, the marks, the refunds and the base list again; a store that cannot be
     // read shows an empty history and says why through storeFailed.
@@ -93,6 +109,7 @@ Q_SIGNALS:
     void listChanged();
     void selectionChanged();
     void sendingChanged();
+    void paperChanged();
     void refundRequested(const QJsonObject &receipt);
     void toast(const QString &kind, const QString &key, const QVariantMap &params = {});
     void storeFailed(const QString &message);
@@ -121,6 +138,9 @@ private:
     QStringList m_flagged;
     std::optional<Receipt> m_selected;
     QVariantMap m_detail;
+    PaperSource m_paperSource;
+    bool m_paperShown = false;
+    QImage m_paper;
 };
 
 } // namespace kassa

@@ -73,7 +73,7 @@ QHash<int, QByteArray> RefundDialogModel::roleNames() const
 
 void RefundDialogModel::setMethod(const QString &method)
 {
-    if (method == m_method || !m_methods.contains(method) || m_busy)
+    if (method == m_method || !m_methods.contains(method) || m_busy || !m_stage.isEmpty())
         return;
     m_method = method;
     Q_EMIT changed();
@@ -127,7 +127,7 @@ bool RefundDialogModel::wholeSelected() const
 
 void RefundDialogModel::setQty(int row, double qty)
 {
-    if (row < 0 || row >= m_qty.size() || m_busy)
+    if (row < 0 || row >= m_qty.size() || m_busy || !m_stage.isEmpty())
         return;
     const double value = std::clamp(roundMoney(qty), 0.0, m_remaining.at(row));
     if (value == m_qty.at(row))
@@ -157,7 +157,7 @@ void RefundDialogModel::toggle(int row)
 
 void RefundDialogModel::whole()
 {
-    if (m_busy)
+    if (m_busy || !m_stage.isEmpty())
         return;
     const bool clear = wholeSelected();
     beginResetModel();
@@ -167,14 +167,68 @@ void RefundDialogModel::whole()
     Q_EMIT changed();
 }
 
+QJsonObject RefundDialogModel::cardTerminal() const
+{
+    for (const Payment &payment : m_receipt.payments) {
+        if (payment.method == QLatin1String("card"))
+            return payment.terminal.toObject();
+    }
+    return {};
+}
+
+QString RefundDialogModel::terminalName() const
+{
+    return cardTerminal().value(QLatin1String("terminalName")).toString();
+}
+
+QString RefundDialogModel::terminalHow() const
+{
+    const QJsonObject terminal = cardTerminal();
+    return terminal.value(QLatin1String("method")).toString() == QLatin1String("qr")
+        ? QStringLiteral("QR")
+        : terminal.value(QLatin1String("cardMask")).toString();
+}
+
+QString RefundDialogModel::terminalTx() const
+{
+    return cardTerminal().value(QLatin1String("txId")).toString();
+}
+
 std::optional<RefundRequest> RefundDialogModel::confirm()
 {
     if (!canConfirm())
         return std::nullopt;
+    const QJsonObject terminal = cardTerminal();
+    QJsonValue result;
+    if (m_method == QLatin1String("card") && !terminal.isEmpty()) {
+        if (m_stage.isEmpty()) {
+            // No terminal of this till is linked to take the refund: it is returned on the terminal
+            // by hand, and nothing is recorded until the cashier says so.
+            m_stage = QStringLiteral("manual");
+            Q_EMIT changed();
+            return std::nullopt;
+        }
+        QJsonObject manual;
+        for (const auto key : { QLatin1String("provider"), QLatin1String("terminalName"), QLatin1String("terminalId"),
+                 QLatin1String("method") }) {
+            if (terminal.contains(key))
+                manual.insert(key, terminal.value(key));
+        }
+        manual.insert(QStringLiteral("manual"), true);
+        result = manual;
+    }
     m_busy = true;
     m_error.clear();
     Q_EMIT changed();
-    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), {} };
+    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), result };
+}
+
+void RefundDialogModel::back()
+{
+    if (m_busy || m_stage.isEmpty())
+        return;
+    m_stage.clear();
+    Q_EMIT changed();
 }
 
 void RefundDialogModel::failed(const QString &message)

@@ -7,6 +7,7 @@
 #include "refund.h"
 
 #include <QAbstractListModel>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace kassa {
@@ -25,6 +26,12 @@ class RefundDialogModel : public QAbstractListModel {
     Q_PROPERTY(bool wholeSelected READ wholeSelected NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // "" while choosing; "manual" while a card refund of a terminal payment waits for the cashier to
+    // return the money on the terminal by hand (no terminal of this till can do it).
+    Q_PROPERTY(QString stage READ stage NOTIFY changed)
+    Q_PROPERTY(QString terminalName READ terminalName CONSTANT)
+    Q_PROPERTY(QString terminalHow READ terminalHow CONSTANT)
+    Q_PROPERTY(QString terminalTx READ terminalTx CONSTANT)
 
 public:
     enum Role {
@@ -63,6 +70,13 @@ public:
     [[nodiscard]] bool wholeSelected() const;
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString stage() const { return m_stage; }
+    // The refunded card payment's terminal result; undefined when it went without a terminal.
+    [[nodiscard]] QJsonObject cardTerminal() const;
+    [[nodiscard]] QString terminalName() const;
+    // "QR" for a QR payment, else the card mask (empty when none: the screen says "card").
+    [[nodiscard]] QString terminalHow() const;
+    [[nodiscard]] QString terminalTx() const;
     [[nodiscard]] const Receipt &receipt() const { return m_receipt; }
     [[nodiscard]] QList<double> qtys() const { return m_qty; }
     [[nodiscard]] double refundableWith(const QString &method) const;
@@ -73,8 +87,12 @@ public:
     Q_INVOKABLE void toggle(int row);
     Q_INVOKABLE void whole();
     // The confirm press: the request when something can be refunded and no refund is being recorded
-    // (the dialog is busy from then on until finished() or failed()).
+    // (the dialog is busy from then on until finished() or failed()). A card refund of a payment made
+    // through a terminal first goes to the "manual" stage; the press there (the money was returned on
+    // the terminal by hand) gives the request with a manual terminal result.
     [[nodiscard]] std::optional<RefundRequest> confirm();
+    // Back from the manual stage to the choice, everything as it was.
+    Q_INVOKABLE void back();
     Q_INVOKABLE void failed(const QString &message);
     // The refund was recorded: the dialog may close.
     void finished();
@@ -95,6 +113,7 @@ private:
     QString m_method;
     bool m_busy = false;
     QString m_error;
+    QString m_stage;
 };
 
 } // namespace kassa

@@ -412,6 +412,7 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
                    .toBool();
         m_history = new ReceiptHistoryModel(
             m_session.store, m_clock, data.value(QStringLiteral("unsentFirst")).toBool(), canRefund, this);
+        m_history->setPaperSource(m_session.receiptPaper);
         connect(m_history, &ReceiptHistoryModel::toast, this,
             [this](const QString &kind, const QString &key, const QVariantMap &params) {
                 Q_EMIT toast(kind, key, params);

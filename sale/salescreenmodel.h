@@ -13,6 +13,7 @@
 #include "receipt.h"
 #include "refund.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -62,6 +63,8 @@ struct SaleSession {
     std::function<QCoro::Task<void>()> syncNow;
     // Prints a copy of a stored receipt (or says there is no printer).
     std::function<void(const QJsonObject &receipt)> printCopy;
+    // A stored receipt or refund drawn as the printer gets it, for the history's paper view.
+    std::function<QImage(const QJsonObject &record, bool refund)> receiptPaper;
 };
 
 class SaleScreenModel : public QObject {

@@ -280,7 +280,7 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), QString("refund"));
         RefundDialogModel *refund = sale->refundDialog();
         QVERIFY(refund);
-        refund->whole();
+        refund->plus(0); // one of the two goes back
         refund->setMethod("cash");
         QVERIFY(refund->canConfirm());
         snapshot(host->window(), "refund");
@@ -298,6 +298,46 @@ private Q_SLOTS:
         const QJsonArray refunds = host->root()->store()->loadRefunds();
         QCOMPARE(refunds.size(), 1);
         QCOMPARE(refunds.at(0).toObject().value("refundNo").toInt(), 1);
+
+        // The history shows the refund receipt dot for dot as the printer got it.
+        QTest::keyClick(window, Qt::Key_F8);
+        QTRY_COMPARE(sale->dialog(), QString("receipts"));
+        history = sale->history();
+        QTRY_VERIFY(history->dayCount() >= 1);
+        history->select(history->shown().first().uuid);
+        history->showPaper(0);
+        QVERIFY(history->paperShown());
+        const QImage paper = history->paper();
+        QCOMPARE(paper.width(), printed.image.width());
+        QVERIFY(paper.height() <= printed.image.height()); // bands round the height up
+        int differing = 0;
+        for (int y = 0; y < paper.height(); ++y) {
+            for (int x = 0; x < paper.width(); ++x)
+                differing += (qGray(paper.pixel(x, y)) < 128) != (qGray(printed.image.pixel(x, y)) < 128);
+        }
+        QCOMPARE(differing, 0);
+        snapshot(host->window(), "history-paper");
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), QString());
+
+        // The other theme and language: the history, and the second refund seeing the first.
+        AppSettings darkRu = host->root()->settings();
+        darkRu.theme = "dark";
+        darkRu.lang = "ru";
+        host->root()->onSaveSettings(darkRu);
+        QTest::keyClick(window, Qt::Key_F8);
+        QTRY_COMPARE(sale->dialog(), QString("receipts"));
+        history = sale->history();
+        QTRY_VERIFY(history->dayCount() >= 1);
+        history->select(history->shown().first().uuid);
+        snapshot(host->window(), "history-dark-ru");
+        history->pressRefund();
+        QTRY_COMPARE(sale->dialog(), QString("refund"));
+        QCOMPARE(
+            sale->refundDialog()->data(sale->refundDialog()->index(0), RefundDialogModel::AlreadyRole).toDouble(), 1.0);
+        snapshot(host->window(), "refund-dark-ru");
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), QString());
         host->root()->onSync();
         QTRY_COMPARE_WITH_TIMEOUT(
             host->root()->store()->loadRefunds().at(0).toObject().value("status").toString(), QString("synced"), 10000);

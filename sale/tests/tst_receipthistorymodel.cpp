@@ -191,6 +191,36 @@ private Q_SLOTS:
         QCOMPARE(cash.value("change").toString(), formatMoney(4000));
         QCOMPARE(model.detail().value("lines").toList().size(), 2);
     }
+
+    // The paper view draws the selected record through the printing path and follows the selection.
+    void paperFollowsTheSelection()
+    {
+        m_store->putReceipt(receipt("a", 1, at(kToday, 9)));
+        m_store->putReceipt(receipt("b", 2, at(kToday, 10)));
+        m_store->addRefund(refundOf("a", 0, "pending"));
+        ReceiptHistoryModel model(m_store, m_clock, false, true);
+        QStringList drawn;
+        model.setPaperSource([&drawn](const QJsonObject &record, bool refund) {
+            drawn.append((refund ? "refund " : "receipt ") + record.value("uuid").toString());
+            return QImage(576, refund ? 300 : 600, QImage::Format_RGB32);
+        });
+        model.load();
+        model.select("a");
+        QVERIFY(!model.paperShown());
+        model.showPaper(-1);
+        QVERIFY(model.paperShown());
+        QCOMPARE(model.paper().height(), 600);
+        model.showPaper(0);
+        QCOMPARE(model.paper().height(), 300);
+        model.showPaper(5); // no such refund: nothing changes
+        model.select("b");
+        QCOMPARE(drawn, (QStringList { "receipt a", "refund f0pending", "receipt b" }));
+        model.hidePaper();
+        QVERIFY(!model.paperShown());
+        QVERIFY(model.paper().isNull());
+        model.select("a");
+        QCOMPARE(drawn.size(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReceiptHistoryModel)

@@ -142,6 +142,51 @@ private Q_SLOTS:
         QCOMPARE(model.error(), QString("disk I/O error"));
         QVERIFY(model.confirm());
     }
+
+    // A card payment that went through a terminal is returned on the terminal by hand: nothing is
+    // recorded until the cashier confirms that, and the record says it was manual.
+    void cardPaidThroughTerminalGoesTheManualWay()
+    {
+        Receipt receipt = receiptOf({ { 1000, 2 } }, { { "cash", 1000 }, { "card", 1000 } });
+        receipt.payments[1].terminal = QJsonObject { { "provider", "kaspi" }, { "terminalName", "Kaspi 1" },
+            { "terminalId", "T-77" }, { "method", "card" }, { "txId", "RRN123" }, { "cardMask", "4400…0012" } };
+        RefundDialogModel model(receipt, {}, {});
+        QCOMPARE(model.terminalName(), QString("Kaspi 1"));
+        QCOMPARE(model.terminalHow(), QString("4400…0012"));
+        QCOMPARE(model.terminalTx(), QString("RRN123"));
+
+        model.plus(0);
+        model.setMethod("card");
+        QVERIFY(!model.confirm());
+        QCOMPARE(model.stage(), QString("manual"));
+        model.minus(0); // the choice is frozen while the money goes back by hand
+        model.setMethod("cash");
+        QCOMPARE(qtyOf(model, 0), 1.0);
+        QCOMPARE(model.method(), QString("card"));
+
+        model.back();
+        QCOMPARE(model.stage(), QString());
+        QVERIFY(!model.confirm());
+        const auto request = model.confirm();
+        QVERIFY(request);
+        QCOMPARE(request->method, QString("card"));
+        QCOMPARE(request->total, 1000.0);
+        QCOMPARE(request->terminal.toObject(),
+            (QJsonObject { { "provider", "kaspi" }, { "terminalName", "Kaspi 1" }, { "terminalId", "T-77" },
+                { "method", "card" }, { "manual", true } }));
+        QVERIFY(!model.confirm()); // one press, one refund
+
+        // Cash from the same receipt, and card without a terminal, go straight through.
+        RefundDialogModel cash(receipt, {}, {});
+        cash.plus(0);
+        QCOMPARE(cash.method(), QString("cash"));
+        const auto straight = cash.confirm();
+        QVERIFY(straight);
+        QVERIFY(!straight->terminal.isObject());
+        RefundDialogModel plainCard(receiptOf({ { 1000, 1 } }, { { "card", 1000 } }), {}, {});
+        plainCard.plus(0);
+        QVERIFY(plainCard.confirm());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRefundDialogModel)

@@ -130,7 +130,7 @@ ModalDialog {
                     readonly property bool selected: uuid === dialog.history.selectedUuid
                     objectName: "receiptRow_" + index
                     width: ListView.view.width
-                    height: 62
+                    height: Math.max(62, entryTexts.implicitHeight + 16)
                     color: selected ? Theme.brandSoft : status === "pending" ? Theme.warnSoft
                          : status === "error" ? Theme.dangerSoft : "transparent"
                     Rectangle {
@@ -140,9 +140,11 @@ ModalDialog {
                         color: Theme.brand
                     }
                     Column {
+                        id: entryTexts
                         anchors.left: parent.left
                         anchors.leftMargin: 14
                         anchors.right: entryTotal.left
+                        anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 3
                         Row {
@@ -159,7 +161,7 @@ ModalDialog {
                         }
                         Text {
                             width: parent.width
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                             text: entry.timeText
                             color: Theme.muted
                             font.pixelSize: Theme.fsHint
@@ -212,9 +214,41 @@ ModalDialog {
                 font.family: Theme.fontFamily
             }
 
+            // The receipt as it prints, on white paper whatever the theme; wider paper is scaled down
+            // to the pane, never up.
+            Flickable {
+                id: paperFlick
+                objectName: "paperView"
+                visible: detailBox.d.uuid !== undefined && dialog.history.paperShown
+                anchors.fill: parent
+                anchors.margins: 16
+                anchors.bottomMargin: actions.height + 28
+                contentHeight: paperSheet.height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                Rectangle {
+                    id: paperSheet
+                    readonly property size dots: dialog.history.paperSize
+                    readonly property real scale: Math.min(1, (paperFlick.width - 2) / Math.max(1, dots.width))
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: dots.width * scale + 2
+                    height: dots.height * scale + 2
+                    color: "white"
+                    border.color: Theme.border
+                    RasterImage {
+                        objectName: "paperImage"
+                        x: 1
+                        y: 1
+                        width: parent.width - 2
+                        height: parent.height - 2
+                        image: dialog.history.paper
+                    }
+                }
+            }
+
             Flickable {
                 id: detailFlick
-                visible: detailBox.d.uuid !== undefined
+                visible: detailBox.d.uuid !== undefined && !dialog.history.paperShown
                 anchors.fill: parent
                 anchors.margins: 16
                 anchors.bottomMargin: actions.height + 28
@@ -352,9 +386,11 @@ ModalDialog {
                     Repeater {
                         model: detailBox.d.refunds || []
                         delegate: Rectangle {
+                            id: refundRow
                             required property var modelData
+                            required property int index
                             width: detail.width
-                            height: refundColumn.implicitHeight + 12
+                            height: Math.max(refundColumn.implicitHeight, refundPaper.height) + 12
                             radius: 8
                             color: Theme.dangerSoft
                             Column {
@@ -364,8 +400,11 @@ ModalDialog {
                                 anchors.margins: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 Row {
+                                    width: parent.width
                                     spacing: 6
                                     Text {
+                                        width: Math.min(implicitWidth, parent.width - (refundTag.visible ? refundTag.width + 6 : 0))
+                                        wrapMode: Text.Wrap
                                         text: Tr.t("refundNo", { no: modelData.refundNo }) + " · " + modelData.time + " · "
                                               + Tr.t(modelData.method)
                                               + (modelData.terminal.name ? " · " + modelData.terminal.name : "")
@@ -375,7 +414,7 @@ ModalDialog {
                                         font.pixelSize: Theme.fsHint
                                         font.family: Theme.fontFamily
                                     }
-                                    StatusTag { visible: modelData.status !== "synced"; status: modelData.status }
+                                    StatusTag { id: refundTag; visible: modelData.status !== "synced"; status: modelData.status }
                                 }
                                 Text {
                                     visible: modelData.error !== ""
@@ -387,9 +426,18 @@ ModalDialog {
                                     font.family: Theme.fontFamily
                                 }
                             }
+                            KButton {
+                                id: refundPaper
+                                objectName: "refundPaper_" + refundRow.index
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Tr.t("receiptPaper")
+                                onClicked: dialog.history.showPaper(refundRow.index)
+                            }
                             Text {
                                 id: refundSum
-                                anchors.right: parent.right
+                                anchors.right: refundPaper.left
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "−" + modelData.total
@@ -416,6 +464,11 @@ ModalDialog {
                     role: "danger"
                     text: (detailBox.d.refundButton === "locked" ? "🔒 " : "") + Tr.t("refund")
                     onClicked: dialog.history.pressRefund()
+                }
+                KButton {
+                    objectName: "paperToggle"
+                    text: dialog.history.paperShown ? Tr.t("receiptDetails") : Tr.t("receiptPaper")
+                    onClicked: dialog.history.paperShown ? dialog.history.hidePaper() : dialog.history.showPaper(-1)
                 }
                 KButton {
                     objectName: "printCopy"

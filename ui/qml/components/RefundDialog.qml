@@ -13,7 +13,8 @@ ModalDialog {
 
     title: Tr.t("refundTitle", { no: refund.receiptNo })
     dialogWidth: 860
-    closable: !refund.busy
+    closable: !refund.busy && refund.stage === ""
+    readonly property bool manual: refund.stage === "manual"
 
     Text {
         objectName: "refundApprover"
@@ -26,6 +27,7 @@ ModalDialog {
     }
 
     Item {
+        visible: !dialog.manual
         width: parent.width
         height: wholeButton.height
         Text {
@@ -48,6 +50,7 @@ ModalDialog {
 
     SegmentedChoice {
         objectName: "refundMethods"
+        visible: !dialog.manual
         name: "refundMethod"
         width: Math.min(parent.width, 150 * Math.max(1, dialog.refund.methods.length))
         options: dialog.refund.methods.map(function (m) { return { value: m, label: Tr.t(m) }; })
@@ -56,6 +59,7 @@ ModalDialog {
     }
 
     Rectangle {
+        visible: !dialog.manual
         width: parent.width
         height: lines.implicitHeight
         radius: Theme.radius
@@ -182,6 +186,47 @@ ModalDialog {
         }
     }
 
+    // A card payment made through a bank terminal goes back on that terminal; no terminal of this till
+    // is linked to do it, so the cashier returns it there by hand and says so here.
+    Column {
+        objectName: "refundManual"
+        visible: dialog.manual
+        width: parent.width
+        spacing: 10
+        Text {
+            text: "−" + dialog.refund.totalText
+            color: Theme.text
+            font.pixelSize: Theme.fsFigure
+            font.weight: Font.Bold
+            font.family: Theme.fontFamily
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: dialog.refund.terminalName + " · " + (dialog.refund.terminalHow || Tr.t("card"))
+                  + (dialog.refund.terminalTx ? " · RRN " + dialog.refund.terminalTx : "")
+            color: Theme.muted
+            font.pixelSize: Theme.fsLabel
+            font.family: Theme.fontFamily
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: Tr.t("trNoTerminal", { name: dialog.refund.terminalName })
+            color: Theme.warnText
+            font.pixelSize: Theme.fsBody
+            font.family: Theme.fontFamily
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: Tr.t("trManualHow", { sum: dialog.refund.totalText })
+            color: Theme.text
+            font.pixelSize: Theme.fsBody
+            font.family: Theme.fontFamily
+        }
+    }
+
     Text {
         objectName: "refundError"
         visible: dialog.refund.error !== ""
@@ -196,6 +241,7 @@ ModalDialog {
     footer: [
         Text {
             objectName: "refundFooter"
+            visible: !dialog.manual
             anchors.verticalCenter: parent.verticalCenter
             text: (dialog.refund.over ? Tr.t("refundOver", { sum: dialog.refund.refundableText }) : Tr.t("refundSum"))
                   + " " + dialog.refund.totalText
@@ -207,14 +253,31 @@ ModalDialog {
         Item { width: 16; height: 1 },
         KButton {
             objectName: "refundCancel"
+            visible: !dialog.manual
             text: Tr.t("cancel")
             enabled: !dialog.refund.busy
             onClicked: dialog.requestClose()
         },
         KButton {
             objectName: "refundDo"
+            visible: !dialog.manual
             role: "danger"
             text: Tr.t("refundDo")
+            enabled: dialog.refund.canConfirm
+            onClicked: dialog.confirm()
+        },
+        KButton {
+            objectName: "refundBack"
+            visible: dialog.manual
+            text: Tr.t("back")
+            enabled: !dialog.refund.busy
+            onClicked: dialog.refund.back()
+        },
+        KButton {
+            objectName: "refundManualDone"
+            visible: dialog.manual
+            role: "primary"
+            text: Tr.t("trManualDone")
             enabled: dialog.refund.canConfirm
             onClicked: dialog.confirm()
         }
