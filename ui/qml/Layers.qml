@@ -2,7 +2,11 @@ pragma Singleton
 import QtQuick
 
 // Where dialogs are drawn: Main sets the layer that covers the application area (which ends at the
-// on-screen keyboard's top edge).
+// on-screen keyboard's top edge). openDialogs counts the dialogs open now: while any is, the screen
+// behind keeps its full height instead of shrinking above the keyboard.
 QtObject {
     property Item dialogs: null
+    property int openDialogs: 0
+    // Where toasts run on the current screen (an empty strip of it); null: across the top middle.
+    property Item toastLane: null
 }

@@ -36,7 +36,12 @@ Item {
         Loader {
             id: screenLoader
             objectName: "screen"
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            // Under an open dialog the screen keeps its height: the keyboard covers it rather than
+            // squeezing the cart to a row.
+            height: Layers.openDialogs > 0 ? main.height : parent.height
             active: Tr.language === main.app.language
             sourceComponent: {
                 switch (main.app.screen) {
@@ -71,18 +76,23 @@ Item {
             z: 20
             visible: main.app.screen === "setup" && main.app.revoked
             anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: toastView.top
-            anchors.bottomMargin: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: Theme.toastBottom
             kind: "error"
             text: Tr.t("revoked")
         }
 
+        // Toasts run in the top bar's empty middle, where they cover none of the screen's controls
+        // (the cart's rows and the last-sale banner sit lower) nor a dialog's.
         ToastView {
             id: toastView
             z: 30
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: Keyboard.open ? 16 : Theme.toastBottom
+            // The lane's bar spans the window from its left edge, so the lane's own x is the window's.
+            readonly property Item lane: Layers.toastLane
+            maxWidth: lane ? Math.max(lane.width, 320) : Theme.toastMaxWidth
+            x: lane ? lane.x + (lane.width - width) / 2 : (parent.width - width) / 2
+            anchors.top: parent.top
+            anchors.topMargin: 6
         }
 
         CloseWarningDialog {
@@ -101,7 +111,12 @@ Item {
         onHeightChanged: centreTimer.restart()
     }
 
-    // Once the keyboard has moved, bring the focused field to the middle of its scrolling view.
+    // Once the keyboard has moved, or the focus moved to another field under it, bring the focused field
+    // to the middle of its scrolling view, so the rows under it stay in sight too.
+    Connections {
+        target: main.Window.window
+        function onActiveFocusItemChanged() { if (Keyboard.open) centreTimer.restart(); }
+    }
     Timer {
         id: centreTimer
         interval: 60

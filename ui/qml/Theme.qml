@@ -120,6 +120,7 @@ QtObject {
     readonly property int keyboardGap: 6
     readonly property int topBarHeight: 58
     readonly property int toastBottom: 112
+    readonly property int toastMaxWidth: 480
     readonly property real disabledOpacity: 0.45
 
     // The embedded font; its digits all have one width, so amounts line up in columns.

@@ -12,6 +12,14 @@ FocusScope {
     property bool keepKeyboard: false
     property bool closable: true
     property bool opened: false
+    // A dialog with tabs or modes keeps its size while open: it never shrinks when a shorter tab is
+    // chosen (it starts at minHeight, so the usual tabs never make it grow either).
+    property bool steadyHeight: false
+    property int minHeight: 0
+    property real heldHeight: 0
+    readonly property real naturalHeight: head.height + body.contentHeight + body.anchors.bottomMargin
+                                          + (footerArea.visible ? footerArea.height : 0)
+    onNaturalHeightChanged: if (steadyHeight && opened) heldHeight = Math.max(heldHeight, naturalHeight)
     default property alias body: bodyColumn.data
     property alias footer: footerRow.data
 
@@ -35,12 +43,15 @@ FocusScope {
     visible: opened || overlay.opacity > 0
     focus: opened
     onOpenedChanged: {
+        Layers.openDialogs += opened ? 1 : -1;
         if (!opened)
             return;
+        heldHeight = steadyHeight ? Math.max(minHeight, naturalHeight) : 0;
         if (!keepKeyboard)
             Keyboard.hide();
         forceActiveFocus();
     }
+    Component.onDestruction: if (opened) Layers.openDialogs -= 1
     Keys.onEscapePressed: requestClose()
 
     Rectangle {
@@ -63,8 +74,7 @@ FocusScope {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: dialog.opened ? 0 : 10
         width: Math.min(dialog.dialogWidth, dialog.width - 32)
-        height: Math.min(head.height + body.contentHeight + body.anchors.bottomMargin
-                         + (footerArea.visible ? footerArea.height : 0), dialog.height - 32)
+        height: Math.min(Math.max(dialog.naturalHeight, dialog.heldHeight), dialog.height - 32)
         radius: Theme.radiusLg
         color: Theme.surface
         border.color: Theme.border

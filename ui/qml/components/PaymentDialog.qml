@@ -11,6 +11,7 @@ ModalDialog {
 
     title: Tr.t("payTitle") + " · " + model.totalText
     dialogWidth: 980
+    steadyHeight: true
     // Nothing closes the dialog while a confirmed sale is being stored.
     closable: !model.busy
 

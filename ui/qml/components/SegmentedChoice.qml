@@ -1,7 +1,8 @@
 import QtQuick
 
 // A row of equal buttons of which one is chosen; each option may carry a glyph before its label.
-// Options are { value, label, glyph? }; each button is named `<name>_<value>`.
+// Options are { value, label, glyph? }; each button is named `<name>_<value>`. A label too long for
+// its button wraps, and every button grows with the tallest label, rather than lose its end.
 Row {
     id: choice
 
@@ -9,6 +10,7 @@ Row {
     property var options: []
     property var current
     signal chosen(var value)
+    property real labelHeight: 0
 
     spacing: 8
 
@@ -20,7 +22,7 @@ Row {
             readonly property bool on: modelData.value === choice.current
             objectName: choice.name + "_" + modelData.value
             width: (choice.width - choice.spacing * (choice.options.length - 1)) / choice.options.length
-            height: Theme.segmentHeight
+            height: Math.max(Theme.segmentHeight, choice.labelHeight + 14)
             radius: Theme.radius
             color: on ? Theme.brandFill : area.pressed ? Theme.brandSoft : Theme.field
             border.width: on ? 0 : 1
@@ -36,6 +38,7 @@ Row {
                 anchors.centerIn: parent
                 spacing: 8
                 Text {
+                    id: glyphText
                     visible: !!option.modelData.glyph
                     anchors.verticalCenter: parent.verticalCenter
                     text: option.modelData.glyph || ""
@@ -45,9 +48,11 @@ Row {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, option.width - 16)
+                    width: Math.min(implicitWidth, option.width - 16 - (glyphText.visible ? glyphText.width + 8 : 0))
                     text: option.modelData.label
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    onHeightChanged: choice.labelHeight = Math.max(choice.labelHeight, height)
                     color: option.on ? Theme.onBrand : Theme.text
                     font.pixelSize: Theme.fsLabel
                     font.weight: option.on ? Font.DemiBold : Font.Normal

@@ -13,6 +13,8 @@ ModalDialog {
     objectName: "settingsDialog"
     title: Tr.t("settingsTitle")
     dialogWidth: 660
+    steadyHeight: true
+    minHeight: 640
 
     readonly property alias settingsForm: form
 
@@ -356,8 +358,8 @@ ModalDialog {
                     id: paper
                     // Both papers at one scale, so 58 mm looks as much narrower as it is.
                     readonly property real dotScale: 0.5
-                    width: (form.preview.width > 0 ? form.preview.width : 576) * dotScale + 2
-                    height: (form.preview.height > 0 ? form.preview.height : 560) * dotScale + 2
+                    width: (form.previewSize.width > 0 ? form.previewSize.width : 576) * dotScale + 2
+                    height: (form.previewSize.height > 0 ? form.previewSize.height : 560) * dotScale + 2
                     color: "white"
                     border.color: Theme.border
                     RasterImage {

@@ -1,11 +1,12 @@
 import QtQuick
 import Kassa.Ui
 
-// The toast stack, newest at the bottom. A toast without an action lets clicks through to the
+// The toast stack, newest at the bottom, narrow enough for the top bar's free middle. A toast without an action lets clicks through to the
 // screen beneath; the action button runs its action without taking the focus.
 Column {
     id: stack
 
+    property real maxWidth: Theme.toastMaxWidth
     spacing: 8
     Accessible.role: Accessible.AlertMessage
 
@@ -20,7 +21,7 @@ Column {
 
             objectName: "toast"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(row.implicitWidth + 36, 720)
+            width: Math.min(row.implicitWidth + 36, stack.maxWidth)
             height: row.implicitHeight + 24
             radius: Theme.radius
             color: kind === "error" ? Theme.dangerFill : kind === "ok" ? Theme.payFill : Theme.toastBg
@@ -38,7 +39,7 @@ Column {
                 spacing: 16
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, 560)
+                    width: Math.min(implicitWidth, stack.maxWidth - 36 - (toastAction.visible ? toastAction.width + row.spacing : 0))
                     wrapMode: Text.Wrap
                     text: toast.text
                     color: "white"
@@ -47,6 +48,7 @@ Column {
                     font.family: Theme.fontFamily
                 }
                 Rectangle {
+                    id: toastAction
                     objectName: "toastAction"
                     visible: toast.actionLabel !== ""
                     anchors.verticalCenter: parent.verticalCenter

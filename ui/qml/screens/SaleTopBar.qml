@@ -14,6 +14,7 @@ Rectangle {
     color: Theme.tinted ? Theme.tier : Theme.topbar
 
     Row {
+        id: leftBlock
         anchors.left: parent.left
         anchors.leftMargin: 14
         anchors.verticalCenter: parent.verticalCenter
@@ -80,7 +81,20 @@ Rectangle {
         }
     }
 
+    // The bar's free middle: toasts run there, over no control.
+    Item {
+        id: toastLane
+        anchors.left: leftBlock.right
+        anchors.right: rightBlock.left
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        height: parent.height
+        Component.onCompleted: Layers.toastLane = toastLane
+        Component.onDestruction: if (Layers.toastLane === toastLane) Layers.toastLane = null
+    }
+
     Row {
+        id: rightBlock
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
