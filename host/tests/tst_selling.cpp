@@ -343,6 +343,69 @@ private Q_SLOTS:
             host->root()->store()->loadRefunds().at(0).toObject().value("status").toString(), QString("synced"), 10000);
     }
 
+    // Touch mode: a field the on-screen keyboard opens for stays in sight above it, with the rows under
+    // it, and the screen behind the dialog keeps its height.
+    void onScreenKeyboardKeepsTheFocusedFieldInSight()
+    {
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-owner");
+        QVERIFY(sale);
+        QQuickWindow *window = host->window();
+        QQuickItem *root = window->contentItem();
+        const auto click = [window, root](const QString &name) {
+            (void)window->grabWindow(); // rows place their children when the window polishes
+            QQuickItem *target = findItem(root, name);
+            QVERIFY2(target && target->isVisible(), qPrintable(name));
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        };
+        // The part of `item` its scrolling view shows above the keyboard, in scene pixels of height.
+        const auto shownHeight = [root](QQuickItem *item) {
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            double top = rect.top();
+            double bottom = std::min(rect.bottom(), findItem(root, "keyboard")->mapToScene(QPointF(0, 0)).y());
+            for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+                if (view->inherits("QQuickFlickable") && view->clip()) {
+                    const QRectF port = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+                    top = std::max(top, port.top());
+                    bottom = std::min(bottom, port.bottom());
+                }
+            }
+            return bottom - top;
+        };
+        QQuickItem *screen = findItem(root, "screen");
+        const double screenHeight = screen->height();
+
+        click("settingsButton");
+        QTRY_COMPARE(sale->dialog(), QString("settings"));
+        click("tab_printer");
+        click("kindChoice_network");
+        click("hostField");
+        QTRY_VERIFY(findItem(root, "keyboard")->height() > 200);
+        QQuickItem *host_ = findItem(root, "hostField");
+        QTRY_COMPARE(shownHeight(host_), host_->height());
+        QCOMPARE(screen->height(), screenHeight);
+        snapshot(window, "settings-keyboard");
+        click("portField");
+        QQuickItem *port = findItem(root, "portField");
+        QTRY_COMPARE(shownHeight(port), port->height());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), QString());
+
+        scan(*host, codeOf(*sale, 3));
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        click("tab_debt");
+        click("clientSearch");
+        QTRY_VERIFY(findItem(root, "keyboard")->height() > 200);
+        QQuickItem *search = findItem(root, "clientSearch");
+        QQuickItem *list = findItem(root, "clientList");
+        QTRY_COMPARE(shownHeight(search), search->height());
+        snapshot(window, "pay-debt-keyboard");
+        QTRY_VERIFY2(
+            shownHeight(list) >= std::min(list->height(), 3 * 52.0), qPrintable(QString::number(shownHeight(list))));
+    }
+
     void heldSaleOutlivesTheProgram()
     {
         {

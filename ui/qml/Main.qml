@@ -112,7 +112,7 @@ Item {
     }
 
     // Once the keyboard has moved, or the focus moved to another field under it, bring the focused field
-    // to the middle of its scrolling view, so the rows under it stay in sight too.
+    // to the top of its scrolling view, so the rows under it stay in sight too.
     Connections {
         target: main.Window.window
         function onActiveFocusItemChanged() { if (Keyboard.open) centreTimer.restart(); }
@@ -126,8 +126,10 @@ Item {
                 return;
             for (let view = field.parent; view; view = view.parent) {
                 if (view.contentY !== undefined && view.contentHeight !== undefined) {
+                    // Near the top of the view: what follows the field (a list of matches) shows
+                    // under it.
                     const y = field.mapToItem(view.contentItem, 0, 0).y;
-                    const target = y + field.height / 2 - view.height / 2;
+                    const target = y - Math.min(8, view.height / 4);
                     view.contentY = Math.max(0, Math.min(target, view.contentHeight - view.height));
                     return;
                 }

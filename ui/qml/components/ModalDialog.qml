@@ -17,7 +17,7 @@ FocusScope {
     property bool steadyHeight: false
     property int minHeight: 0
     property real heldHeight: 0
-    readonly property real naturalHeight: head.height + body.contentHeight + body.anchors.bottomMargin
+    readonly property real naturalHeight: head.height + bodyColumn.implicitHeight + body.anchors.bottomMargin
                                           + (footerArea.visible ? footerArea.height : 0)
     onNaturalHeightChanged: if (steadyHeight && opened) heldHeight = Math.max(heldHeight, naturalHeight)
     default property alias body: bodyColumn.data
@@ -74,7 +74,8 @@ FocusScope {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: dialog.opened ? 0 : 10
         width: Math.min(dialog.dialogWidth, dialog.width - 32)
-        height: Math.min(Math.max(dialog.naturalHeight, dialog.heldHeight), dialog.height - 32)
+        // Above the on-screen keyboard every line of height counts: the margins shrink.
+        height: Math.min(Math.max(dialog.naturalHeight, dialog.heldHeight), dialog.height - (Keyboard.open ? 12 : 32))
         radius: Theme.radiusLg
         color: Theme.surface
         border.color: Theme.border
@@ -129,7 +130,9 @@ FocusScope {
             anchors.bottom: footerArea.visible ? footerArea.top : parent.bottom
             anchors.margins: 22
             anchors.topMargin: 0
-            contentHeight: bodyColumn.implicitHeight
+            // With the keyboard open the body may scroll past its end, so a field near the bottom can
+            // come up to the top with the rows under it in sight.
+            contentHeight: bodyColumn.implicitHeight + (Keyboard.open ? height / 2 : 0)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             Column {
