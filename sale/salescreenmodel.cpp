@@ -146,6 +146,7 @@ void SaleScreenModel::setCards(std::vector<Card> cards)
 {
     m_session.cards = cards;
     m_cardState->setCards(std::move(cards));
+    Q_EMIT referenceChanged();
 }
 
 void SaleScreenModel::setCashier(const QJsonObject &cashier)
@@ -216,6 +217,30 @@ const CatalogItem *SaleScreenModel::itemById(const QString &id) const
 QString SaleScreenModel::itemCountText() const
 {
     return formatCount(itemCount());
+}
+
+QVariantList SaleScreenModel::demoCards() const
+{
+    QVariantList out;
+    if (!m_session.demo)
+        return out;
+    for (const Card &card : m_session.cards) {
+        out.append(QVariantMap { { QStringLiteral("code"), card.code }, { QStringLiteral("kind"), card.kind },
+            { QStringLiteral("percent"), card.percentValue() }, { QStringLiteral("holder"), card.holder } });
+    }
+    return out;
+}
+
+QVariantList SaleScreenModel::demoClients() const
+{
+    QVariantList out;
+    if (!m_session.demo)
+        return out;
+    for (const QJsonValue &client : m_session.clients) {
+        out.append(QVariantMap { { QStringLiteral("name"), client[QLatin1String("name")].toString() },
+            { QStringLiteral("phone"), client[QLatin1String("phone")].toString() } });
+    }
+    return out;
 }
 
 int SaleScreenModel::quickItemRefs() const

@@ -112,6 +112,9 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QJsonObject cashier READ cashier NOTIFY cashierChanged)
     Q_PROPERTY(int quickSectionCount READ quickSectionCount NOTIFY catalogChanged)
     Q_PROPERTY(int quickItemRefs READ quickItemRefs NOTIFY catalogChanged)
+    // Demo mode: the demo cards ({code, kind, percent, holder}) and clients ({name, phone}) to try.
+    Q_PROPERTY(QVariantList demoCards READ demoCards NOTIFY referenceChanged)
+    Q_PROPERTY(QVariantList demoClients READ demoClients NOTIFY referenceChanged)
     Q_PROPERTY(QString openedAt READ openedAt CONSTANT)
 
 public:
@@ -126,7 +129,11 @@ public:
     // A new catalog or card list from the root's refresh.
     void setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections);
     void setCards(std::vector<Card> cards);
-    void setClients(QJsonArray clients) { m_session.clients = std::move(clients); }
+    void setClients(QJsonArray clients)
+    {
+        m_session.clients = std::move(clients);
+        Q_EMIT referenceChanged();
+    }
     // The re-check brought a new record of the same cashier: rights take effect at once.
     void setCashier(const QJsonObject &cashier);
     // The customer display's configured width and kind; frames follow at once.
@@ -197,6 +204,8 @@ public:
     [[nodiscard]] QJsonObject cashier() const { return m_session.cashier; }
     [[nodiscard]] int quickSectionCount() const { return static_cast<int>(m_session.quickSections.size()); }
     [[nodiscard]] int quickItemRefs() const;
+    [[nodiscard]] QVariantList demoCards() const;
+    [[nodiscard]] QVariantList demoClients() const;
     [[nodiscard]] QString openedAt() const { return m_openedAt; }
     [[nodiscard]] bool hasRight(const QString &right) const;
     [[nodiscard]] const CatalogItem *itemById(const QString &id) const;
@@ -249,6 +258,8 @@ public:
     Q_INVOKABLE void logoutAnyway();
 
 Q_SIGNALS:
+    // The cards or clients were refreshed.
+    void referenceChanged();
     void catalogChanged();
     void cashierChanged();
     void tierChanged();

@@ -55,8 +55,8 @@ private Q_SLOTS:
     void dictionariesAreWholeAndParallel()
     {
         const QStringList keys = Translator::keys();
-        QCOMPARE(keys.size(), 388);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 388);
+        QCOMPARE(keys.size(), 390);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 390);
         QCOMPARE(keys.first(), QString("close"));
         QCOMPARE(keys.last(), QString("lock"));
         static const QRegularExpression placeholder("\\{([a-z]+)\\}");

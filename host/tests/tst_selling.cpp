@@ -406,6 +406,29 @@ private Q_SLOTS:
             shownHeight(list) >= std::min(list->height(), 3 * 52.0), qPrintable(QString::number(shownHeight(list))));
     }
 
+    // A newcomer finds the demo cards in the demo strip, and the code listed there works as a scan.
+    void demoStripListsTheCardsToTry()
+    {
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        QQuickWindow *window = host->window();
+        QTRY_COMPARE(sale->demoCards().size(), 3); // the cards and clients come after the catalog
+        QTRY_COMPARE(sale->demoClients().size(), 3);
+        (void)window->grabWindow();
+        QQuickItem *button = findItem(window->contentItem(), "demoCards");
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {},
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_COMPARE(sale->dialog(), QString("demoCards"));
+        snapshot(window, "demo-cards");
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), QString());
+        scan(*host, codeOf(*sale, 3));
+        scan(*host, sale->demoCards().first().toMap().value("code").toString());
+        QTRY_VERIFY(sale->cardState().hasCard());
+    }
+
     void heldSaleOutlivesTheProgram()
     {
         {

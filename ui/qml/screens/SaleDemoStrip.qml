@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
 
-// The demo strip: says the till runs on demo data and offers to fill or clear the cart.
+// The demo strip: says the till runs on demo data, offers to fill or clear the cart, and opens the
+// list of demo cards and clients a newcomer can try.
 Rectangle {
     id: demoStrip
     objectName: "demoStrip"
@@ -57,6 +58,12 @@ Rectangle {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
+        KButton {
+            objectName: "demoCards"
+            implicitHeight: 36
+            text: Tr.t("demoCards")
+            onClicked: demoStrip.screen.sale.openDialog("demoCards")
+        }
         KButton {
             objectName: "demoFill"
             implicitHeight: 36

@@ -181,4 +181,76 @@ Item {
             Component.onCompleted: open()
         }
     }
+
+    // Demo mode: the cards and clients a newcomer can try.
+    Loader {
+        active: screen.sale !== null && screen.sale.dialog === "demoCards"
+        sourceComponent: ModalDialog {
+            objectName: "demoCardsDialog"
+            title: Tr.t("demoCards")
+            dialogWidth: 620
+            onClosed: screen.dialogClosed("demoCards")
+            Component.onCompleted: open()
+
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Tr.t("demoCardsHint")
+                color: Theme.muted
+                font.pixelSize: Theme.fsLabel
+                font.family: Theme.fontFamily
+            }
+            Repeater {
+                model: screen.sale ? screen.sale.demoCards : []
+                delegate: Row {
+                    required property var modelData
+                    spacing: 14
+                    Text {
+                        width: 170
+                        text: modelData.code
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.weight: Font.DemiBold
+                        font.family: "DejaVu Sans Mono"
+                    }
+                    Text {
+                        text: (modelData.kind === "discount" ? Tr.t("cardDiscount", { p: modelData.percent })
+                               : modelData.kind === "cashback" ? Tr.t("cardCashback", { p: modelData.percent })
+                               : Tr.t("cardEmployee")) + " · " + modelData.holder
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                }
+            }
+            Text {
+                topPadding: 6
+                text: Tr.t("client")
+                color: Theme.muted
+                font.pixelSize: Theme.fsLabel
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+            Repeater {
+                model: screen.sale ? screen.sale.demoClients : []
+                delegate: Row {
+                    required property var modelData
+                    spacing: 14
+                    Text {
+                        width: 170
+                        text: modelData.phone
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                    Text {
+                        text: modelData.name
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                }
+            }
+        }
+    }
 }
