@@ -1,10 +1,13 @@
 // Process start to the first frame of the cashier login screen in demo mode, measured from outside:
 // the benchmark notes CLOCK_MONOTONIC, starts the program and reads back the program's own
-// CLOCK_MONOTONIC at the first frame that shows the login screen.
+// CLOCK_MONOTONIC at the first frame that shows the login screen. Beside it, a plain Qt Quick window
+// with a login form on the same stack (startup_reference), the floor any start on this machine pays.
+// KASSA_BENCH_PROGRAM names another build of the till to measure (an older one, for before/after).
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,8 +27,14 @@ long long monotonicNs()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+std::string tillProgram()
+{
+    const char *other = std::getenv("KASSA_BENCH_PROGRAM");
+    return other && *other ? std::string(other) : std::string(KASSA_PROGRAM);
+}
+
 // Seconds from spawning the program to its first login frame; negative when it never showed one.
-double runOnce(const QString &dataDir)
+double runOnce(const QString &dataDir, std::string program = tillProgram())
 {
     int out[2];
     if (pipe(out) != 0)
@@ -46,7 +55,6 @@ double runOnce(const QString &dataDir)
     for (std::string &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = KASSA_PROGRAM;
     std::string dir = dataDir.toStdString();
     std::string demo = "--demo", dataDirFlag = "--data-dir";
     char *argv[] = { program.data(), demo.data(), dataDirFlag.data(), dir.data(), nullptr };
@@ -103,6 +111,21 @@ void BM_DemoStartToLoginFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DemoStartToLoginFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The plain window: no store, no catalog, no till.
+void BM_PlainQuickWindowToFirstFrame(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const double seconds = runOnce(dir.path(), REFERENCE_PROGRAM);
+        if (seconds < 0) {
+            state.SkipWithError("the reference showed no frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_PlainQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
