@@ -168,7 +168,6 @@ void ApplicationRoot::start()
     readSyncErrors();
     const auto device = readCached(QStringLiteral("device"));
     const auto bootstrap = readCached(QStringLiteral("bootstrap"));
-    const auto catalog = readCached(QStringLiteral("catalog"));
     const auto clients = readCached(QStringLiteral("clients"));
     const auto settings = readCached(QStringLiteral("settings"));
     const auto cashierList = readCached(QStringLiteral("cashierList"));
@@ -187,8 +186,7 @@ void ApplicationRoot::start()
     }
     if (bootstrap && bootstrap->isObject())
         m_boot = bootstrap->toObject();
-    if (catalog && catalog->isObject())
-        applyCatalog(catalog->toObject(), catalog->toObject().value(QStringLiteral("at")).toString());
+    loadCachedCatalog();
     if (clients && clients->isArray())
         m_clients = clients->toArray();
     if (settings && settings->isObject()) {

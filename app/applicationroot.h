@@ -235,6 +235,8 @@ private:
     void refreshClientsAndCards();
     void updateSaleScreen();
     QCoro::Task<void> rebuildIndex(QJsonArray items);
+    // The cached catalog, read and indexed on a worker; a catalog applied meanwhile wins.
+    QCoro::Task<void> loadCachedCatalog();
 
     Clock &m_clock;
     SecretStore &m_secrets;

@@ -2,13 +2,17 @@
 // cashier list, and the one handler every server failure passes through.
 
 #include "applicationroot.h"
+#include "catalogloader.h"
 #include "log/log.h"
+#include "salescreenmodel.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <qcoro/qcorofuture.h>
 
 namespace kassa {
 
@@ -307,6 +311,26 @@ QCoro::Task<void> ApplicationRoot::onRefreshCatalog()
     co_await refreshReferenceData();
     if (self)
         co_await recheckCashier();
+}
+
+QCoro::Task<void> ApplicationRoot::loadCachedCatalog()
+{
+    QPointer<ApplicationRoot> self(this);
+    const int generation = ++m_indexGeneration;
+    // (A named future: g++ 12 mishandles temporaries inside a co_await expression.)
+    QFuture<std::optional<LoadedCatalog>> job = QtConcurrent::run(kassa::loadCachedCatalog, m_store->path());
+    std::optional<LoadedCatalog> loaded = co_await job;
+    if (!self || generation != m_indexGeneration || !loaded)
+        co_return;
+    m_itemCount = loaded->itemCount;
+    m_priceTiers = std::move(loaded->priceTiers);
+    m_quickSections = std::move(loaded->quickSections);
+    m_catalogUpdatedAt = std::move(loaded->at);
+    m_index = std::move(loaded->index);
+    if (m_sale)
+        m_sale->setCatalog(m_index, tiers(), m_quickSections);
+    Q_EMIT indexReady();
+    changed();
 }
 
 } // namespace kassa

@@ -8,6 +8,7 @@
 #include "normalize.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -102,6 +103,7 @@ const QByteArray &millionText()
 // Text to records the QJson way (a QJsonObject per item) and straight from simdjson, then the index.
 void BM_DemoTextToItemsQJson(benchmark::State &state)
 {
+    demoText();
     for (auto _ : state)
         benchmark::DoNotOptimize(catalogItemsFromJson(
             QJsonDocument::fromJson(demoText()).object().value(QStringLiteral("items")).toArray()));
@@ -111,6 +113,7 @@ BENCHMARK(BM_DemoTextToItemsQJson)->Unit(benchmark::kMillisecond);
 
 void BM_DemoTextToItems(benchmark::State &state)
 {
+    demoText();
     for (auto _ : state)
         benchmark::DoNotOptimize(catalogItemsFromText(demoText()));
 }
@@ -118,6 +121,7 @@ BENCHMARK(BM_DemoTextToItems)->Unit(benchmark::kMillisecond);
 
 void BM_DemoTextToIndex(benchmark::State &state)
 {
+    demoText();
     for (auto _ : state)
         benchmark::DoNotOptimize(buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(
             catalogItemsFromText(demoText()).value_or(std::vector<CatalogItem>()))));
@@ -126,6 +130,7 @@ BENCHMARK(BM_DemoTextToIndex)->Unit(benchmark::kMillisecond);
 
 void BM_MillionTextToItemsQJson(benchmark::State &state)
 {
+    millionText();
     for (auto _ : state)
         benchmark::DoNotOptimize(catalogItemsFromJson(
             QJsonDocument::fromJson(millionText()).object().value(QStringLiteral("items")).toArray()));
@@ -135,6 +140,7 @@ BENCHMARK(BM_MillionTextToItemsQJson)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_MillionTextToItems(benchmark::State &state)
 {
+    millionText();
     for (auto _ : state)
         benchmark::DoNotOptimize(catalogItemsFromText(millionText()));
 }
@@ -155,6 +161,45 @@ void BM_BuildMillionIndex(benchmark::State &state)
         benchmark::DoNotOptimize(buildBarcodeIndex(items));
 }
 BENCHMARK(BM_BuildMillionIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// What an index holds beside its items: its own tables, and the growth of resident memory while one
+// more index of the same items is built and kept.
+void indexMemory(benchmark::State &state, std::shared_ptr<const std::vector<CatalogItem>> items)
+{
+    std::vector<BarcodeIndex> kept;
+    qint64 grown = 0;
+    for (auto _ : state) {
+        const qint64 before = residentKiB();
+        kept.push_back(buildBarcodeIndex(items));
+        grown = residentKiB() - before;
+    }
+    state.counters["tables_MiB"] = double(kept.back().tableBytes()) / (1 << 20);
+    state.counters["rss_growth_MiB"] = double(grown) / 1024;
+}
+
+void BM_DemoIndexMemory(benchmark::State &state)
+{
+    indexMemory(state, demoItems());
+}
+BENCHMARK(BM_DemoIndexMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MillionIndexMemory(benchmark::State &state)
+{
+    indexMemory(state, millionItems());
+}
+BENCHMARK(BM_MillionIndexMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void searchKeystroke(benchmark::State &state, const BarcodeIndex *index, QString typed)
 {

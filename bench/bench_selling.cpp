@@ -62,16 +62,17 @@ void BM_ScanToLine(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMicrosecond);
 
-qint64 residentKiB()
+// A line of /proc/self/status in KiB: VmRSS, and its parts RssAnon (the heap, the QML engine's
+// memory) and RssFile (the mapped program and libraries, fonts).
+qint64 statusKiB(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
     }
     return -1;
 }
@@ -105,10 +106,14 @@ void BM_MemoryDemoSaleScreen(benchmark::State &state)
             state.SkipWithError("the sale screen did not open with the catalog");
             return;
         }
-        state.counters["rss_MiB"] = double(residentKiB()) / 1024;
+        state.counters["rss_MiB"] = double(statusKiB("VmRSS")) / 1024;
+        state.counters["anon_MiB"] = double(statusKiB("RssAnon")) / 1024;
+        state.counters["file_MiB"] = double(statusKiB("RssFile")) / 1024;
     }
 }
+// First, so the memory figure holds only the till's own.
 BENCHMARK(BM_MemoryDemoSaleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -116,6 +121,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    kassa::Host::keepTheHeapSmall(); // as the program's main does
     QGuiApplication app(argc, argv);
     initInterface();
     benchmark::Initialize(&argc, argv);

@@ -1,12 +1,25 @@
 // Process start to the first frame of the cashier login screen in demo mode, measured from outside:
 // the benchmark notes CLOCK_MONOTONIC, starts the program and reads back the program's own
-// CLOCK_MONOTONIC at the first frame that shows the login screen.
+// CLOCK_MONOTONIC at the first frame that shows the login screen. Beside it, a plain Qt Quick window
+// with a login form on the same stack (startup_reference), the floor any start on this machine pays.
+// KASSA_BENCH_PROGRAM names another build of the till to measure (an older one, for before/after).
 
+#include "democatalog.h"
+#include "settings/modeflag.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -24,8 +37,14 @@ long long monotonicNs()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+std::string tillProgram()
+{
+    const char *other = std::getenv("KASSA_BENCH_PROGRAM");
+    return other && *other ? std::string(other) : std::string(KASSA_PROGRAM);
+}
+
 // Seconds from spawning the program to its first login frame; negative when it never showed one.
-double runOnce(const QString &dataDir)
+double runOnce(const QString &dataDir, std::string program = tillProgram())
 {
     int out[2];
     if (pipe(out) != 0)
@@ -46,7 +65,6 @@ double runOnce(const QString &dataDir)
     for (std::string &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = KASSA_PROGRAM;
     std::string dir = dataDir.toStdString();
     std::string demo = "--demo", dataDirFlag = "--data-dir";
     char *argv[] = { program.data(), demo.data(), dataDirFlag.data(), dir.data(), nullptr };
@@ -73,37 +91,82 @@ double runOnce(const QString &dataDir)
     return static_cast<double>(frame - start) / 1e9;
 }
 
+// The catalog a till that has sold before keeps in its store: the demo catalog, as the refresh stores it.
+bool cacheDemoCatalog(const QString &dataDir)
+{
+    QJsonObject catalog = kassa::mapDemoCatalog(kassa::embeddedDemoCatalog());
+    catalog.insert(QStringLiteral("at"), QStringLiteral("2026-01-01T09:00:00.000Z"));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(QDir(dataDir).filePath(kassa::ModeFlag::databaseFor(true)));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT OR REPLACE INTO kv(key,value) VALUES('catalog',?)"));
+            query.addBindValue(QString::fromUtf8(QJsonDocument(catalog).toJson(QJsonDocument::Compact)));
+            ok = query.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    return ok;
+}
+
+// Runs the program as many times as the state asks; the median and the fastest start beside the mean
+// (the machine is shared, and a slow outlier says more about it than about the program).
+void measure(benchmark::State &state, const std::function<double()> &start)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double seconds = start();
+        if (seconds < 0) {
+            state.SkipWithError("the program showed no login frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["min_ms"] = times.front() * 1e3;
+}
+
 // The very first start: the demo database, link and opening count are made on the way.
 void BM_FirstDemoStartToLoginFrame(benchmark::State &state)
 {
-    for (auto _ : state) {
+    measure(state, [] {
         QTemporaryDir dir;
-        const double seconds = runOnce(dir.path());
-        if (seconds < 0) {
-            state.SkipWithError("the program showed no login frame");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
+        return runOnce(dir.path());
+    });
 }
 BENCHMARK(BM_FirstDemoStartToLoginFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Every later start of the same till.
+// Every later start of the same till, which has the demo catalog cached from selling before.
 void BM_DemoStartToLoginFrame(benchmark::State &state)
 {
     QTemporaryDir dir;
-    runOnce(dir.path());
-    for (auto _ : state) {
-        const double seconds = runOnce(dir.path());
-        if (seconds < 0) {
-            state.SkipWithError("the program showed no login frame");
-            return;
-        }
-        state.SetIterationTime(seconds);
+    if (runOnce(dir.path()) < 0 || !cacheDemoCatalog(dir.path())) {
+        state.SkipWithError("the till could not be prepared");
+        return;
     }
+    measure(state, [&dir] { return runOnce(dir.path()); });
 }
 BENCHMARK(BM_DemoStartToLoginFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The plain window: no store, no catalog, no till.
+void BM_PlainQuickWindowToFirstFrame(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    measure(state, [&dir] { return runOnce(dir.path(), REFERENCE_PROGRAM); });
+}
+BENCHMARK(BM_PlainQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the Qt SQL driver of the seeding wants one
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace kassa {
 
@@ -39,41 +38,67 @@ template <typename T> struct Uninitialised : std::allocator<T> {
     }
 };
 
-// Item positions grouped by key, each group ascending (catalog order): one offsets table, one array.
-struct Postings {
-    std::vector<uint32_t> offsets; // size keys + 1
-    std::vector<uint32_t, Uninitialised<uint32_t>> ids;
+// One key's item positions, ascending (catalog order), block by block: positions are cut into blocks
+// of 65536, and a block keeps only the low 16 bits of each, so an entry takes two bytes.
+struct List {
+    const uint16_t *lows = nullptr;
+    const uint32_t *starts = nullptr; // blocks + 1 entries: where each block begins in lows
+    uint32_t blocks = 0;
 
-    [[nodiscard]] std::span<const uint32_t> list(size_t key) const
+    [[nodiscard]] size_t size() const { return blocks ? starts[blocks] - starts[0] : 0; }
+
+    // f(position) in ascending order until f answers false.
+    template <typename F> void each(F f) const
     {
-        return { ids.data() + offsets[key], ids.data() + offsets[key + 1] };
+        for (uint32_t b = 0; b < blocks; ++b) {
+            for (uint32_t p = starts[b]; p < starts[b + 1]; ++p) {
+                if (!f((b << 16) | lows[p]))
+                    return;
+            }
+        }
     }
+};
+
+// Every key's list in one array: the lists of all keys back to back, with one table of block starts
+// (key-major), built in two passes (count, then fill) without a container per key.
+struct Postings {
+    uint32_t blocks = 1;
+    std::vector<uint32_t> starts; // keys * blocks + 1
+    std::vector<uint16_t, Uninitialised<uint16_t>> lows;
+
+    [[nodiscard]] List list(size_t key) const { return { lows.data(), starts.data() + key * blocks, blocks }; }
 
     // forEachKey(item, add) calls add(key) for every key of the item, repeats allowed.
     template <typename ForEachKey> static Postings build(size_t keys, uint32_t itemCount, ForEachKey forEachKey)
     {
         Postings p;
-        p.offsets.assign(keys + 1, 0);
+        p.blocks = std::max<uint32_t>(1, uint32_t((uint64_t(itemCount) + 0xFFFF) >> 16));
+        const size_t groups = keys * p.blocks;
+        p.starts.assign(groups + 1, 0);
         std::vector<uint32_t> lastSeen(keys, UINT32_MAX);
-        for (uint32_t i = 0; i < itemCount; ++i)
+        for (uint32_t i = 0; i < itemCount; ++i) {
+            uint32_t *count = p.starts.data() + 1 + (i >> 16);
             forEachKey(i, [&](size_t key) {
                 if (lastSeen[key] != i) {
                     lastSeen[key] = i;
-                    ++p.offsets[key + 1];
+                    ++count[key * p.blocks];
                 }
             });
-        for (size_t k = 0; k < keys; ++k)
-            p.offsets[k + 1] += p.offsets[k];
-        p.ids.resize(p.offsets[keys]);
-        std::vector<uint32_t> fill(p.offsets.begin(), p.offsets.end() - 1);
+        }
+        for (size_t g = 0; g < groups; ++g)
+            p.starts[g + 1] += p.starts[g];
+        p.lows.resize(p.starts[groups]);
+        std::vector<uint32_t> fill(p.starts.begin(), p.starts.end() - 1);
         std::fill(lastSeen.begin(), lastSeen.end(), UINT32_MAX);
-        for (uint32_t i = 0; i < itemCount; ++i)
+        for (uint32_t i = 0; i < itemCount; ++i) {
+            uint32_t *next = fill.data() + (i >> 16);
             forEachKey(i, [&](size_t key) {
                 if (lastSeen[key] != i) {
                     lastSeen[key] = i;
-                    p.ids[fill[key]++] = i;
+                    p.lows[next[key * p.blocks]++] = uint16_t(i);
                 }
             });
+        }
         return p;
     }
 };
@@ -92,6 +117,12 @@ size_t codeHash(QStringView code)
 
 struct BarcodeIndex::Data {
     std::shared_ptr<const std::vector<CatalogItem>> items;
+
+    // Every item's trimmed codes back to back, read in one walk over the items: code c is
+    // codeText[codeStart[c], codeStart[c + 1]), the codes of item i are itemCode[i] .. itemCode[i + 1].
+    QString codeText;
+    std::vector<uint32_t> codeStart;
+    std::vector<uint32_t> itemCode;
 
     // byBarcode: an open-addressing table of trimmed codes (views into the items' own strings).
     struct Code {
@@ -116,6 +147,11 @@ struct BarcodeIndex::Data {
     Postings byFirstChar; // names beginning with a unit
     Postings byFirstPair; // names beginning with two units
     Postings byDigits; // items with a barcode containing three given digits (key 0..999)
+
+    [[nodiscard]] QStringView code(uint32_t c) const
+    {
+        return QStringView(codeText).mid(codeStart[c], codeStart[c + 1] - codeStart[c]);
+    }
 
     [[nodiscard]] QStringView name(uint32_t i) const
     {
@@ -154,23 +190,36 @@ struct BarcodeIndex::Data {
 
 namespace {
 
-void indexCodes(BarcodeIndex::Data &d)
+void gatherCodes(BarcodeIndex::Data &d)
 {
     const std::vector<CatalogItem> &items = *d.items;
-    size_t total = 0;
-    for (const CatalogItem &item : items)
-        total += item.barcodes.size();
+    d.itemCode.reserve(items.size() + 1);
+    d.itemCode.push_back(0);
+    d.codeStart.push_back(0);
+    for (const CatalogItem &item : items) {
+        for (const QString &raw : item.barcodes) {
+            const QStringView code = QStringView(raw).trimmed();
+            if (code.isEmpty())
+                continue;
+            d.codeText += code;
+            d.codeStart.push_back(uint32_t(d.codeText.size()));
+        }
+        d.itemCode.push_back(uint32_t(d.codeStart.size() - 1));
+    }
+}
+
+void indexCodes(BarcodeIndex::Data &d)
+{
+    const size_t total = d.codeStart.size() - 1;
     size_t size = 16;
     while (size < total * 2)
         size *= 2;
     d.table.assign(size, 0);
     d.codes.reserve(total);
     const size_t mask = size - 1;
-    for (uint32_t i = 0; i < items.size(); ++i) {
-        for (const QString &raw : items[i].barcodes) {
-            const QStringView code = QStringView(raw).trimmed();
-            if (code.isEmpty())
-                continue;
+    for (uint32_t i = 0; i + 1 < d.itemCode.size(); ++i) {
+        for (uint32_t n = d.itemCode[i]; n < d.itemCode[i + 1]; ++n) {
+            const QStringView code = d.code(n);
             size_t s = codeHash(code) & mask;
             while (d.table[s] != 0 && d.codes[d.table[s] - 1].text != code)
                 s = (s + 1) & mask;
@@ -203,7 +252,7 @@ void indexNames(BarcodeIndex::Data &d)
     d.nameStart.reserve(count + 1);
     d.nameStart.push_back(0);
     for (const CatalogItem &item : items) {
-        d.text += normalizeSearch(item.name);
+        appendNormalized(d.text, item.name);
         d.nameStart.push_back(uint32_t(d.text.size()));
     }
     d.charCode.assign(65536, 0);
@@ -238,16 +287,18 @@ void indexNames(BarcodeIndex::Data &d)
         if (d.nameStart[i + 1] - p >= 2)
             add(size_t(codeOf[units[p]]) * k + codeOf[units[p + 1]]);
     });
+    const char16_t *digits = reinterpret_cast<const char16_t *>(d.codeText.constData());
     d.byDigits = Postings::build(1000, count, [&](uint32_t i, auto add) {
-        for (const QString &code : items[i].barcodes) {
+        for (uint32_t n = d.itemCode[i]; n < d.itemCode[i + 1]; ++n) {
             int run = 0;
             int key = 0;
-            for (QChar c : code) {
-                if (c < u'0' || c > u'9') {
+            for (uint32_t p = d.codeStart[n]; p < d.codeStart[n + 1]; ++p) {
+                const unsigned digit = unsigned(digits[p]) - u'0';
+                if (digit > 9) {
                     run = 0;
                     continue;
                 }
-                key = (key * 10 + (c.unicode() - u'0')) % 1000;
+                key = (key % 100) * 10 + int(digit); // the last three digits
                 if (++run >= 3)
                     add(size_t(key));
             }
@@ -258,45 +309,66 @@ void indexNames(BarcodeIndex::Data &d)
 // Ascending item positions of a list, tested for membership with ascending arguments.
 class Cursor {
 public:
-    explicit Cursor(std::span<const uint32_t> list)
-        : m_pos(list.begin())
-        , m_end(list.end())
+    explicit Cursor(List list)
+        : m_list(list)
     {
+        enter(0);
     }
     // Gallops from the last position: the ids asked for are close together more often than not.
     bool contains(uint32_t id)
     {
-        ptrdiff_t step = 1;
-        auto low = m_pos;
-        while (low + step < m_end && *(low + step) < id) {
-            low += step;
+        const uint32_t block = id >> 16;
+        if (block >= m_list.blocks)
+            return false;
+        if (block != m_block)
+            enter(block);
+        const uint16_t low = uint16_t(id);
+        const uint16_t *lows = m_list.lows;
+        uint32_t from = m_pos;
+        uint32_t step = 1;
+        while (from + step < m_end && lows[from + step] < low) {
+            from += step;
             step *= 2;
         }
-        m_pos = std::lower_bound(low, std::min(low + step + 1, m_end), id);
-        return m_pos != m_end && *m_pos == id;
+        m_pos = uint32_t(std::lower_bound(lows + from, lows + std::min(from + step + 1, m_end), low) - lows);
+        return m_pos != m_end && lows[m_pos] == low;
     }
 
 private:
-    std::span<const uint32_t>::iterator m_pos;
-    std::span<const uint32_t>::iterator m_end;
+    void enter(uint32_t block)
+    {
+        m_block = block;
+        m_pos = m_list.starts[block];
+        m_end = m_list.starts[block + 1];
+    }
+
+    List m_list;
+    uint32_t m_block = 0;
+    uint32_t m_pos = 0;
+    uint32_t m_end = 0;
 };
 
 // Candidates of one stream: the smallest list, narrowed by a few other lists that every match is in.
 class Candidates {
 public:
     Candidates() = default;
-    explicit Candidates(std::vector<std::span<const uint32_t>> lists)
+    explicit Candidates(std::vector<List> lists)
     {
-        std::sort(lists.begin(), lists.end(), [](auto a, auto b) { return a.size() < b.size(); });
+        std::sort(lists.begin(), lists.end(), [](const List &a, const List &b) { return a.size() < b.size(); });
         m_driver = lists.front();
+        m_pos = m_driver.starts[0];
         for (size_t i = 1; i < lists.size() && i < 4; ++i)
             m_filters.emplace_back(lists[i]);
     }
     // The next candidate, or UINT32_MAX.
     uint32_t next()
     {
-        while (m_pos < m_driver.size()) {
-            const uint32_t id = m_driver[m_pos++];
+        while (m_block < m_driver.blocks) {
+            if (m_pos == m_driver.starts[m_block + 1]) {
+                ++m_block;
+                continue;
+            }
+            const uint32_t id = (m_block << 16) | m_driver.lows[m_pos++];
             if (std::all_of(m_filters.begin(), m_filters.end(), [id](Cursor &c) { return c.contains(id); }))
                 return id;
         }
@@ -304,8 +376,9 @@ public:
     }
 
 private:
-    std::span<const uint32_t> m_driver;
-    size_t m_pos = 0;
+    List m_driver;
+    uint32_t m_block = 0;
+    uint32_t m_pos = 0;
     std::vector<Cursor> m_filters;
 };
 
@@ -327,6 +400,20 @@ const std::vector<CatalogItem> &BarcodeIndex::items() const
     return *m_data->items;
 }
 
+size_t BarcodeIndex::tableBytes() const
+{
+    const Data &d = *m_data;
+    auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
+    size_t total = size_t(d.codeText.capacity() + d.text.capacity()) * sizeof(QChar) + bytes(d.codeStart)
+        + bytes(d.itemCode) + bytes(d.codes) + bytes(d.table) + bytes(d.nameStart) + bytes(d.charCode)
+        + size_t(d.byPlu.capacity()) * (sizeof(int) + sizeof(uint32_t));
+    for (const std::vector<uint32_t> &list : d.shared)
+        total += bytes(list);
+    for (const Postings *p : { &d.byChar, &d.byPair, &d.byTriple, &d.byFirstChar, &d.byFirstPair, &d.byDigits })
+        total += bytes(p->starts) + bytes(p->lows);
+    return total;
+}
+
 std::shared_ptr<const std::vector<CatalogItem>> BarcodeIndex::sharedItems() const
 {
     return m_data->items;
@@ -344,6 +431,7 @@ BarcodeIndex buildBarcodeIndex(std::shared_ptr<const std::vector<CatalogItem>> i
 {
     auto d = std::make_shared<BarcodeIndex::Data>();
     d->items = items ? std::move(items) : std::make_shared<const std::vector<CatalogItem>>();
+    gatherCodes(*d);
     indexCodes(*d);
     for (uint32_t i = 0; i < d->items->size(); ++i) {
         const int plu = (*d->items)[i].weightPlu;
@@ -450,7 +538,7 @@ ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
     auto pairKey = [codeOf, k](QChar a, QChar b) { return size_t(codeOf[a.unicode()]) * k + codeOf[b.unicode()]; };
 
     bool namesPossible = true;
-    std::vector<std::span<const uint32_t>> nameLists;
+    std::vector<List> nameLists;
     for (QStringView token : tokens) {
         for (QChar c : token)
             namesPossible = namesPossible && codeOf[c.unicode()] != 0;
@@ -466,30 +554,34 @@ ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
         const QStringView name = d.name(i);
         return std::all_of(tokens.begin(), tokens.end(), [name](QStringView t) { return name.contains(t); });
     };
+    // Digits only: a code holds them as delivered or trimmed alike.
     auto barcodeMatches = [&](uint32_t i) {
-        const QStringList &codes = (*d.items)[i].barcodes;
-        return std::any_of(codes.begin(), codes.end(), [&q](const QString &c) { return c.contains(q); });
+        for (uint32_t n = d.itemCode[i]; n < d.itemCode[i + 1]; ++n) {
+            if (d.code(n).contains(q))
+                return true;
+        }
+        return false;
     };
 
     // First group: names beginning with the first word, found through the lists of name beginnings.
     ItemList out;
     if (namesPossible) {
-        const std::span<const uint32_t> starts = first.size() == 1 ? d.byFirstChar.list(codeOf[first[0].unicode()])
-                                                                   : d.byFirstPair.list(pairKey(first[0], first[1]));
-        for (uint32_t i : starts) {
-            if (d.name(i).startsWith(first) && nameMatches(i)) {
+        const List starts = first.size() == 1 ? d.byFirstChar.list(codeOf[first[0].unicode()])
+                                              : d.byFirstPair.list(pairKey(first[0], first[1]));
+        starts.each([&](uint32_t i) {
+            if (d.name(i).startsWith(first) && nameMatches(i))
                 out.push_back(&(*d.items)[i]);
-                if (int(out.size()) == limit)
-                    return out;
-            }
-        }
+            return int(out.size()) < limit;
+        });
+        if (int(out.size()) == limit)
+            return out;
     }
 
     // Second group, in catalog order: every other match, until the result is full.
     Candidates byName = namesPossible ? Candidates(nameLists) : Candidates();
     Candidates byCode;
     if (digitQuery) {
-        std::vector<std::span<const uint32_t>> lists;
+        std::vector<List> lists;
         for (qsizetype i = 2; i < q.size(); ++i)
             lists.push_back(d.byDigits.list(size_t(q.mid(i - 2, 3).toInt())));
         byCode = Candidates(std::move(lists));

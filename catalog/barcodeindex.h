@@ -31,6 +31,9 @@ public:
     // Position of an item of this index in items(), or -1.
     [[nodiscard]] qsizetype indexOf(const CatalogItem *item) const;
 
+    // Bytes of the index's own tables, the items not counted (benchmarks report it).
+    [[nodiscard]] size_t tableBytes() const;
+
     [[nodiscard]] const Data &data() const { return *m_data; }
 
 private:

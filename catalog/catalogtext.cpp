@@ -1,5 +1,6 @@
 #include "catalogtext.h"
 
+#include <QJsonDocument>
 #include <cmath>
 #include <limits>
 #include <simdjson.h>
@@ -69,9 +70,19 @@ CatalogItem itemOf(const simdjson::dom::object &object)
     return item;
 }
 
+// A small part of the record (a few tiers, the quick sections) through QJson: an array or nothing.
+QJsonArray arrayField(const simdjson::dom::object &object, std::string_view key)
+{
+    simdjson::dom::array list;
+    if (object.at_key(key).get_array().get(list) != simdjson::SUCCESS)
+        return {};
+    const std::string text = simdjson::minify(list);
+    return QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), qsizetype(text.size()))).array();
+}
+
 } // namespace
 
-std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json)
+std::optional<CatalogText> readCatalogText(QByteArrayView json)
 {
     // Nothing to read is no catalog; the parser would copy from a null pointer.
     if (json.isEmpty())
@@ -83,17 +94,29 @@ std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json
     if (parser.parse(json.data(), std::size_t(json.size())).get(document) != simdjson::SUCCESS
         || document.get_object().get(root) != simdjson::SUCCESS)
         return std::nullopt;
-    std::vector<CatalogItem> items;
+    CatalogText out;
+    out.priceTiers = arrayField(root, "priceTiers");
+    out.quickSections = arrayField(root, "quickSections");
+    out.at = stringField(root, "at");
     simdjson::dom::array list;
     if (root.at_key("items").get_array().get(list) != simdjson::SUCCESS)
-        return items;
-    items.reserve(list.size());
+        return out;
+    out.listed = qsizetype(list.size());
+    out.items.reserve(list.size());
     for (element entry : list) {
         simdjson::dom::object object;
         if (entry.get_object().get(object) == simdjson::SUCCESS)
-            items.push_back(itemOf(object));
+            out.items.push_back(itemOf(object));
     }
-    return items;
+    return out;
+}
+
+std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json)
+{
+    std::optional<CatalogText> catalog = readCatalogText(json);
+    if (!catalog)
+        return std::nullopt;
+    return std::move(catalog->items);
 }
 
 } // namespace kassa

@@ -7,6 +7,7 @@
 #include "catalogitem.h"
 
 #include <QByteArrayView>
+#include <QJsonArray>
 #include <optional>
 #include <vector>
 
@@ -16,5 +17,18 @@ namespace kassa {
 // type read as not set, entries that are not objects skipped). nullopt when the text is not JSON or
 // not an object; an object without an item list gives no items.
 [[nodiscard]] std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json);
+
+// A whole catalog record as the till caches it: the items as above, and the small parts beside them
+// read as QJsonObject::value(...).toArray() / .toString() would read them.
+struct CatalogText {
+    std::vector<CatalogItem> items;
+    qsizetype listed = 0; // entries of the item list, objects or not
+    QJsonArray priceTiers;
+    QJsonArray quickSections;
+    QString at;
+};
+
+// nullopt when the text is not JSON or not an object.
+[[nodiscard]] std::optional<CatalogText> readCatalogText(QByteArrayView json);
 
 } // namespace kassa

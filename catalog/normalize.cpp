@@ -69,20 +69,30 @@ char16_t fold(char16_t c)
 
 } // namespace
 
-QString normalizeSearch(const QString &text)
+void appendNormalized(QString &out, const QString &text)
 {
-    QString out(text.size(), Qt::Uninitialized);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data()) + start;
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t lower = quickLower(text.at(i).unicode());
+        const char16_t lower = quickLower(src[i]);
         if (lower == 0) { // a letter outside the common ranges: full lower-casing of the whole text
-            out = text.toLower();
-            for (QChar &c : out)
+            out.truncate(start);
+            QString folded = text.toLower();
+            for (QChar &c : folded)
                 c = QChar(fold(c.unicode()));
-            return out;
+            out += folded;
+            return;
         }
         dst[i] = fold(lower);
     }
+}
+
+QString normalizeSearch(const QString &text)
+{
+    QString out;
+    appendNormalized(out, text);
     return out;
 }
 

@@ -14,11 +14,28 @@
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kassa {
 
 namespace {
 const QUrl kMainQml(QStringLiteral("qrc:/qt/qml/Kassa/Ui/Main.qml"));
+
+} // namespace
+
+void Host::keepTheHeapSmall()
+{
+    // The till runs all day on small machines. By default glibc raises its threshold for giving large
+    // blocks their own mapping each time such a block is freed, so the catalog's texts and JSON of
+    // every refresh end up inside the heap and its peak stays resident; and each thread that allocates
+    // may get a heap of its own. A fixed threshold returns large short-lived buffers to the system at
+    // once, and one heap for every thread keeps the rest together (measured with the selling benchmark).
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 Host::Host(Dependencies deps, QObject *parent)

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] MainWindow *window() const { return m_window.get(); }
     [[nodiscard]] ApplicationRoot *root() const { return m_root.get(); }
     [[nodiscard]] static QString modeFlagPath(const QString &dataDir);
+    // How the process's heap gives memory back; called first thing in main, before Qt allocates.
+    static void keepTheHeapSmall();
 
 Q_SIGNALS:
     // A new run of the interface is up (after start or a restart).

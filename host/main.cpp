@@ -46,6 +46,7 @@ bool hasDisplay()
 int main(int argc, char *argv[])
 {
     using namespace kassa;
+    Host::keepTheHeapSmall();
     QCoreApplication::setOrganizationName(QStringLiteral("Kelbora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kelbora.kz"));
     QCoreApplication::setApplicationName(QStringLiteral("kelbora-kassa"));

@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <qcoro/qcorosignal.h>
 #include <variant>
 
@@ -392,6 +393,77 @@ private Q_SLOTS:
         root->start();
         QCOMPARE(root->language()->lang(), QString("kk"));
         QCOMPARE(root->screen(), QString("login"));
+    }
+
+    // The cached catalog is read, parsed and indexed on a worker: the login screen is up before it
+    // arrives, a damaged one reads as absent, and a catalog the server gave meanwhile is not replaced.
+    void cachedCatalogArrivesFromAWorker_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("refreshFirst");
+        QTest::newRow("cached") << false << false;
+        QTest::newRow("damaged reads as absent") << true << false;
+        QTest::newRow("a refresh meanwhile wins") << false << true;
+    }
+
+    void cachedCatalogArrivesFromAWorker()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, refreshFirst);
+        const QJsonArray items {
+            QJsonObject { { "_id", "a" }, { "name", "Қант" }, { "barcodes", QJsonArray { " 4870001 " } },
+                { "sellPrice", QJsonArray { QJsonObject { { "tierCode", "opt" }, { "value", 450 } } } } },
+            7, QJsonObject { { "_id", "b" }, { "name", "Шай" }, { "weightPlu", 12 } }
+        };
+        const QJsonArray tiers { QJsonObject { { "code", "opt" }, { "name", "Опт" }, { "isDefault", true } } };
+        const QJsonArray sections { QJsonObject { { "_id", "s1" }, { "itemIds", QJsonArray { "b" } } } };
+        seed({ { "device", link() }, { "bootstrap", QJsonObject {} },
+            { "catalog",
+                QJsonObject { { "items", items }, { "priceTiers", tiers }, { "quickSections", sections },
+                    { "at", "2026-03-01T10:00:00Z" } } } });
+        if (damaged) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+                db.setDatabaseName(m_dir->filePath("devav.db"));
+                QVERIFY(db.open());
+                QSqlQuery(db).exec("UPDATE kv SET value='{\"items\": [' WHERE key='catalog'");
+            }
+            QSqlDatabase::removeDatabase("damage");
+        }
+        m_next->answers.insert("catalog", QJsonObject { { "items", QJsonArray { QJsonObject { { "_id", "s" } } } } });
+        auto root = makeRoot();
+        QSignalSpy ready(root.get(), &ApplicationRoot::indexReady);
+        root->start();
+        QCOMPARE(root->screen(), QString("login"));
+        QCOMPARE(root->itemCount(), 0); // not yet: the worker has not answered
+        if (refreshFirst)
+            QVERIFY(!refreshCatalog(*root));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        if (refreshFirst) {
+            QVERIFY(QTest::qWaitFor([&] { return root->index().items().size() == 1; }, 5000));
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QCOMPARE(root->itemCount(), 1);
+            QCOMPARE(root->index().items().front().id, QString("s"));
+            QCOMPARE(root->catalogUpdatedAt(), m_clock.nowIso());
+            QVERIFY(root->priceTiers().isEmpty());
+        } else if (damaged) {
+            QCOMPARE(ready.size(), 0);
+            QCOMPARE(root->itemCount(), 0);
+            QVERIFY(root->index().items().empty());
+        } else {
+            QCOMPARE(ready.size(), 1);
+            QCOMPARE(root->itemCount(), 3); // as delivered, the entry that is no item included
+            QCOMPARE(root->index().items().size(), size_t(2));
+            QCOMPARE(root->priceTiers(), tiers);
+            QCOMPARE(root->quickSections(), sections);
+            QCOMPARE(root->catalogUpdatedAt(), QString("2026-03-01T10:00:00Z"));
+            const ItemList found = findByBarcode(root->index(), u"4870001");
+            QCOMPARE(found.size(), size_t(1));
+            QCOMPARE(found.front()->name, QString("Қант"));
+            QCOMPARE(priceFor(*found.front(), "opt", "opt"), 450.0);
+        }
     }
 
     void languageChoiceIsStoredAtOnce()

@@ -86,6 +86,30 @@ private Q_SLOTS:
         if (read)
             QVERIFY(read->empty());
     }
+
+    // The parts beside the items, as the root read them from the QJson object before.
+    void partsBesideTheItemsAsTheJsonReader_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("all parts") << QByteArray(
+            "{\"at\":\"2024-01-01T10:00:00Z\",\"items\":[{\"_id\":\"a\"},5,null],\"priceTiers\":[{\"code\":"
+            "\"r\",\"name\":\"Розница\",\"isDefault\":true}],\"quickSections\":[{\"_id\":\"s\","
+            "\"itemIds\":[\"a\"],\"n\":1.5e3}]}");
+        QTest::newRow("parts missing") << QByteArray("{\"items\":[]}");
+        QTest::newRow("parts of wrong types")
+            << QByteArray("{\"at\":5,\"items\":\"x\",\"priceTiers\":{},\"quickSections\":\"no\"}");
+    }
+    void partsBesideTheItemsAsTheJsonReader()
+    {
+        QFETCH(QByteArray, text);
+        const std::optional<CatalogText> read = readCatalogText(text);
+        QVERIFY(read.has_value());
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        QCOMPARE(read->listed, json.value("items").toArray().size());
+        QCOMPARE(read->at, json.value("at").toString());
+        QCOMPARE(read->priceTiers, json.value("priceTiers").toArray());
+        QCOMPARE(read->quickSections, json.value("quickSections").toArray());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogText)

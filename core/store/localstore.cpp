@@ -169,6 +169,35 @@ std::optional<QJsonValue> LocalStore::getKV(const QString &key)
     return value;
 }
 
+std::optional<QByteArray> LocalStore::readKVText(const QString &path, const QString &key)
+{
+    if (secretSpecFor(key))
+        throw StoreError { QStringLiteral("kv value of %1 holds credentials").arg(key) };
+    static std::atomic<int> counter { 0 };
+    const QString connection = QStringLiteral("kassa-reader-%1").arg(++counter);
+    std::optional<QByteArray> text;
+    std::optional<StoreError> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        try {
+            if (!db.open())
+                throw StoreError { db.lastError().text() };
+            QSqlQuery query = run(db, QStringLiteral("SELECT value FROM kv WHERE key=?"), { key });
+            if (query.next())
+                text = query.value(0).toString().toUtf8();
+        } catch (const StoreError &error) {
+            failure = error;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (failure)
+        throw *failure;
+    return text;
+}
+
 void LocalStore::setKV(const QString &key, const QJsonValue &value)
 {
     QJsonValue stored = value;

@@ -62,6 +62,10 @@ public:
     // None when the key has no row; throws when the stored text does not parse.
     [[nodiscard]] std::optional<QJsonValue> getKV(const QString &key);
     void setKV(const QString &key, const QJsonValue &value);
+    // The stored text of a kv value that holds no credentials, read through a read-only connection of
+    // its own: a worker thread reads a large value (the cached catalog) while the event thread goes on.
+    // None when the key has no row; throws StoreError when the database cannot be read.
+    [[nodiscard]] static std::optional<QByteArray> readKVText(const QString &path, const QString &key);
     void delKV(const QString &key);
     // Moves credentials that an older version left in the kv text of `key` into the credential store.
     // True when some were moved; throws StoreError (and changes nothing) when the credential store

@@ -95,6 +95,22 @@ private Q_SLOTS:
         QCOMPARE(open()->getKV("receiptNo")->toInt(), 42); // committed to disk
     }
 
+    // The text a worker reads beside the open store: what getKV parses, none without a row, and never
+    // a value that holds credentials.
+    void kvTextIsReadThroughAConnectionOfItsOwn()
+    {
+        auto store = open();
+        const QJsonObject catalog { { "items", QJsonArray { QJsonObject { { "name", "Қант" } } } }, { "at", "t" } };
+        store->setKV("catalog", catalog);
+        const std::optional<QByteArray> text = LocalStore::readKVText(store->path(), "catalog");
+        QVERIFY(text.has_value());
+        QCOMPARE(QJsonDocument::fromJson(*text).object(), catalog);
+        QVERIFY(!LocalStore::readKVText(store->path(), "clients").has_value());
+        store->setKV("device", QJsonObject { { "serverUrl", "https://a.example/api" }, { "deviceToken", "tok" } });
+        QVERIFY_THROWS_EXCEPTION(StoreError, (void)LocalStore::readKVText(store->path(), "device"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, (void)LocalStore::readKVText(m_dir.filePath("absent/none.db"), "catalog"));
+    }
+
     void damagedKvValueFailsTheRead()
     {
         auto store = open();
