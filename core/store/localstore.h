@@ -93,6 +93,11 @@ public:
     [[nodiscard]] QList<ReceiptSummary> listUnsentReceiptSummaries();
     // Whether any receipt was created in [fromIso, toIso).
     [[nodiscard]] bool hasReceiptsBetween(const QString &fromIso, const QString &toIso);
+    // The cash taken on the receipts created at or after sinceIso (every receipt for an empty text),
+    // summed from the index: the drawer's cash sales.
+    [[nodiscard]] double sumReceiptCash(const QString &sinceIso);
+    // The receipts created at or after sinceIso, oldest first; damaged rows are skipped.
+    [[nodiscard]] QList<QJsonObject> listReceiptsSince(const QString &sinceIso);
     // One stored receipt; none when absent or damaged.
     [[nodiscard]] std::optional<QJsonObject> getReceipt(const QString &uuid);
     // Receipts with this number (numbers are per database, so normally one), newest first.
