@@ -4,6 +4,7 @@
 #include "applicationroot.h"
 #include "barcodeindex.h"
 #include "card.h"
+#include "cashdrawer.h"
 #include "log/log.h"
 #include "pricetiers.h"
 #include "receipt.h"
@@ -99,6 +100,11 @@ void ApplicationRoot::updateSaleScreen()
         session.syncNow = [this]() -> QCoro::Task<void> { return onSync(); };
         session.printCopy
             = [this](const QJsonObject &receipt) { m_printing->copy(receipt, m_cashier.value_or(QJsonObject())); };
+        session.verifyAdmin = [this](QString pin) { return verifyAdmin(std::move(pin)); };
+        session.cashMove
+            = [this](const QString &kind, double amount, const QJsonObject &admin) { onCashMove(kind, amount, admin); };
+        session.kickDrawer = [this] { kickDrawer(); };
+        session.hasPrinter = [this] { return hasPrinter(); };
         m_cardsSeen = m_cards;
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);

@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 386;
+inline constexpr std::size_t kDictionarySize = 388;
 
 struct DictionaryEntry {
     const char *key;

@@ -407,6 +407,10 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "drawerHistory", "Операциялар", "Операции" },
         { "drawerEmpty", "Әзірге операциялар жоқ", "Операций пока нет" },
         { "drawerUnsent", "жіберілмеген", "не отправлено" },
+        // Drawer amount limit and the administrator PIN delay
+        { "drawerAmountTooBig", "Сома тым үлкен", "Слишком большая сумма" },
+        { "adminPinWait", "Қате PIN-код тым көп енгізілді. {s} с кейін қайталаңыз",
+            "Слишком много неверных PIN. Повторите через {s} с" },
         // Admin screen and bank terminals
         { "admin", "Әкімші", "Админ" },
         { "terminals", "Терминалдар", "Терминалы" },
