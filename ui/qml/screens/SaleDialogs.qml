@@ -181,4 +181,14 @@ Item {
             Component.onCompleted: open()
         }
     }
+
+    Loader {
+        active: screen.sale !== null && screen.sale.dialog === "admin" && screen.sale.admin !== null
+        sourceComponent: AdminDialog {
+            objectName: "adminDialog"
+            panel: screen.sale.admin
+            onClosed: screen.dialogClosed("admin")
+            Component.onCompleted: open()
+        }
+    }
 }
