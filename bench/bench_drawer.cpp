@@ -94,6 +94,7 @@ Shop &shop()
 // The usual case: the last opening count was made this morning.
 void BM_DrawerState60k(benchmark::State &state)
 {
+    shop(); // built before the clock runs
     for (auto _ : state) {
         const DrawerState drawer = computeDrawerState(*shop().store);
         if (!drawer.since || drawer.cashSales <= 0)

@@ -404,8 +404,10 @@ private Q_SLOTS:
         settings.lang = "ru";
         root->onSaveSettings(settings);
         QQuickWindow *window = host->window();
-        const auto click = [window](const char *name) {
-            QQuickItem *item = findItem(window->contentItem(), name);
+        // A visible item by name, inside the named part when given (both keypads have key_5).
+        const auto click = [window](const char *name, const char *within = nullptr) {
+            QQuickItem *scope = within ? findItem(window->contentItem(), within) : window->contentItem();
+            QQuickItem *item = scope ? findItem(scope, name) : nullptr;
             QVERIFY2(item && item->isVisible(), name);
             QVERIFY(QQuickTest::qWaitForPolish(window));
             const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -423,7 +425,7 @@ private Q_SLOTS:
         QTRY_COMPARE(boxWidth(), 440.0);
         snapshot(window, "admin-pin-ru-light");
         for (const char *digit : { "key_1", "key_2", "key_3", "key_4" })
-            click(digit);
+            click(digit, "adminPinKeypad");
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(panel->approved());
         QTRY_COMPARE(boxWidth(), 720.0);
@@ -437,7 +439,7 @@ private Q_SLOTS:
         click("drawerDepositButton");
         QTRY_COMPARE(panel->entryKind(), QString("in"));
         for (const char *digit : { "key_5", "key_0", "key_0" })
-            click(digit);
+            click(digit, "drawerKeypad");
         QCOMPARE(panel->entryText(), QString("500"));
         snapshot(window, "admin-drawer-entry-ru-light");
         QTest::keyClick(window, Qt::Key_Return);

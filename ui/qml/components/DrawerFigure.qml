@@ -20,6 +20,7 @@ Item {
             font.family: Theme.fontFamily
         }
         Text {
+            anchors.baseline: labelText.baseline
             visible: note !== ""
             text: note
             color: Theme.muted
