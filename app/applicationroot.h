@@ -62,6 +62,10 @@ class ApplicationRoot : public QObject {
     // Outbox records the server refused for good, and the newest refusal's message.
     Q_PROPERTY(int syncErrorCount READ syncErrorCount NOTIFY stateChanged)
     Q_PROPERTY(QString syncErrorMessage READ syncErrorMessage NOTIFY stateChanged)
+    // What is not yet on the server, by kind (receipts, refunds, cashMoves, sessionEvents): one map
+    // each with unsent, oldestText (date and time of the oldest) and refused (what, atText, message).
+    Q_PROPERTY(QVariantList backlog READ backlog NOTIFY stateChanged)
+    Q_PROPERTY(int unsentTotal READ unsentTotal NOTIFY stateChanged)
     Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
@@ -105,6 +109,8 @@ public:
     [[nodiscard]] int syncErrorCount() const { return m_syncErrorCount; }
     [[nodiscard]] QString syncErrorMessage() const { return m_syncErrorMessage; }
     [[nodiscard]] bool syncBusy() const { return m_syncBusy; }
+    [[nodiscard]] QVariantList backlog() const { return m_backlog; }
+    [[nodiscard]] int unsentTotal() const { return m_unsentTotal; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
     [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
@@ -281,6 +287,8 @@ private:
     int m_pendingCount = 0;
     int m_syncErrorCount = 0;
     QString m_syncErrorMessage;
+    QVariantList m_backlog;
+    int m_unsentTotal = 0;
     int m_apiGeneration = 0;
     int m_scheduledGeneration = 0;
     bool m_wasWithoutCashier = false;

@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 388;
+inline constexpr std::size_t kDictionarySize = 394;
 
 struct DictionaryEntry {
     const char *key;

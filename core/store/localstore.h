@@ -33,6 +33,21 @@ struct OutboxErrors {
     QString lastMessage;
 };
 
+// What one kind of outbox record ("receipts", "refunds", "cashMoves", "sessionEvents") still has to
+// send: the records not synced (pending or refused), when the oldest of them was made, and each
+// refused record with the server's message (`what`: its number or kind, `at`, `message`).
+struct OutboxBacklog {
+    QString kind;
+    int unsent = 0;
+    QString oldestAt; // empty when nothing is unsent
+    struct Refused {
+        QString what;
+        QString at;
+        QString message;
+    };
+    QList<Refused> refused;
+};
+
 // What the receipts history lists of a receipt, read from the receipt index without parsing the
 // stored record.
 struct ReceiptSummary {
@@ -127,6 +142,8 @@ public:
     void setAside(const QString &key);
 
     [[nodiscard]] OutboxErrors outboxErrors();
+    // The unsent records of each kind, in the order the sync pass sends them.
+    [[nodiscard]] QList<OutboxBacklog> outboxBacklog();
     // Puts every record in "error" back to "pending" (the same uuid, so the same clientUuid), without
     // its message; the next pass sends them again. Returns how many.
     int resendErrors();

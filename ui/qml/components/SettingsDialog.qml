@@ -427,6 +427,55 @@ ModalDialog {
                 onClicked: form.refreshNow()
             }
 
+            // What has not reached the server yet, by kind, and each record it refused with its message.
+            Column {
+                objectName: "backlogSection"
+                visible: dialog.app.unsentTotal > 0
+                width: parent.width
+                spacing: 6
+                Heading { text: Tr.t("backlogTitle") }
+                Repeater {
+                    model: dialog.app.backlog
+                    delegate: Column {
+                        id: kindColumn
+                        required property var modelData
+                        readonly property string key: modelData.kind === "receipts" ? "backlogReceipts"
+                            : modelData.kind === "refunds" ? "backlogRefunds"
+                            : modelData.kind === "cashMoves" ? "backlogCashMoves" : "backlogSessionEvents"
+                        objectName: "backlog_" + modelData.kind
+                        visible: modelData.unsent > 0
+                        width: parent.width
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: Tr.t(key, { n: modelData.unsent }) + " · "
+                                  + Tr.t("backlogOldest", { at: modelData.oldestText })
+                            color: Theme.text
+                            font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Repeater {
+                            model: modelData.refused
+                            delegate: Text {
+                                required property var modelData
+                                width: parent.width
+                                wrapMode: Text.Wrap
+                                // A session event is told by its time alone.
+                                text: (kindColumn.modelData.kind === "sessionEvents" ? ""
+                                       : (modelData.what === "set" ? Tr.t("drawerOpening")
+                                          : modelData.what === "in" ? Tr.t("drawerIn")
+                                          : modelData.what === "out" ? Tr.t("drawerOut") : modelData.what) + " · ")
+                                      + modelData.atText + " — " + modelData.message
+                                color: Theme.danger
+                                font.pixelSize: Theme.fsLabel
+                                font.family: Theme.fontFamily
+                            }
+                        }
+                    }
+                }
+            }
+
             // Records the server refused for good stay visible and can be sent again by hand.
             Column {
                 objectName: "syncErrorsSection"
