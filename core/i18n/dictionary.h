@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 394;
+inline constexpr std::size_t kDictionarySize = 395;
 
 struct DictionaryEntry {
     const char *key;

@@ -323,6 +323,23 @@ private Q_SLOTS:
         QCOMPARE(texts("backlog_cashMoves").value(0).left(18), QString("Операции ящика: 1 "));
         if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
             QVERIFY(m_window->grabWindow().save(QDir(dir).filePath("settings-more-unsent-ru-light.png")));
+
+        // Demo mode and unlinking name what is still unsent before they go on.
+        click("demoButton");
+        QTRY_VERIFY(shown("demoAsk"));
+        QVERIFY(!m_fixture->root->demo());
+        QVERIFY(item("demoAskText")->property("text").toString().contains("Чеки: 2, Операции ящика: 1."));
+        if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(m_window->grabWindow().save(QDir(dir).filePath("settings-demo-ask-ru-light.png")));
+        click("demoAskNo");
+        QTRY_VERIFY(shown("demoButton"));
+        QVERIFY(!shown("demoAsk"));
+        click("unlink");
+        QTRY_VERIFY(shown("unlinkUnsent"));
+        QCOMPARE(item("unlinkUnsent")->property("text").toString(),
+            QString("Не отправлено на сервер: Чеки: 2, Операции ящика: 1"));
+        QVERIFY(!m_fixture->root->demo());
+        QCOMPARE(m_fixture->root->screen() == "setup", false);
     }
 
     void screenshots()

@@ -124,6 +124,18 @@ ModalDialog {
         font.weight: Font.DemiBold
         font.family: Theme.fontFamily
     }
+    // "Чеки: 2, Операции ящика: 1": what has not reached the server, for the questions before demo
+    // mode or unlinking.
+    function unsentLine() {
+        const parts = [];
+        const keys = { receipts: "backlogReceipts", refunds: "backlogRefunds", cashMoves: "backlogCashMoves",
+                       sessionEvents: "backlogSessionEvents" };
+        for (const kind of dialog.app.backlog)
+            if (kind.unsent > 0)
+                parts.push(Tr.t(keys[kind.kind], { n: kind.unsent }));
+        return parts.join(", ");
+    }
+
     component Hint: Text {
         width: parent ? parent.width : 0
         wrapMode: Text.Wrap
@@ -376,6 +388,9 @@ ModalDialog {
     Component {
         id: moreTab
         Column {
+            id: morePanel
+            // Entering demo mode with records still unsent asks first, naming them.
+            property bool demoAsk: false
             spacing: 10
 
             Heading { text: Tr.t("demoTitle") }
@@ -389,7 +404,13 @@ ModalDialog {
                 objectName: "demoButton"
                 text: form.demo ? Tr.t("demoExit") : Tr.t("demoStart")
                 leftPadding: Theme.controlPadding + demoTag.width + 10
-                onClicked: form.toggleDemo()
+                visible: !morePanel.demoAsk
+                onClicked: {
+                    if (!form.demo && dialog.app.unsentTotal > 0)
+                        morePanel.demoAsk = true;
+                    else
+                        form.toggleDemo();
+                }
                 Rectangle {
                     id: demoTag
                     x: Theme.controlPadding
@@ -406,6 +427,44 @@ ModalDialog {
                         font.pixelSize: Theme.fsHint
                         font.bold: true
                         font.family: Theme.fontFamily
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "demoAsk"
+                visible: morePanel.demoAsk
+                width: parent.width
+                height: demoAskColumn.implicitHeight + 28
+                radius: Theme.radius
+                color: Theme.warnSoft
+                Column {
+                    id: demoAskColumn
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 12
+                    Text {
+                        objectName: "demoAskText"
+                        width: parent.width
+                        text: Tr.t("backlogAsk", { list: dialog.unsentLine() })
+                        wrapMode: Text.Wrap
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                    Row {
+                        spacing: 10
+                        KButton {
+                            objectName: "demoAskNo"
+                            text: Tr.t("no")
+                            onClicked: morePanel.demoAsk = false
+                        }
+                        KButton {
+                            objectName: "demoAskYes"
+                            role: "primary"
+                            text: Tr.t("demoStart")
+                            onClicked: form.toggleDemo()
+                        }
                     }
                 }
             }
@@ -529,6 +588,17 @@ ModalDialog {
                             wrapMode: Text.Wrap
                             color: Theme.text
                             font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            objectName: "unlinkUnsent"
+                            visible: dialog.app.unsentTotal > 0
+                            width: parent.width
+                            text: Tr.t("backlogTitle") + ": " + dialog.unsentLine()
+                            wrapMode: Text.Wrap
+                            color: Theme.danger
+                            font.pixelSize: Theme.fsBody
+                            font.weight: Font.DemiBold
                             font.family: Theme.fontFamily
                         }
                         Row {
