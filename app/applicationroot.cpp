@@ -2,6 +2,7 @@
 
 #include "applicationroot.h"
 
+#include "adminpinguard.h"
 #include "devicecommands.h"
 #include "log/log.h"
 #include "money/uuid.h"
@@ -36,6 +37,7 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
         m_devices = m_ownDevices.get();
     }
     m_printing = new SalePrinting(*this, *m_devices);
+    m_adminGuard = std::make_unique<AdminPinGuard>(m_clock);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
     const bool demoMode = m_modeFlag.isDemoMode();
     m_opener = std::make_unique<StoreOpener>(deps.dataDir, ModeFlag::databaseFor(demoMode), m_clock, m_secrets);

@@ -7,7 +7,9 @@
 // Its definitions are split by concern: applicationroot.cpp (start-up, screen choice, settings, exit),
 // applicationroot_access.cpp (linking, cashier login with the PIN cache, re-check, logout),
 // applicationroot_sync.cpp (periodic work, sync passes, reference refresh, server failures) and
-// applicationroot_sale.cpp (the sale session: catalog index, sale screen model, finished sales).
+// applicationroot_sale.cpp (the sale session: catalog index, sale screen model, finished sales),
+// applicationroot_refund.cpp (refunds) and applicationroot_drawer.cpp (cash moves, the drawer kick
+// and the shift report).
 
 #include "barcodeindex.h"
 #include "catalogitem.h"
@@ -28,9 +30,11 @@
 namespace kassa {
 
 class Clock;
+class AdminPinGuard;
 class ClockTimer;
 class DeviceCommands;
 class SalePrinting;
+struct CashMove;
 struct Receipt;
 struct Refund;
 struct RefundRequest;
@@ -58,6 +62,10 @@ class ApplicationRoot : public QObject {
     // Outbox records the server refused for good, and the newest refusal's message.
     Q_PROPERTY(int syncErrorCount READ syncErrorCount NOTIFY stateChanged)
     Q_PROPERTY(QString syncErrorMessage READ syncErrorMessage NOTIFY stateChanged)
+    // What is not yet on the server, by kind (receipts, refunds, cashMoves, sessionEvents): one map
+    // each with unsent, oldestText (date and time of the oldest) and refused (what, atText, message).
+    Q_PROPERTY(QVariantList backlog READ backlog NOTIFY stateChanged)
+    Q_PROPERTY(int unsentTotal READ unsentTotal NOTIFY stateChanged)
     Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
@@ -101,6 +109,8 @@ public:
     [[nodiscard]] int syncErrorCount() const { return m_syncErrorCount; }
     [[nodiscard]] QString syncErrorMessage() const { return m_syncErrorMessage; }
     [[nodiscard]] bool syncBusy() const { return m_syncBusy; }
+    [[nodiscard]] QVariantList backlog() const { return m_backlog; }
+    [[nodiscard]] int unsentTotal() const { return m_unsentTotal; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
     [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
@@ -159,7 +169,8 @@ public:
 
     // Cashier login: an empty text on success, else the message to show.
     QCoro::Task<QString> onPin(QString cashierId, QString pin);
-    // The administrator check: the approved cashier record, or the message to show.
+    // The administrator check: the approved cashier record, or the message to show. After five
+    // refused PINs in a row it answers "adminPinWait" without asking until the delay has passed.
     QCoro::Task<std::variant<QJsonObject, QString>> verifyAdmin(QString pin);
     // The PIN cache key: hex SHA-256 of "token:cashierId:pin".
     [[nodiscard]] static QString pinKey(const QString &deviceToken, const QString &cashierId, const QString &pin);
@@ -174,6 +185,14 @@ public:
     // empty. Throws StoreError when the refund could not be stored; nothing was recorded then (a
     // refund number may have been used up).
     Refund onRefund(const Receipt &receipt, const RefundRequest &request, const QJsonObject &approver = {});
+
+    // A cash move by an approved administrator (`id`, `name`): stored as pending, then a sync pass.
+    // Throws StoreError when it could not be stored; nothing was recorded then.
+    CashMove onCashMove(const QString &kind, double amount, const QJsonObject &admin);
+    // The administrator's "open the drawer" (toast "drawerKicked" or "printFailed").
+    void kickDrawer();
+    // A printer is configured (kind other than "none").
+    [[nodiscard]] bool hasPrinter() const;
 
     // Asked by the host before the window closes; false when held sales or an unpaid cart must be
     // confirmed first.
@@ -224,6 +243,12 @@ private:
     // could not be kept.
     bool holdOpenCart();
     void recordSessionEvent(const QString &kind, const QJsonObject &cashier);
+    // Logout step: the shift report of the sale screen's session goes to the printer in the
+    // background when the settings ask for it; never holds the logout up.
+    void printShiftReport();
+    // verifyAdmin without the delay; refusedPin tells a PIN that does not open the drawer apart from
+    // a failure of the check itself.
+    QCoro::Task<std::variant<QJsonObject, QString>> checkAdmin(QString pin, bool &refusedPin);
     void applyCatalog(const QJsonObject &catalog, const QString &at);
     void migrateLegacyToken();
     void setDevice(std::optional<DeviceLink> device);
@@ -252,6 +277,7 @@ private:
     std::unique_ptr<DeviceCommands> m_ownDevices;
     DeviceCommands *m_devices = nullptr;
     SalePrinting *m_printing = nullptr; // a child
+    std::unique_ptr<AdminPinGuard> m_adminGuard;
     Language m_language;
 
     bool m_loading = true;
@@ -263,6 +289,8 @@ private:
     int m_pendingCount = 0;
     int m_syncErrorCount = 0;
     QString m_syncErrorMessage;
+    QVariantList m_backlog;
+    int m_unsentTotal = 0;
     int m_apiGeneration = 0;
     int m_scheduledGeneration = 0;
     bool m_wasWithoutCashier = false;

@@ -1,6 +1,7 @@
 // Who may use the till: linking it to a shop, cashier login by PIN (online, or from the PIN cache while
 // the server is away), the administrator check, the periodic re-check of the logged-in cashier, logout.
 
+#include "adminpinguard.h"
 #include "applicationroot.h"
 #include "log/log.h"
 #include "pincache.h"
@@ -132,6 +133,7 @@ void ApplicationRoot::onLogout()
 {
     if (!m_cashier)
         return;
+    printShiftReport();
     const QJsonObject cashier = *m_cashier;
     m_cashier.reset();
     qCInfo(lcRoot) << "cashier logged out:" << PinCache::idOf(cashier);
@@ -197,6 +199,29 @@ void ApplicationRoot::submitPin(const QString &cashierId, const QString &pin)
 
 QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::verifyAdmin(QString pin)
 {
+    // A PIN cannot be guessed at the till: after repeated refusals the check waits before it asks.
+    if (const qint64 wait = m_adminGuard->waitMs(); wait > 0) {
+        co_return Translator::t(
+            m_language.lang(), QStringLiteral("adminPinWait"), { { "s", QString::number((wait + 999) / 1000) } });
+    }
+    QPointer<ApplicationRoot> self(this);
+    bool refusedPin = false;
+    QCoro::Task<std::variant<QJsonObject, QString>> checking = checkAdmin(pin, refusedPin);
+    std::variant<QJsonObject, QString> result = co_await std::move(checking);
+    if (!self)
+        co_return result;
+    if (std::holds_alternative<QJsonObject>(result)) {
+        m_adminGuard->accepted();
+    } else if (refusedPin) {
+        m_adminGuard->refused();
+        if (m_adminGuard->failures() >= AdminPinGuard::kFreeFailures)
+            qCWarning(lcRoot) << m_adminGuard->failures() << "administrator PINs refused in a row";
+    }
+    co_return result;
+}
+
+QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::checkAdmin(QString pin, bool &refusedPin)
+{
     QPointer<ApplicationRoot> self(this);
     std::shared_ptr<Backend> api = m_api;
     if (!api || !m_device)
@@ -211,6 +236,7 @@ QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::verifyAdmin(QSt
         changed();
         if (mayUseDrawer(cashier))
             co_return cashier;
+        refusedPin = true;
         co_return t(m_language, "drawerNoAccess");
     } catch (const ApiError &error) {
         if (!self)
@@ -218,12 +244,14 @@ QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::verifyAdmin(QSt
         noteApiError(error);
         if (error.unreachable()) {
             const std::optional<QJsonObject> cashier = PinCache(m_store.get()).findByPin(token, pin);
+            refusedPin = !cashier || !mayUseDrawer(*cashier);
             if (!cashier)
                 co_return t(m_language, "offlinePinUnknown");
             if (mayUseDrawer(*cashier))
                 co_return *cashier;
             co_return t(m_language, "drawerNoAccess");
         }
+        refusedPin = error.status == 403 || error.status == 401;
         if (error.status == 403)
             co_return t(m_language, "drawerNoAccess");
         if (error.status == 401)

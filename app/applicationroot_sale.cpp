@@ -4,6 +4,7 @@
 #include "applicationroot.h"
 #include "barcodeindex.h"
 #include "card.h"
+#include "cashdrawer.h"
 #include "log/log.h"
 #include "pricetiers.h"
 #include "receipt.h"
@@ -102,6 +103,11 @@ void ApplicationRoot::updateSaleScreen()
         session.receiptPaper = [this](const QJsonObject &record, bool refund) {
             return m_printing->paper(record, refund, m_cashier.value_or(QJsonObject()));
         };
+        session.verifyAdmin = [this](QString pin) { return verifyAdmin(std::move(pin)); };
+        session.cashMove
+            = [this](const QString &kind, double amount, const QJsonObject &admin) { onCashMove(kind, amount, admin); };
+        session.kickDrawer = [this] { kickDrawer(); };
+        session.hasPrinter = [this] { return hasPrinter(); };
         m_cardsSeen = m_cards;
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);

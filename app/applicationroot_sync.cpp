@@ -7,6 +7,7 @@
 #include "salescreenmodel.h"
 #include "store/localstore.h"
 #include "time/clock.h"
+#include "time/timestamps.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -194,6 +195,22 @@ void ApplicationRoot::readSyncErrors()
         const OutboxErrors errors = m_store->outboxErrors();
         m_syncErrorCount = errors.count;
         m_syncErrorMessage = errors.lastMessage;
+        QVariantList backlog;
+        int total = 0;
+        for (const OutboxBacklog &kind : m_store->outboxBacklog()) {
+            QVariantList refused;
+            for (const OutboxBacklog::Refused &record : kind.refused)
+                refused.append(QVariantMap { { QStringLiteral("what"), record.what },
+                    { QStringLiteral("atText"), formatDateTime(record.at) },
+                    { QStringLiteral("message"), record.message } });
+            backlog.append(QVariantMap { { QStringLiteral("kind"), kind.kind },
+                { QStringLiteral("unsent"), kind.unsent },
+                { QStringLiteral("oldestText"), kind.oldestAt.isEmpty() ? QString() : formatDateTime(kind.oldestAt) },
+                { QStringLiteral("refused"), refused } });
+            total += kind.unsent;
+        }
+        m_backlog = backlog;
+        m_unsentTotal = total;
     } catch (const StoreError &error) {
         qCWarning(lcRoot) << "refused records could not be counted:" << error.message;
     }

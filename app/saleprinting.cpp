@@ -45,6 +45,24 @@ void SalePrinting::afterRefund(const QJsonObject &refund, const QJsonObject &cas
     });
 }
 
+void SalePrinting::kickDrawer()
+{
+    print(true, {}, QStringLiteral("drawerKicked"));
+}
+
+void SalePrinting::sessionReport(const QJsonObject &report, const QJsonObject &cashier)
+{
+    const QJsonObject boot = bootFor(cashier);
+    const AppSettings settings = m_root.settings();
+    const QString lang = m_root.language()->lang();
+    print(
+        false,
+        [report, boot, settings, lang] {
+            return sessionReportBytes(report, ReceiptShopInfo::fromBootstrap(boot), settings, lang);
+        },
+        QStringLiteral("sessionPrinted"));
+}
+
 void SalePrinting::printReceipt(const QJsonObject &receipt, const QJsonObject &cashier, bool copy)
 {
     bool cash = false;
@@ -100,14 +118,20 @@ QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByte
     co_return result.error;
 }
 
-QCoro::Task<void> SalePrinting::print(bool kick, std::function<QByteArray()> render)
+QCoro::Task<void> SalePrinting::print(bool kick, std::function<QByteArray()> render, QString doneKey)
 {
     QPointer<SalePrinting> self(this);
     const QJsonObject printer = m_root.settings().printer;
     if (printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
         co_return; // no printer: nothing to open, nothing to print, nothing to say
-    const auto failed = [this](const QString &message) {
+    bool allWent = true;
+    const auto failed = [this, &allWent](const QString &message) {
+        allWent = false;
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("printFailed"), { { QStringLiteral("msg"), message } });
+    };
+    const auto done = [this, &allWent, &doneKey] {
+        if (allWent && !doneKey.isEmpty())
+            Q_EMIT toast(QStringLiteral("ok"), doneKey, {});
     };
     // Every awaited call is made into a named task first: g++ 12 destroys temporaries inside a
     // co_await expression twice.
@@ -119,8 +143,10 @@ QCoro::Task<void> SalePrinting::print(bool kick, std::function<QByteArray()> ren
         if (error)
             failed(*error);
     }
-    if (!render)
+    if (!render) {
+        done();
         co_return;
+    }
     // Laying out and rasterising a receipt takes longer than a frame: off the event thread.
     QFuture<QByteArray> rendering = QtConcurrent::run(std::move(render));
     const QByteArray bytes = co_await rendering;
@@ -128,8 +154,11 @@ QCoro::Task<void> SalePrinting::print(bool kick, std::function<QByteArray()> ren
         co_return;
     QCoro::Task<std::optional<QString>> printing = send(printer, bytes);
     const std::optional<QString> error = co_await std::move(printing);
-    if (self && error)
+    if (!self)
+        co_return;
+    if (error)
         failed(*error);
+    done();
 }
 
 } // namespace kassa

@@ -1,5 +1,6 @@
 #include "salescreenmodel.h"
 
+#include "adminpanelmodel.h"
 #include "cardstate.h"
 #include "displayfeed.h"
 #include "heldlistmodel.h"
@@ -454,6 +455,25 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
                 this, [this, refundData] { openDialog(QStringLiteral("refund"), refundData); }, Qt::QueuedConnection);
         });
         m_history->load();
+    } else if (kind == QLatin1String("admin")) {
+        AdminHooks hooks;
+        hooks.store = m_session.store;
+        hooks.verifyAdmin = m_session.verifyAdmin;
+        hooks.cashMove = m_session.cashMove;
+        hooks.kickDrawer = m_session.kickDrawer;
+        hooks.canKick = m_session.hasPrinter && m_session.hasPrinter();
+        m_admin = new AdminPanelModel(std::move(hooks), m_clock, this);
+        connect(m_admin, &AdminPanelModel::storeFailed, this, [this](const QString &message, bool diskFull) {
+            toastStoreFailure(
+                StoreError { message, diskFull ? StoreError::Reason::DiskFull : StoreError::Reason::Other });
+        });
+        connect(m_admin, &AdminPanelModel::refundRequested, this, [this](const QJsonObject &admin) {
+            const QVariantMap data { { QStringLiteral("approver"),
+                QVariantMap { { QStringLiteral("id"), admin.value(QLatin1String("id")).toVariant() },
+                    { QStringLiteral("name"), admin.value(QLatin1String("name")).toString() } } } };
+            QMetaObject::invokeMethod(
+                this, [this, data] { openDialog(QStringLiteral("receipts"), data); }, Qt::QueuedConnection);
+        });
     } else if (kind == QLatin1String("refund")) {
         m_refundApprover = QJsonObject::fromVariantMap(data.value(QStringLiteral("approver")).toMap());
         QList<Refund> refunds;
@@ -495,6 +515,16 @@ void SaleScreenModel::dropDialogModels()
         m_refund->deleteLater();
         m_refund = nullptr;
     }
+    if (m_admin) {
+        // The approval goes with the screen: the next opening asks for the PIN again.
+        m_admin->deleteLater();
+        m_admin = nullptr;
+    }
+}
+
+QObject *SaleScreenModel::adminObject() const
+{
+    return m_admin;
 }
 
 QObject *SaleScreenModel::historyObject() const

@@ -24,9 +24,11 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 #include <random>
+#include <variant>
 
 namespace kassa {
 
+class AdminPanelModel;
 class CardState;
 class Clock;
 class DisplayFeed;
@@ -65,6 +67,12 @@ struct SaleSession {
     std::function<void(const QJsonObject &receipt)> printCopy;
     // A stored receipt or refund drawn as the printer gets it, for the history's paper view.
     std::function<QImage(const QJsonObject &record, bool refund)> receiptPaper;
+    // The administrator screen: the PIN check, cash moves (throw StoreError), the manual drawer kick
+    // and whether a printer is configured now.
+    std::function<QCoro::Task<std::variant<QJsonObject, QString>>(QString pin)> verifyAdmin;
+    std::function<void(const QString &kind, double amount, const QJsonObject &admin)> cashMove;
+    std::function<void()> kickDrawer;
+    std::function<bool()> hasPrinter;
 };
 
 class SaleScreenModel : public QObject {
@@ -77,6 +85,8 @@ class SaleScreenModel : public QObject {
     // The receipts history and the refund dialog while open; null otherwise.
     Q_PROPERTY(QObject *history READ historyObject NOTIFY dialogChanged)
     Q_PROPERTY(QObject *refund READ refundObject NOTIFY dialogChanged)
+    // The administrator screen while open; null otherwise.
+    Q_PROPERTY(QObject *admin READ adminObject NOTIFY dialogChanged)
     Q_PROPERTY(QObject *quick READ quickObject CONSTANT)
     Q_PROPERTY(int heldCount READ heldCount NOTIFY heldCountChanged)
     Q_PROPERTY(QString shopName READ shopName CONSTANT)
@@ -153,6 +163,8 @@ public:
     [[nodiscard]] QObject *heldObject() const;
     [[nodiscard]] QObject *historyObject() const;
     [[nodiscard]] QObject *refundObject() const;
+    [[nodiscard]] QObject *adminObject() const;
+    [[nodiscard]] AdminPanelModel *adminPanel() const { return m_admin; }
     [[nodiscard]] ReceiptHistoryModel *history() const { return m_history; }
     [[nodiscard]] RefundDialogModel *refundDialog() const { return m_refund; }
     // The refund dialog's confirm: records the refund and closes; a store failure keeps the dialog
@@ -307,6 +319,7 @@ private:
     // Children, dropped with deleteLater when their dialog closes (QML may still hold them then).
     ReceiptHistoryModel *m_history = nullptr;
     RefundDialogModel *m_refund = nullptr;
+    AdminPanelModel *m_admin = nullptr;
     QJsonObject m_refundApprover;
     QJsonObject m_historyApprover;
     std::unique_ptr<QuickItems> m_quick;

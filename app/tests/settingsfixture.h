@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <variant>
 
 namespace kassa::test {
@@ -64,7 +65,8 @@ public:
 
     // A linked till with `stored` settings and no catalog yet. No cashier logs in to the root: the dialog
     // is handed the cashier record, as the sale screen does.
-    explicit SettingsFixture(const QJsonObject &stored = {})
+    // `seed` writes into the store before the root opens it.
+    explicit SettingsFixture(const QJsonObject &stored = {}, const std::function<void(LocalStore &)> &seed = {})
     {
         addPrintCommands(devices);
         {
@@ -74,6 +76,8 @@ public:
             store.setKV("bootstrap", QJsonObject { { "shop", QJsonObject { { "name", "Дүкен" } } } });
             if (!stored.isEmpty())
                 store.setKV("settings", stored);
+            if (seed)
+                seed(store);
         }
         root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { dir.path(), clock, secrets, modeFlag,
             [this](const DeviceLink &) -> std::unique_ptr<Backend> {

@@ -1022,12 +1022,13 @@ private Q_SLOTS:
         Q_EMIT root->sale()->saleCompleted(receipt.toJson());
         root->onLogout();
         QCOMPARE(root->screen(), QString("login"));
-        printer.open.release(2);
+        printer.open.release(3);
         const auto jobs = [&printer] {
             const QMutexLocker lock(&printer.mutex);
             return printer.jobs.size();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(jobs(), 2, 10000); // the drawer kick, then the receipt
+        // The drawer kick, then the receipt; and the shift report of the logout (on by default).
+        QTRY_COMPARE_WITH_TIMEOUT(jobs(), 3, 10000);
         devices.waitForDone();
     }
 

@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 390;
+inline constexpr std::size_t kDictionarySize = 399;
 
 struct DictionaryEntry {
     const char *key;

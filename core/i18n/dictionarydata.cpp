@@ -415,6 +415,21 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "drawerHistory", "Операциялар", "Операции" },
         { "drawerEmpty", "Әзірге операциялар жоқ", "Операций пока нет" },
         { "drawerUnsent", "жіберілмеген", "не отправлено" },
+        // Drawer amount limit, the administrator PIN delay, unsent records by kind
+        { "drawerAmountTooBig", "Сома тым үлкен", "Слишком большая сумма" },
+        { "adminPinWait", "Қате PIN-код тым көп енгізілді. {s} с кейін қайталаңыз",
+            "Слишком много неверных PIN. Повторите через {s} с" },
+        { "backlogTitle", "Серверге жіберілмеген", "Не отправлено на сервер" },
+        { "backlogReceipts", "Чектер: {n}", "Чеки: {n}" },
+        { "backlogRefunds", "Қайтарулар: {n}", "Возвраты: {n}" },
+        { "backlogCashMoves", "Жәшік операциялары: {n}", "Операции ящика: {n}" },
+        { "backlogSessionEvents", "Ауысымдардың басы мен соңы: {n}", "Начало и конец смен: {n}" },
+        { "backlogOldest", "ең ертесі {at}", "самая ранняя от {at}" },
+        { "backlogAsk",
+            "Серверге әлі жіберілмеген: {list}. Олар базада қалады және демодан шыққан соң жіберіледі. Демоны қосамыз "
+            "ба?",
+            "Ещё не отправлено на сервер: {list}. Записи останутся в базе и уйдут после выхода из демо. Включить "
+            "демо?" },
         // Admin screen and bank terminals
         { "admin", "Әкімші", "Админ" },
         { "terminals", "Терминалдар", "Терминалы" },

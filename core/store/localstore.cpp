@@ -568,6 +568,52 @@ OutboxErrors LocalStore::outboxErrors()
     return errors;
 }
 
+QList<OutboxBacklog> LocalStore::outboxBacklog()
+{
+    QList<OutboxBacklog> backlog;
+    OutboxBacklog receipts;
+    receipts.kind = QStringLiteral("receipts");
+    // Receipts are counted by the index; only the refused ones (few) are read whole.
+    QSqlQuery counted = run(dbOf(m_connection),
+        QStringLiteral("SELECT COUNT(*), MIN(created_at) FROM receipt_index WHERE status != 'synced'"));
+    if (counted.next()) {
+        receipts.unsent = counted.value(0).toInt();
+        receipts.oldestAt = counted.value(1).toString();
+    }
+    QSqlQuery refused = run(dbOf(m_connection),
+        QStringLiteral("SELECT CAST(data AS BLOB) FROM receipts WHERE status = 'error' ORDER BY created_at"));
+    for (const QJsonObject &receipt : objectsOf(refused, "receipt")) {
+        receipts.refused.append({ QStringLiteral("№%1").arg(receipt.value(QStringLiteral("receiptNo")).toInteger()),
+            madeAt(receipt), receipt.value(kError).toString() });
+    }
+    backlog.append(receipts);
+
+    const auto fromList = [](const QString &kind, const QJsonArray &list, const QString &numberField) {
+        OutboxBacklog entry;
+        entry.kind = kind;
+        for (const QJsonValue &value : list) {
+            const QJsonObject record = value.toObject();
+            if (isSynced(record))
+                continue;
+            ++entry.unsent;
+            const QString at = madeAt(record);
+            if (entry.oldestAt.isEmpty() || at < entry.oldestAt)
+                entry.oldestAt = at;
+            if (isError(record)) {
+                const QString what = numberField.isEmpty()
+                    ? record.value(QStringLiteral("kind")).toString()
+                    : QStringLiteral("№%1").arg(record.value(numberField).toInteger());
+                entry.refused.append({ what, at, record.value(kError).toString() });
+            }
+        }
+        return entry;
+    };
+    backlog.append(fromList(QStringLiteral("refunds"), loadRefunds(), QStringLiteral("refundNo")));
+    backlog.append(fromList(QStringLiteral("cashMoves"), loadCashMoves(), QString()));
+    backlog.append(fromList(QStringLiteral("sessionEvents"), loadSessionEvents(), QString()));
+    return backlog;
+}
+
 int LocalStore::resendErrors()
 {
     int count = 0;

@@ -33,6 +33,21 @@ struct OutboxErrors {
     QString lastMessage;
 };
 
+// What one kind of outbox record ("receipts", "refunds", "cashMoves", "sessionEvents") still has to
+// send: the records not synced (pending or refused), when the oldest of them was made, and each
+// refused record with the server's message (`what`: its number or kind, `at`, `message`).
+struct OutboxBacklog {
+    QString kind;
+    int unsent = 0;
+    QString oldestAt; // empty when nothing is unsent
+    struct Refused {
+        QString what;
+        QString at;
+        QString message;
+    };
+    QList<Refused> refused;
+};
+
 // What the receipts history lists of a receipt, read from the receipt index without parsing the
 // stored record.
 struct ReceiptSummary {
@@ -97,6 +112,11 @@ public:
     [[nodiscard]] QList<ReceiptSummary> listUnsentReceiptSummaries();
     // Whether any receipt was created in [fromIso, toIso).
     [[nodiscard]] bool hasReceiptsBetween(const QString &fromIso, const QString &toIso);
+    // The cash taken on the receipts created at or after sinceIso (every receipt for an empty text),
+    // summed from the index: the drawer's cash sales.
+    [[nodiscard]] double sumReceiptCash(const QString &sinceIso);
+    // The receipts created at or after sinceIso, oldest first; damaged rows are skipped.
+    [[nodiscard]] QList<QJsonObject> listReceiptsSince(const QString &sinceIso);
     // One stored receipt; none when absent or damaged.
     [[nodiscard]] std::optional<QJsonObject> getReceipt(const QString &uuid);
     // Receipts with this number (numbers are per database, so normally one), newest first.
@@ -126,6 +146,8 @@ public:
     void setAside(const QString &key);
 
     [[nodiscard]] OutboxErrors outboxErrors();
+    // The unsent records of each kind, in the order the sync pass sends them.
+    [[nodiscard]] QList<OutboxBacklog> outboxBacklog();
     // Puts every record in "error" back to "pending" (the same uuid, so the same clientUuid), without
     // its message; the next pass sends them again. Returns how many.
     int resendErrors();

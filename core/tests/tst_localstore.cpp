@@ -270,6 +270,42 @@ private Q_SLOTS:
         QCOMPARE(stored[52].toObject().value("uuid").toString(), QString("61"));
     }
 
+    // What each kind still has to send, the oldest, and the refused records with their messages.
+    void outboxBacklogPerKind()
+    {
+        auto store = open();
+        store->putReceipt({ { "uuid", "r1" }, { "receiptNo", 7 }, { "createdAt", "2026-12-14T08:00:00.000Z" },
+            { "status", "error" }, { "error", "duplicate receipt" }, { "total", 10 } });
+        store->putReceipt({ { "uuid", "r2" }, { "receiptNo", 8 }, { "createdAt", "2026-12-14T09:00:00.000Z" },
+            { "status", "pending" }, { "total", 10 } });
+        store->putReceipt({ { "uuid", "r3" }, { "receiptNo", 9 }, { "createdAt", "2026-12-14T07:00:00.000Z" },
+            { "status", "synced" }, { "total", 10 } });
+        store->addRefund({ { "uuid", "f1" }, { "refundNo", 2 }, { "createdAt", "2026-12-14T10:00:00.000Z" },
+            { "status", "synced" } });
+        store->addCashMove({ { "uuid", "m1" }, { "kind", "out" }, { "at", "2026-12-14T11:00:00.000Z" },
+            { "status", "error" }, { "error", "amount too large" } });
+        store->addSessionEvent(
+            { { "uuid", "e1" }, { "kind", "open" }, { "at", "2026-12-14T06:00:00.000Z" }, { "status", "pending" } });
+
+        const QList<OutboxBacklog> backlog = store->outboxBacklog();
+        QCOMPARE(backlog.size(), 4);
+        QCOMPARE(backlog[0].kind, QString("receipts"));
+        QCOMPARE(backlog[0].unsent, 2);
+        QCOMPARE(backlog[0].oldestAt, QString("2026-12-14T08:00:00.000Z"));
+        QCOMPARE(backlog[0].refused.size(), 1);
+        QCOMPARE(backlog[0].refused[0].what, QString("№7"));
+        QCOMPARE(backlog[0].refused[0].message, QString("duplicate receipt"));
+        QCOMPARE(backlog[1].unsent, 0);
+        QVERIFY(backlog[1].oldestAt.isEmpty());
+        QCOMPARE(backlog[2].kind, QString("cashMoves"));
+        QCOMPARE(backlog[2].unsent, 1);
+        QCOMPARE(backlog[2].refused[0].what, QString("out"));
+        QCOMPARE(backlog[2].refused[0].message, QString("amount too large"));
+        QCOMPARE(backlog[3].unsent, 1);
+        QCOMPARE(backlog[3].oldestAt, QString("2026-12-14T06:00:00.000Z"));
+        QVERIFY(backlog[3].refused.isEmpty());
+    }
+
     void cashMovePruning_data()
     {
         QTest::addColumn<int>("lastSet");

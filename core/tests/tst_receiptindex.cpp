@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,54 @@ private Q_SLOTS:
             QCOMPARE(uuidsOf(store.listUnsentReceiptSummaries()), (QStringList { "z", "x" }));
             QCOMPARE(store.listReceipts().size(), 2); // the stored records themselves are untouched
         }
+    }
+
+    // The drawer's cash sales come from the index: the "cash" payments' amounts (not the money
+    // tendered), every status, from a time on; an index from before the cash column is rebuilt.
+    void cashOfReceiptsFromTheIndex()
+    {
+        QTemporaryDir dir;
+        auto paid = [](QJsonObject r, QJsonArray payments) {
+            r.insert("payments", payments);
+            return r;
+        };
+        const QJsonObject card500 { { "method", "card" }, { "amount", 500 } };
+        {
+            LocalStore store(dir.path(), "devav.db", m_clock, m_secrets);
+            store.putReceipt(paid(receipt("a", 1, "2026-12-14T08:00:00.000Z", "synced"),
+                { QJsonObject { { "method", "cash" }, { "amount", 1000 }, { "tendered", 5000 } }, card500 }));
+            store.putReceipt(paid(receipt("b", 2, "2026-12-14T09:00:00.000Z", "error"),
+                { QJsonObject { { "method", "cash" }, { "amount", 0.1 } },
+                    QJsonObject { { "method", "cash" }, { "amount", 0.2 } } }));
+            store.putReceipt(paid(receipt("c", 3, "2026-12-14T10:00:00.000Z", "pending"), { card500 }));
+            store.putReceipt(receipt("d", 4, "2026-12-14T11:00:00.000Z", "pending")); // no payments at all
+            QCOMPARE(store.sumReceiptCash(QString()), 1000.3);
+            QCOMPARE(store.sumReceiptCash("2026-12-14T09:00:00.000Z"), 0.3);
+            QCOMPARE(store.sumReceiptCash("2026-12-14T12:00:00.000Z"), 0.0);
+            QCOMPARE(store.listReceiptsSince("2026-12-14T10:00:00.000Z").size(), 2);
+
+            // Back to the index as the receipts history first made it, without the cash column.
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older");
+            db.setDatabaseName(dir.filePath("devav.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char *sql : { "DROP TRIGGER receipt_index_insert", "DROP TRIGGER receipt_index_update",
+                     "DROP TRIGGER receipt_index_delete", "DROP TABLE receipt_index",
+                     "CREATE TABLE receipt_index (uuid TEXT PRIMARY KEY, receipt_no INTEGER NOT NULL, created_at "
+                     "TEXT NOT NULL, status TEXT NOT NULL, total REAL NOT NULL, cashier_name TEXT NOT NULL, "
+                     "customer_name TEXT NOT NULL)",
+                     "CREATE TRIGGER receipt_index_insert AFTER INSERT ON receipts BEGIN INSERT OR REPLACE INTO "
+                     "receipt_index VALUES(NEW.uuid, NEW.receipt_no, NEW.created_at, NEW.status, 0, '', ''); END" })
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("older");
+        LocalStore store(dir.path(), "devav.db", m_clock, m_secrets);
+        QCOMPARE(store.sumReceiptCash(QString()), 1000.3);
+        QCOMPARE(store.listUnsentReceiptSummaries().size(), 3);
+        store.putReceipt(paid(receipt("e", 5, "2026-12-14T12:00:00.000Z", "pending"),
+            { QJsonObject { { "method", "cash" }, { "amount", 2000 } } }));
+        QCOMPARE(store.sumReceiptCash("2026-12-14T12:00:00.000Z"), 2000.0);
     }
 };
 

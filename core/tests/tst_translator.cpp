@@ -55,8 +55,8 @@ private Q_SLOTS:
     void dictionariesAreWholeAndParallel()
     {
         const QStringList keys = Translator::keys();
-        QCOMPARE(keys.size(), 390);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 390);
+        QCOMPARE(keys.size(), 399);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 399);
         QCOMPARE(keys.first(), QString("close"));
         QCOMPARE(keys.last(), QString("lock"));
         static const QRegularExpression placeholder("\\{([a-z]+)\\}");
@@ -71,7 +71,7 @@ private Q_SLOTS:
             QVERIFY2(*entry.kk && *entry.ru, entry.key);
             withPlaceholders += kk.isEmpty() ? 0 : 1;
         }
-        QCOMPARE(withPlaceholders, 61);
+        QCOMPARE(withPlaceholders, 68);
     }
 
     void calendarNamesAndLocale()

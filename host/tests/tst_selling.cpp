@@ -3,6 +3,7 @@
 // every receipt is stored "pending" with the next number and the demo server marks it "synced". A
 // held sale outlives the program and another cashier restores it.
 
+#include "adminpanelmodel.h"
 #include "cardstate.h"
 #include "cartmodel.h"
 #include "demobackend.h"
@@ -11,6 +12,7 @@
 #include "host.h"
 #include "interface.h"
 #include "mainwindow.h"
+#include "money/money.h"
 #include "outbox.h"
 #include "paymentmodel.h"
 #include "receipthistorymodel.h"
@@ -30,6 +32,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 
@@ -507,6 +510,115 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Down);
         sale->setSearchText(sale->searchText() + "x");
         QCOMPARE(sale->highlight(), -1);
+    }
+
+    // The administrator screen of the real program: the top-bar button, the PIN, the drawer tab in
+    // both themes and languages, a deposit and a refused withdrawal, the manual kick; closing forgets
+    // the administrator; the logout prints the shift report on the loopback printer.
+    void administratorScreenAndShiftReport()
+    {
+        LoopbackPrinter printer;
+        QVERIFY(printer.server.isListening());
+        QList<QByteArray> &jobs = printer.jobs;
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        ApplicationRoot *root = host->root();
+        AppSettings settings = root->settings();
+        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.server.serverPort() } };
+        settings.printSessionReport = true;
+        settings.lang = "ru";
+        root->onSaveSettings(settings);
+        QQuickWindow *window = host->window();
+        // A visible item by name, inside the named part when given (both keypads have key_5).
+        const auto click = [window](const char *name, const char *within = nullptr) {
+            QQuickItem *scope = within ? findItem(window->contentItem(), within) : window->contentItem();
+            QQuickItem *item = scope ? findItem(scope, name) : nullptr;
+            QVERIFY2(item && item->isVisible(), name);
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre, 300);
+        };
+        const auto boxWidth = [window] {
+            QQuickItem *box = findItem(window->contentItem(), "dialogBox");
+            return box ? box->width() : 0.0;
+        };
+
+        click("adminButton");
+        QTRY_COMPARE(sale->dialog(), QString("admin"));
+        AdminPanelModel *panel = sale->adminPanel();
+        QVERIFY(panel);
+        QTRY_COMPARE(boxWidth(), 440.0);
+        snapshot(window, "admin-pin-ru-light");
+        for (const char *digit : { "key_1", "key_2", "key_3", "key_4" })
+            click(digit, "adminPinKeypad");
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(panel->approved());
+        QTRY_COMPARE(boxWidth(), 720.0);
+        // The demo's first start counted 50 000 into the drawer; earlier sales of this test added to it.
+        QVERIFY(panel->hasOpening());
+        const double before = panel->state().expected;
+        QVERIFY(before >= 50000);
+        QCOMPARE(panel->expectedText(), formatMoney(before));
+        QVERIFY(findItem(window->contentItem(), "drawerDepositButton")->isEnabled());
+
+        click("drawerDepositButton");
+        QTRY_COMPARE(panel->entryKind(), QString("in"));
+        for (const char *digit : { "key_5", "key_0", "key_0" })
+            click(digit, "drawerKeypad");
+        QCOMPARE(panel->entryText(), QString("500"));
+        snapshot(window, "admin-drawer-entry-ru-light");
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(panel->entryKind(), QString());
+        QCOMPARE(panel->expectedText(), formatMoney(before + 500));
+
+        click("drawerWithdrawButton");
+        QTRY_COMPARE(panel->entryKind(), QString("out"));
+        panel->setEntryText(QString::number(before + 501, 'f', 0));
+        panel->save();
+        QCOMPARE(panel->entryErrorKey(), QString("drawerOutTooMuch"));
+        QTRY_COMPARE(findItem(window->contentItem(), "drawerEntryError")->property("text").toString(),
+            "В ящике только " + formatMoney(before + 500));
+        snapshot(window, "admin-drawer-refused-ru-light");
+        click("drawerEntryBack");
+        QTRY_COMPARE(panel->entryKind(), QString());
+
+        for (const QString theme : { "light", "dark" }) {
+            for (const QString lang : { "kk", "ru" }) {
+                AppSettings look = root->settings();
+                look.theme = theme;
+                look.lang = lang;
+                root->onSaveSettings(look);
+                snapshot(window, "admin-drawer-" + lang + "-" + theme);
+            }
+        }
+        sale->closeDialog();
+        QTRY_COMPARE(sale->dialog(), QString());
+        click("adminButton");
+        QTRY_VERIFY(sale->adminPanel());
+        panel = sale->adminPanel();
+        QVERIFY(!panel->approved()); // closing forgot the administrator
+        snapshot(window, "admin-pin-ru-dark");
+        panel->checkPin("1234");
+        QTRY_VERIFY(panel->approved());
+        click("drawerKickButton");
+        QTRY_COMPARE(jobs.size(), 1);
+        QTRY_COMPARE(jobs[0], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7));
+        sale->closeDialog();
+        QTRY_COMPARE(sale->dialog(), QString());
+
+        // The move reached the demo server; the logout prints the report and goes to the login.
+        QTRY_VERIFY_WITH_TIMEOUT((root->onSync(), root->store()->loadCashMoves().last()["status"] == "synced"), 10000);
+        sale->logout();
+        QTRY_COMPARE(root->screen(), QString("login"));
+        QTRY_COMPARE(jobs.size(), 2);
+        QTRY_COMPARE(decodeEscPos(jobs[1]).cuts, 1); // the whole job has arrived
+        const PrintedJob report = decodeEscPos(jobs[1]);
+        QVERIFY(report.error.isEmpty());
+        QVERIFY(report.pulses.isEmpty());
+        QCOMPARE(report.cuts, 1);
+        if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
+            report.image.save(dir + "/shift-report.png");
     }
 };
 

@@ -1,6 +1,7 @@
 // The sale screen's rules without a window: what an entered code becomes, the keys, the tiers, removal
 // with undo and the demo fill, over a small shop catalog.
 
+#include "adminpanelmodel.h"
 #include "cardstate.h"
 #include "cartmodel.h"
 #include "displayfeed.h"
@@ -94,6 +95,11 @@ class TestSaleScreenModel : public QObject {
                   m_store->addRefund(
                       makeRefund(receipt, request, takeNextRefundNo(*m_store), {}, approver, m_clock).toJson());
               };
+        session.verifyAdmin = [](QString pin) -> QCoro::Task<std::variant<QJsonObject, QString>> {
+            if (pin == "9999")
+                co_return QJsonObject { { "id", "a1" }, { "name", "Әсел" }, { "isOwner", true } };
+            co_return QString("Неверный PIN");
+        };
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
         model->seedRandom(7);
         return model;
@@ -101,6 +107,27 @@ class TestSaleScreenModel : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { m_language.setCurrent("ru"); }
+
+    // The administrator screen: its refund opens the history with the administrator as approver, for a
+    // cashier without the refund right; closing the screen forgets the administrator.
+    void adminScreenApprovesRefundsAndForgets()
+    {
+        auto model = makeModel();
+        model->openDialog("admin");
+        AdminPanelModel *panel = model->adminPanel();
+        QVERIFY(panel);
+        QVERIFY(!panel->approved());
+        panel->checkPin("9999");
+        QTRY_VERIFY(panel->approved());
+        panel->refund();
+        QTRY_COMPARE(model->dialog(), QString("receipts"));
+        QVERIFY(model->history()->canRefund());
+        QVERIFY(!model->adminPanel());
+        model->closeDialog();
+        model->openDialog("admin");
+        QVERIFY(model->adminPanel());
+        QVERIFY(!model->adminPanel()->approved());
+    }
 
     void init()
     {

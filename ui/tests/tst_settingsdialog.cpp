@@ -6,6 +6,7 @@
 #include "settingsfixture.h"
 #include "settingsform.h"
 #include "testsupport/finditem.h"
+#include "time/timestamps.h"
 #include "toastmodel.h"
 
 #include <QDir>
@@ -63,10 +64,13 @@ class TestSettingsDialog : public QObject {
     QObject *m_dialog = nullptr;
 
     // A window over a fresh till: `cashier` logged in, `stored` settings, `printers` in the system.
+    // Records written into the store before the next show().
+    std::function<void(LocalStore &)> m_seed;
+
     bool show(const QJsonObject &cashier = kOwner, const QJsonObject &stored = {}, const QStringList &printers = {})
     {
         m_window.reset();
-        m_fixture = std::make_unique<SettingsFixture>(stored);
+        m_fixture = std::make_unique<SettingsFixture>(stored, m_seed);
         QQmlComponent component(m_engine);
         component.setData(kHarness, QUrl("qrc:/tests/SettingsHarness.qml"));
         QObject *root = component.createWithInitialProperties(
@@ -283,6 +287,59 @@ private Q_SLOTS:
         click("unlinkYes");
         QTRY_COMPARE(m_fixture->root->screen(), QString("setup"));
         QVERIFY(!opened());
+    }
+
+    // The owner sees what has not reached the server, by kind, and each refused record's message.
+    void unsentRecordsByKind()
+    {
+        m_seed = [](LocalStore &store) {
+            store.putReceipt({ { "uuid", "r1" }, { "receiptNo", 41 }, { "createdAt", "2026-12-12T08:00:00.000Z" },
+                { "status", "error" }, { "error", "Чек уже принят" }, { "total", 10 } });
+            store.putReceipt({ { "uuid", "r2" }, { "receiptNo", 42 }, { "createdAt", "2026-12-12T09:00:00.000Z" },
+                { "status", "pending" }, { "total", 10 } });
+            store.addCashMove({ { "uuid", "m1" }, { "kind", "out" }, { "amount", 5 },
+                { "at", "2026-12-12T10:00:00.000Z" }, { "status", "pending" } });
+        };
+        const bool shownOk = show(kOwner, { { "lang", "ru" } });
+        m_seed = {};
+        QVERIFY(shownOk);
+        open();
+        click("tab_more");
+        QTRY_VERIFY(shown("backlogSection"));
+        QVERIFY(shown("backlog_receipts"));
+        QVERIFY(shown("backlog_cashMoves"));
+        QVERIFY(!shown("backlog_refunds"));
+        const auto texts = [this](const QString &name) {
+            QStringList out;
+            for (QQuickItem *child : item(name)->childItems())
+                if (child->isVisible() && child->property("text").isValid())
+                    out.append(child->property("text").toString());
+            return out;
+        };
+        const QStringList receipts = texts("backlog_receipts");
+        QCOMPARE(receipts.size(), 2);
+        QCOMPARE(receipts.at(0), "Чеки: 2 · самая ранняя от " + formatDateTime("2026-12-12T08:00:00.000Z"));
+        QCOMPARE(receipts.at(1), "№41 · " + formatDateTime("2026-12-12T08:00:00.000Z") + " — Чек уже принят");
+        QCOMPARE(texts("backlog_cashMoves").value(0).left(18), QString("Операции ящика: 1 "));
+        if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(m_window->grabWindow().save(QDir(dir).filePath("settings-more-unsent-ru-light.png")));
+
+        // Demo mode and unlinking name what is still unsent before they go on.
+        click("demoButton");
+        QTRY_VERIFY(shown("demoAsk"));
+        QVERIFY(!m_fixture->root->demo());
+        QVERIFY(item("demoAskText")->property("text").toString().contains("Чеки: 2, Операции ящика: 1."));
+        if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(m_window->grabWindow().save(QDir(dir).filePath("settings-demo-ask-ru-light.png")));
+        click("demoAskNo");
+        QTRY_VERIFY(shown("demoButton"));
+        QVERIFY(!shown("demoAsk"));
+        click("unlink");
+        QTRY_VERIFY(shown("unlinkUnsent"));
+        QCOMPARE(item("unlinkUnsent")->property("text").toString(),
+            QString("Не отправлено на сервер: Чеки: 2, Операции ящика: 1"));
+        QVERIFY(!m_fixture->root->demo());
+        QCOMPARE(m_fixture->root->screen() == "setup", false);
     }
 
     void screenshots()

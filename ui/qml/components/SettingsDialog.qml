@@ -126,6 +126,18 @@ ModalDialog {
         font.weight: Font.DemiBold
         font.family: Theme.fontFamily
     }
+    // "Чеки: 2, Операции ящика: 1": what has not reached the server, for the questions before demo
+    // mode or unlinking.
+    function unsentLine() {
+        const parts = [];
+        const keys = { receipts: "backlogReceipts", refunds: "backlogRefunds", cashMoves: "backlogCashMoves",
+                       sessionEvents: "backlogSessionEvents" };
+        for (const kind of dialog.app.backlog)
+            if (kind.unsent > 0)
+                parts.push(Tr.t(keys[kind.kind], { n: kind.unsent }));
+        return parts.join(", ");
+    }
+
     component Hint: Text {
         width: parent ? parent.width : 0
         wrapMode: Text.Wrap
@@ -378,6 +390,9 @@ ModalDialog {
     Component {
         id: moreTab
         Column {
+            id: morePanel
+            // Entering demo mode with records still unsent asks first, naming them.
+            property bool demoAsk: false
             spacing: 10
 
             Heading { text: Tr.t("demoTitle") }
@@ -391,7 +406,13 @@ ModalDialog {
                 objectName: "demoButton"
                 text: form.demo ? Tr.t("demoExit") : Tr.t("demoStart")
                 leftPadding: Theme.controlPadding + demoTag.width + 10
-                onClicked: form.toggleDemo()
+                visible: !morePanel.demoAsk
+                onClicked: {
+                    if (!form.demo && dialog.app.unsentTotal > 0)
+                        morePanel.demoAsk = true;
+                    else
+                        form.toggleDemo();
+                }
                 Rectangle {
                     id: demoTag
                     x: Theme.controlPadding
@@ -412,6 +433,44 @@ ModalDialog {
                 }
             }
 
+            Rectangle {
+                objectName: "demoAsk"
+                visible: morePanel.demoAsk
+                width: parent.width
+                height: demoAskColumn.implicitHeight + 28
+                radius: Theme.radius
+                color: Theme.warnSoft
+                Column {
+                    id: demoAskColumn
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 12
+                    Text {
+                        objectName: "demoAskText"
+                        width: parent.width
+                        text: Tr.t("backlogAsk", { list: dialog.unsentLine() })
+                        wrapMode: Text.Wrap
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                    Row {
+                        spacing: 10
+                        KButton {
+                            objectName: "demoAskNo"
+                            text: Tr.t("no")
+                            onClicked: morePanel.demoAsk = false
+                        }
+                        KButton {
+                            objectName: "demoAskYes"
+                            role: "primary"
+                            text: Tr.t("demoStart")
+                            onClicked: form.toggleDemo()
+                        }
+                    }
+                }
+            }
+
             Heading { text: Tr.t("catalog") }
             Text {
                 objectName: "catalogLine"
@@ -427,6 +486,55 @@ ModalDialog {
                 text: "⟳  " + Tr.t("refreshNow")
                 enabled: !form.busy
                 onClicked: form.refreshNow()
+            }
+
+            // What has not reached the server yet, by kind, and each record it refused with its message.
+            Column {
+                objectName: "backlogSection"
+                visible: dialog.app.unsentTotal > 0
+                width: parent.width
+                spacing: 6
+                Heading { text: Tr.t("backlogTitle") }
+                Repeater {
+                    model: dialog.app.backlog
+                    delegate: Column {
+                        id: kindColumn
+                        required property var modelData
+                        readonly property string key: modelData.kind === "receipts" ? "backlogReceipts"
+                            : modelData.kind === "refunds" ? "backlogRefunds"
+                            : modelData.kind === "cashMoves" ? "backlogCashMoves" : "backlogSessionEvents"
+                        objectName: "backlog_" + modelData.kind
+                        visible: modelData.unsent > 0
+                        width: parent.width
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: Tr.t(key, { n: modelData.unsent }) + " · "
+                                  + Tr.t("backlogOldest", { at: modelData.oldestText })
+                            color: Theme.text
+                            font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Repeater {
+                            model: modelData.refused
+                            delegate: Text {
+                                required property var modelData
+                                width: parent.width
+                                wrapMode: Text.Wrap
+                                // A session event is told by its time alone.
+                                text: (kindColumn.modelData.kind === "sessionEvents" ? ""
+                                       : (modelData.what === "set" ? Tr.t("drawerOpening")
+                                          : modelData.what === "in" ? Tr.t("drawerIn")
+                                          : modelData.what === "out" ? Tr.t("drawerOut") : modelData.what) + " · ")
+                                      + modelData.atText + " — " + modelData.message
+                                color: Theme.danger
+                                font.pixelSize: Theme.fsLabel
+                                font.family: Theme.fontFamily
+                            }
+                        }
+                    }
+                }
             }
 
             // Records the server refused for good stay visible and can be sent again by hand.
@@ -482,6 +590,17 @@ ModalDialog {
                             wrapMode: Text.Wrap
                             color: Theme.text
                             font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            objectName: "unlinkUnsent"
+                            visible: dialog.app.unsentTotal > 0
+                            width: parent.width
+                            text: Tr.t("backlogTitle") + ": " + dialog.unsentLine()
+                            wrapMode: Text.Wrap
+                            color: Theme.danger
+                            font.pixelSize: Theme.fsBody
+                            font.weight: Font.DemiBold
                             font.family: Theme.fontFamily
                         }
                         Row {

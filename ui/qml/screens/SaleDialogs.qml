@@ -253,4 +253,14 @@ Item {
             }
         }
     }
+
+    Loader {
+        active: screen.sale !== null && screen.sale.dialog === "admin" && screen.sale.admin !== null
+        sourceComponent: AdminDialog {
+            objectName: "adminDialog"
+            panel: screen.sale.admin
+            onClosed: screen.dialogClosed("admin")
+            Component.onCompleted: open()
+        }
+    }
 }

@@ -166,6 +166,13 @@ Rectangle {
             }
         }
         KButton {
+            objectName: "adminButton"
+            anchors.verticalCenter: parent.verticalCenter
+            role: "topbar"
+            text: Tr.t("admin")
+            onClicked: screen.sale.openDialog("admin", {})
+        }
+        KButton {
             objectName: "settingsButton"
             anchors.verticalCenter: parent.verticalCenter
             role: "topbar"

@@ -1,0 +1,396 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kassa.Ui
+
+// The administrator screen: the administrator PIN first (440 wide), then the cash drawer and the
+// terminals (720 wide) for as long as it stays open. `panel` is the sale model's admin panel.
+ModalDialog {
+    id: dialog
+
+    required property QtObject panel
+
+    title: Tr.t("admin")
+    dialogWidth: panel.approved ? 720 : 440
+
+    PinEntryLogic {
+        id: pin
+        onSubmitted: digits => dialog.panel.checkPin(digits)
+    }
+    Connections {
+        target: dialog.panel
+        function onPinChecked(message) { pin.finish(message); }
+    }
+
+    // --- locked: the administrator PIN -------------------------------------------------------------
+    Column {
+        objectName: "adminPinPanel"
+        visible: !dialog.panel.approved
+        width: parent.width
+        spacing: 12
+
+        // A padlock drawn in the theme's colours: the interface font has no glyph for it.
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 56
+            height: 56
+            Rectangle {
+                anchors.fill: parent
+                radius: 28
+                color: Theme.brandSoft
+            }
+            Rectangle {
+                x: 19; y: 12; width: 18; height: 20
+                radius: 9
+                color: "transparent"
+                border.width: 3
+                border.color: Theme.brand
+            }
+            Rectangle {
+                x: 15; y: 24; width: 26; height: 20
+                radius: 4
+                color: Theme.brand
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Tr.t("drawerPinTitle")
+            color: Theme.text
+            font.pixelSize: Theme.fsTitle
+            font.bold: true
+            font.family: Theme.fontFamily
+        }
+        Row {
+            objectName: "adminPinDots"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 14
+            Repeater {
+                model: Math.max(4, pin.digits.length)
+                delegate: Rectangle {
+                    required property int index
+                    width: 16
+                    height: 16
+                    radius: 8
+                    color: index < pin.digits.length ? Theme.brand : "transparent"
+                    border.width: 2
+                    border.color: index < pin.digits.length ? Theme.brand : Theme.dashed
+                }
+            }
+        }
+        Text {
+            objectName: "adminPinError"
+            width: parent.width
+            height: Math.max(implicitHeight, 20)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: pin.error
+            color: Theme.danger
+            font.pixelSize: Theme.fsLabel
+            font.family: Theme.fontFamily
+        }
+        NumericKeypad {
+            objectName: "adminPinKeypad"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 340)
+            visible: !dialog.panel.approved
+            value: pin.digits
+            allowDecimal: false
+            keepZeros: true
+            scannerGuard: false
+            hasOk: true
+            okLabel: Tr.t("ok")
+            busy: pin.busy
+            onChange: text => pin.change(text)
+            onOk: pin.submit()
+        }
+    }
+
+    // --- approved: tabs and the administrator's name ---------------------------------------------
+    Item {
+        visible: dialog.panel.approved
+        width: parent.width
+        height: Theme.segmentHeight
+
+        SegmentedChoice {
+            id: tabs
+            name: "adminTab"
+            width: Math.min(parent.width - adminLine.implicitWidth - 16, 400)
+            options: [{ value: "drawer", label: Tr.t("drawer"), glyph: "₸" },
+                      { value: "terminals", label: Tr.t("terminals"), glyph: "▭" }]
+            current: dialog.panel.tab
+            onChosen: value => dialog.panel.tab = value
+        }
+        Text {
+            id: adminLine
+            objectName: "adminName"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: Tr.t("drawerAdmin", { name: dialog.panel.adminName })
+            color: Theme.muted
+            font.pixelSize: Theme.fsLabel
+            font.family: Theme.fontFamily
+        }
+    }
+
+    // --- drawer tab, overview -------------------------------------------------------------------
+    Column {
+        objectName: "drawerOverview"
+        visible: dialog.panel.approved && dialog.panel.tab === "drawer" && dialog.panel.entryKind === ""
+        width: parent.width
+        spacing: 12
+
+        Rectangle {
+            visible: dialog.panel.hasOpening
+            width: parent.width
+            height: overview.implicitHeight + 28
+            radius: Theme.radius
+            color: Theme.surface2
+            border.color: Theme.border
+            Column {
+                id: overview
+                anchors.fill: parent
+                anchors.margins: 14
+                spacing: 2
+                Text {
+                    text: Tr.t("drawerExpected")
+                    color: Theme.muted
+                    font.pixelSize: Theme.fsLabel
+                    font.family: Theme.fontFamily
+                }
+                Text {
+                    objectName: "drawerExpectedAmount"
+                    text: dialog.panel.expectedText
+                    color: Theme.payText
+                    font.pixelSize: Theme.fsFigure
+                    font.weight: Font.Bold
+                    font.family: Theme.fontFamily
+                }
+                Item { width: 1; height: 6 }
+                DrawerFigure {
+                    label: Tr.t("drawerOpening")
+                    note: Tr.t("drawerSince", { at: dialog.panel.sinceText })
+                    amount: dialog.panel.openingText
+                }
+                DrawerFigure { label: "+ " + Tr.t("drawerCashSales"); amount: dialog.panel.cashSalesText }
+                DrawerFigure { label: "+ " + Tr.t("drawerIn"); amount: dialog.panel.cashInText }
+                DrawerFigure { label: "− " + Tr.t("drawerOut"); amount: dialog.panel.cashOutText }
+                DrawerFigure {
+                    visible: dialog.panel.showRefunds
+                    label: "− " + Tr.t("drawerRefunds")
+                    amount: dialog.panel.cashRefundsText
+                }
+            }
+        }
+        Rectangle {
+            objectName: "drawerNotSet"
+            visible: !dialog.panel.hasOpening
+            width: parent.width
+            height: notSetText.implicitHeight + 28
+            radius: Theme.radius
+            color: Theme.warnSoft
+            Text {
+                id: notSetText
+                anchors.fill: parent
+                anchors.margins: 14
+                wrapMode: Text.Wrap
+                text: Tr.t("drawerNotSet")
+                color: Theme.warnText
+                font.pixelSize: Theme.fsBody
+                font.family: Theme.fontFamily
+            }
+        }
+        Text {
+            visible: dialog.panel.stateError !== ""
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: Tr.t("storeFailed", { msg: dialog.panel.stateError })
+            color: Theme.danger
+            font.pixelSize: Theme.fsLabel
+            font.family: Theme.fontFamily
+        }
+
+        Flow {
+            width: parent.width
+            spacing: 8
+            KButton {
+                objectName: "drawerSetButton"
+                role: "primary"
+                text: Tr.t("drawerSet")
+                onClicked: dialog.panel.openEntry("set")
+            }
+            KButton {
+                objectName: "drawerDepositButton"
+                enabled: dialog.panel.hasOpening
+                text: Tr.t("drawerDeposit")
+                onClicked: dialog.panel.openEntry("in")
+            }
+            KButton {
+                objectName: "drawerWithdrawButton"
+                enabled: dialog.panel.hasOpening
+                text: Tr.t("drawerWithdraw")
+                onClicked: dialog.panel.openEntry("out")
+            }
+            KButton {
+                objectName: "drawerKickButton"
+                visible: dialog.panel.canKick
+                text: Tr.t("drawerKick")
+                onClicked: dialog.panel.kick()
+            }
+            KButton {
+                objectName: "drawerRefundButton"
+                text: Tr.t("refund")
+                onClicked: dialog.panel.refund()
+            }
+        }
+
+        Text {
+            text: Tr.t("drawerHistory")
+            color: Theme.text
+            font.pixelSize: Theme.fsBody
+            font.weight: Font.DemiBold
+            font.family: Theme.fontFamily
+        }
+        Text {
+            visible: dialog.panel.moves.length === 0
+            text: Tr.t("drawerEmpty")
+            color: Theme.muted
+            font.pixelSize: Theme.fsLabel
+            font.family: Theme.fontFamily
+        }
+        Column {
+            objectName: "drawerMoves"
+            width: parent.width
+            Repeater {
+                model: dialog.panel.moves
+                delegate: Rectangle {
+                    required property var modelData
+                    required property int index
+                    objectName: "drawerMove" + index
+                    width: parent.width
+                    height: moveText.implicitHeight + 16
+                    color: "transparent"
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.rowLine
+                    }
+                    Column {
+                        id: moveText
+                        anchors.left: parent.left
+                        anchors.right: moveAmount.left
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text {
+                            text: Tr.t(modelData.labelKey)
+                            color: Theme.text
+                            font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            textFormat: Text.StyledText
+                            text: modelData.when + " · " + modelData.user
+                                  + (modelData.unsent ? " · <font color=\"" + Theme.warnText + "\">"
+                                                        + Tr.t("drawerUnsent") + "</font>" : "")
+                            color: Theme.muted
+                            font.pixelSize: Theme.fsHint
+                            font.family: Theme.fontFamily
+                        }
+                    }
+                    Text {
+                        id: moveAmount
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.amountText
+                        color: modelData.kind === "out" ? Theme.danger
+                             : modelData.kind === "in" ? Theme.payText : Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.weight: Font.DemiBold
+                        font.family: Theme.fontFamily
+                    }
+                }
+            }
+        }
+    }
+
+    // --- drawer tab, amount entry ---------------------------------------------------------------
+    Column {
+        objectName: "drawerEntry"
+        visible: dialog.panel.approved && dialog.panel.tab === "drawer" && dialog.panel.entryKind !== ""
+        width: parent.width
+        spacing: 12
+
+        KButton {
+            objectName: "drawerEntryBack"
+            text: "← " + Tr.t("back")
+            onClicked: dialog.panel.closeEntry()
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: dialog.panel.entryKind === "set" ? Tr.t("drawerSetTitle")
+                : dialog.panel.entryKind === "in" ? Tr.t("drawerInTitle") : Tr.t("drawerOutTitle")
+            color: Theme.text
+            font.pixelSize: Theme.fsTitle
+            font.bold: true
+            font.family: Theme.fontFamily
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 340
+            height: 64
+            radius: Theme.radius
+            color: Theme.surface2
+            border.width: 2
+            border.color: Theme.brand
+            Text {
+                objectName: "drawerEntryAmount"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: dialog.panel.entryAmountText
+                color: Theme.text
+                font.pixelSize: Theme.fsField
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+        }
+        Text {
+            objectName: "drawerEntryError"
+            width: parent.width
+            height: Math.max(implicitHeight, 20)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: dialog.panel.entryErrorKey === "" ? ""
+                : Tr.t(dialog.panel.entryErrorKey, dialog.panel.entryErrorParams)
+            color: Theme.danger
+            font.pixelSize: Theme.fsLabel
+            font.family: Theme.fontFamily
+        }
+        NumericKeypad {
+            objectName: "drawerKeypad"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 340
+            visible: parent.visible
+            value: dialog.panel.entryText
+            allowDecimal: true
+            hasOk: true
+            okLabel: Tr.t("save")
+            busy: dialog.panel.saving
+            onChange: text => dialog.panel.entryText = text
+            onOk: dialog.panel.save()
+        }
+    }
+
+    // --- terminals tab --------------------------------------------------------------------------
+    Text {
+        objectName: "terminalsPlaceholder"
+        visible: dialog.panel.approved && dialog.panel.tab === "terminals"
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: Tr.t("termNone")
+        color: Theme.muted
+        font.pixelSize: Theme.fsBody
+        font.family: Theme.fontFamily
+    }
+}
