@@ -30,6 +30,7 @@ namespace kassa {
 class Clock;
 class ClockTimer;
 class DeviceCommands;
+class DisplayQueue;
 class SalePrinting;
 struct Receipt;
 struct Refund;
@@ -131,6 +132,9 @@ public:
     void setTonePlayer(TonePlayer *player) { m_tones = player; }
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
     [[nodiscard]] DeviceCommands &devices() const { return *m_devices; }
+    [[nodiscard]] Clock &clock() const { return m_clock; }
+    // The customer display's queue: the sale screen's frames with the stored display settings.
+    [[nodiscard]] DisplayQueue &displayQueue() const { return *m_displayQueue; }
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
@@ -234,6 +238,9 @@ private:
     QCoro::Task<void> askBootstrap();
     void refreshClientsAndCards();
     void updateSaleScreen();
+    // applicationroot_display.cpp: the sale screen's frames to the display queue.
+    void setUpDisplay();
+    void showOnDisplay();
     QCoro::Task<void> rebuildIndex(QJsonArray items);
 
     Clock &m_clock;
@@ -250,6 +257,7 @@ private:
     std::unique_ptr<DeviceCommands> m_ownDevices;
     DeviceCommands *m_devices = nullptr;
     SalePrinting *m_printing = nullptr; // a child
+    DisplayQueue *m_displayQueue = nullptr; // a child
     Language m_language;
 
     bool m_loading = true;

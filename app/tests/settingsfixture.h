@@ -6,6 +6,7 @@
 
 #include "applicationroot.h"
 #include "printcommands.h"
+#include "serialcommands.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
 #include <variant>
 
 namespace kassa::test {
@@ -58,6 +60,8 @@ public:
     MemorySecretStore secrets;
     ModeFlag modeFlag { dir.filePath("ui-storage.json") };
     TableBackend *backend = nullptr;
+    std::mutex portsMutex;
+    std::variant<QList<PortInfo>, QString> ports = QList<PortInfo> {};
     // The device command table of the root; declared first, so it outlives the root.
     DeviceCommands devices;
     std::unique_ptr<ApplicationRoot> root;
@@ -67,6 +71,10 @@ public:
     explicit SettingsFixture(const QJsonObject &stored = {})
     {
         addPrintCommands(devices);
+        addSerialCommands(devices, std::make_shared<SerialService>([this] {
+            std::lock_guard lock(portsMutex);
+            return ports;
+        }));
         {
             LocalStore store(dir.path(), "devav.db", clock, secrets);
             store.setKV(
@@ -86,6 +94,13 @@ public:
         root->start();
         if (!QTest::qWaitFor([this] { return !root->loading() && backend; }, 5000))
             qFatal("the root did not start");
+    }
+
+    // serial_ports answers with these ports, or fails with the text.
+    void givePorts(const std::variant<QList<PortInfo>, QString> &answer)
+    {
+        std::lock_guard lock(portsMutex);
+        ports = answer;
     }
 
     // list_printers answers with these names, or fails with `error`.
