@@ -49,12 +49,13 @@ SettingsForm::SettingsForm(QObject *parent)
     connect(this, &SettingsForm::editedChanged, this, &SettingsForm::canTestPrintChanged);
     connect(this, &SettingsForm::busyChanged, this, &SettingsForm::canTestPrintChanged);
     m_display = new DisplaySection(this);
-    connect(m_display, &DisplaySection::toast, this, [this](const QString &kind, const QString &key, const QVariantMap &params) {
-        TextParams list;
-        for (auto it = params.begin(); it != params.end(); ++it)
-            list.append({ it.key(), it.value() });
-        Q_EMIT toast(kind, Translator::t(screenLang(), key, list));
-    });
+    connect(m_display, &DisplaySection::toast, this,
+        [this](const QString &kind, const QString &key, const QVariantMap &params) {
+            TextParams list;
+            for (auto it = params.begin(); it != params.end(); ++it)
+                list.append({ it.key(), it.value() });
+            Q_EMIT toast(kind, Translator::t(screenLang(), key, list));
+        });
 }
 
 QObject *SettingsForm::displayObject() const

@@ -78,10 +78,13 @@ DisplayFrame frameNo(int n)
         QStringLiteral("price") };
 }
 
-void waitIdle(DisplayQueue &queue)
+// The init pause runs on the manual clock: move it along while waiting.
+void waitIdle(DisplayQueue &queue, ManualClock &clock)
 {
-    while (queue.running())
+    while (queue.running()) {
+        clock.advance(kDisplayInitPauseMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
 }
 
 // A new frame while the writer is busy: the key and the pending slot, nothing else.
@@ -98,7 +101,7 @@ void BM_ShowWhileWriting(benchmark::State &state)
         queue.show(settings, frameNo(n++ & 1023));
     never.addResult(std::nullopt);
     never.finish();
-    waitIdle(queue);
+    waitIdle(queue, clock);
 }
 BENCHMARK(BM_ShowWhileWriting);
 
@@ -113,23 +116,18 @@ void BM_ShowStartsWrite(benchmark::State &state)
     DisplayQueue queue(clock, serialWriteVia(devices));
     const DisplaySettings settings = settingsFor(sink.name);
     queue.show(settings, frameNo(-1));
-    state.PauseTiming();
-    while (queue.running()) {
-        clock.advance(kDisplayInitPauseMs);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    state.ResumeTiming();
+    waitIdle(queue, clock);
     int n = 0;
     for (auto _ : state) {
         queue.show(settings, frameNo(n++ & 1023));
         state.PauseTiming();
-        waitIdle(queue);
+        waitIdle(queue, clock);
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ShowStartsWrite);
 
-// Frames offered as fast as the event loop turns, for two seconds, through the real command table
+// Frames offered as fast as the event loop turns, for five seconds, through the real command table
 // and serial service to a pty, with the UART's drain time added on the worker.
 void BM_FramesPerSecondAt9600(benchmark::State &state)
 {
@@ -150,21 +148,19 @@ void BM_FramesPerSecondAt9600(benchmark::State &state)
     const qsizetype frameBytes = displayUpdateSequence(settings, frameNo(1000)).size();
     for (auto _ : state) {
         queue.show(settings, frameNo(0));
-        while (queue.running()) {
-            clock.advance(kDisplayInitPauseMs);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        waitIdle(queue, clock);
         shown = 0;
         QElapsedTimer timer;
         timer.start();
         int n = 1;
-        while (timer.elapsed() < 2000) {
+        while (timer.elapsed() < 5000) {
             queue.show(settings, frameNo(n++ % 900 + 100));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
-        waitIdle(queue);
-        const double fps = shown / seconds;
+        const int counted = shown; // frames finished within the measured time
+        waitIdle(queue, clock);
+        const double fps = counted / seconds;
         const double lineFps = kBaud / (10.0 * static_cast<double>(frameBytes));
         state.counters["frames_per_s"] = fps;
         state.counters["line_frames_per_s"] = lineFps;

@@ -306,8 +306,9 @@ private Q_SLOTS:
     {
         PtyPair pty;
         QVERIFY(show(kOwner, { { "lang", "ru" } }));
-        m_fixture->givePorts(QList<PortInfo> { { pty.slaveName(), "usb", 0x0403, 0x6001, QString("FT232R USB UART"), {} },
-            { "/dev/ttyS0", "unknown", {}, {}, {}, {} } });
+        m_fixture->givePorts(
+            QList<PortInfo> { { pty.slaveName(), "usb", 0x0403, 0x6001, QString("FT232R USB UART"), {} },
+                { "/dev/ttyS0", "unknown", {}, {}, {}, {} } });
         open();
         click("tab_display");
         QTRY_VERIFY(shown("vfdPort_1"));
@@ -366,7 +367,11 @@ private Q_SLOTS:
                     open();
                     click(QStringLiteral("tab_%1").arg(tab));
                     if (QString(tab) == "display") {
-                        QTRY_VERIFY2(shown("vfdPort_2"), qPrintable(QString("%1 ports, loaded %2, tab %3").arg(form()->display()->ports().size()).arg(form()->display()->portsLoaded()).arg(form()->tab())));
+                        QTRY_VERIFY2(shown("vfdPort_2"),
+                            qPrintable(QString("%1 ports, loaded %2, tab %3")
+                                           .arg(form()->display()->ports().size())
+                                           .arg(form()->display()->portsLoaded())
+                                           .arg(form()->tab())));
                         click("vfdPort_0");
                     }
                     if (QString(tab) == "printer")
