@@ -9,6 +9,7 @@
 #include "printcommands.h"
 #include "saleprinting.h"
 #include "salescreenmodel.h"
+#include "serialcommands.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
@@ -34,11 +35,13 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     if (!m_devices) {
         m_ownDevices = std::make_unique<DeviceCommands>();
         addPrintCommands(*m_ownDevices);
+        addSerialCommands(*m_ownDevices, std::make_shared<SerialService>());
         m_devices = m_ownDevices.get();
     }
     m_printing = new SalePrinting(*this, *m_devices);
     m_adminGuard = std::make_unique<AdminPinGuard>(m_clock);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
+    setUpDisplay();
     const bool demoMode = m_modeFlag.isDemoMode();
     m_opener = std::make_unique<StoreOpener>(deps.dataDir, ModeFlag::databaseFor(demoMode), m_clock, m_secrets);
     m_language.setCurrent(m_settings.lang);

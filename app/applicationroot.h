@@ -33,6 +33,7 @@ class Clock;
 class AdminPinGuard;
 class ClockTimer;
 class DeviceCommands;
+class DisplayQueue;
 class SalePrinting;
 struct CashMove;
 struct Receipt;
@@ -141,6 +142,9 @@ public:
     void setTonePlayer(TonePlayer *player) { m_tones = player; }
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
     [[nodiscard]] DeviceCommands &devices() const { return *m_devices; }
+    [[nodiscard]] Clock &clock() const { return m_clock; }
+    // The customer display's queue: the sale screen's frames with the stored display settings.
+    [[nodiscard]] DisplayQueue &displayQueue() const { return *m_displayQueue; }
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
@@ -259,6 +263,9 @@ private:
     QCoro::Task<void> askBootstrap();
     void refreshClientsAndCards();
     void updateSaleScreen();
+    // applicationroot_display.cpp: the sale screen's frames to the display queue.
+    void setUpDisplay();
+    void showOnDisplay();
     QCoro::Task<void> rebuildIndex(QJsonArray items);
     // The cached catalog, read and indexed on a worker; a catalog applied meanwhile wins.
     QCoro::Task<void> loadCachedCatalog();
@@ -278,6 +285,7 @@ private:
     DeviceCommands *m_devices = nullptr;
     SalePrinting *m_printing = nullptr; // a child
     std::unique_ptr<AdminPinGuard> m_adminGuard;
+    DisplayQueue *m_displayQueue = nullptr; // a child
     Language m_language;
 
     bool m_loading = true;

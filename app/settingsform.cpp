@@ -1,6 +1,7 @@
 #include "settingsform.h"
 
 #include "applicationroot.h"
+#include "displaysection.h"
 #include "escpos.h"
 #include "i18n/translator.h"
 #include "money/money.h"
@@ -47,6 +48,19 @@ SettingsForm::SettingsForm(QObject *parent)
 {
     connect(this, &SettingsForm::editedChanged, this, &SettingsForm::canTestPrintChanged);
     connect(this, &SettingsForm::busyChanged, this, &SettingsForm::canTestPrintChanged);
+    m_display = new DisplaySection(this);
+    connect(m_display, &DisplaySection::toast, this,
+        [this](const QString &kind, const QString &key, const QVariantMap &params) {
+            TextParams list;
+            for (auto it = params.begin(); it != params.end(); ++it)
+                list.append({ it.key(), it.value() });
+            Q_EMIT toast(kind, Translator::t(screenLang(), key, list));
+        });
+}
+
+QObject *SettingsForm::displayObject() const
+{
+    return m_display;
 }
 
 SettingsForm::~SettingsForm()
@@ -115,6 +129,11 @@ void SettingsForm::setTab(const QString &tab)
         return;
     m_tab = tab;
     Q_EMIT tabChanged();
+    // The port list is asked anew whenever the display section opens; detection stops when it closes.
+    if (m_tab == QLatin1String("display"))
+        m_display->refreshPorts();
+    else
+        m_display->stopDetecting();
 }
 
 void SettingsForm::setLang(const QString &lang)
@@ -311,6 +330,7 @@ void SettingsForm::begin()
     m_edited = m_app ? m_app->settings() : AppSettings {};
     m_portText = printerKind() == QLatin1String("network") ? QString::number(printerPort()) : QString();
     m_systemAwaitsList = false;
+    m_display->begin(m_edited.vfd, devices(), m_app ? &m_app->clock() : nullptr);
     setTab(QStringLiteral("general"));
     setUnlinkConfirm(false);
     Q_EMIT editedChanged();
@@ -322,6 +342,8 @@ void SettingsForm::save()
 {
     if (!m_app)
         return;
+    m_display->stopDetecting();
+    m_edited.vfd = m_display->vfd();
     try {
         m_app->onSaveSettings(m_edited);
     } catch (const StoreError &error) {

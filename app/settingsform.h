@@ -17,6 +17,7 @@ namespace kassa {
 
 class ApplicationRoot;
 class DeviceCommands;
+class DisplaySection;
 
 class SettingsForm : public QObject {
     Q_OBJECT
@@ -51,6 +52,8 @@ class SettingsForm : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool canTestPrint READ canTestPrint NOTIFY canTestPrintChanged)
     Q_PROPERTY(bool unlinkConfirm READ unlinkConfirm NOTIFY unlinkConfirmChanged)
+    // The customer display section over the edited copy's `vfd`.
+    Q_PROPERTY(QObject *display READ displayObject CONSTANT)
 
     // From the inputs.
     Q_PROPERTY(bool isOwner READ isOwner NOTIFY inputsChanged)
@@ -113,6 +116,8 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool canTestPrint() const;
     [[nodiscard]] bool unlinkConfirm() const { return m_unlinkConfirm; }
+    [[nodiscard]] DisplaySection *display() const { return m_display; }
+    [[nodiscard]] QObject *displayObject() const;
     [[nodiscard]] bool isOwner() const;
     [[nodiscard]] bool canMinimize() const;
     [[nodiscard]] bool demo() const;
@@ -175,6 +180,7 @@ private:
     int m_previewGeneration = 0;
     bool m_busy = false;
     bool m_unlinkConfirm = false;
+    DisplaySection *m_display = nullptr; // a child
 };
 
 } // namespace kassa

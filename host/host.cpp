@@ -4,6 +4,7 @@
 #include "log/log.h"
 #include "mainwindow.h"
 #include "printcommands.h"
+#include "serialcommands.h"
 #include "settings/modeflag.h"
 #include "toneplayer.h"
 
@@ -52,6 +53,8 @@ Host::Host(Dependencies deps, QObject *parent)
     , m_devices(std::make_unique<DeviceCommands>())
 {
     addPrintCommands(*m_devices);
+    // One serial service for the process: its open port outlives restarts of the interface.
+    addSerialCommands(*m_devices, std::make_shared<SerialService>());
     m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Once an exit is confirmed, later close requests of this process pass unquestioned.
     m_window->setCloseGuard([this] { return m_exitConfirmed || !m_root || m_root->allowClose(); });

@@ -1,5 +1,6 @@
 #include "supportcommands.h"
 
+#include "displaysupport.h"
 #include "host.h"
 #include "printsupport.h"
 
@@ -31,6 +32,12 @@ constexpr std::array kCommands {
         [](const QString &dataDir, const QStringList &args) {
             return runReceiptCommand(printContext(dataDir), args);
         } },
+    SupportCommand { "serial-ports", "list the serial ports with their USB identity, one per line",
+        [](const QString &, const QStringList &args) { return runSerialPortsCommand(args); } },
+    SupportCommand { "display-test",
+        "send the customer display's test frame: --port P [--baud 9600] [--protocol epson] [--charset cp866] "
+        "[--upper] [--width 20]",
+        [](const QString &, const QStringList &args) { return runDisplayTestCommand(args); } },
 };
 
 } // namespace

@@ -33,12 +33,6 @@ const CartLine &shownLine(std::span<const CartLine> lines, const QString &select
 
 } // namespace
 
-QVariantMap DisplayFrame::toVariantMap() const
-{
-    return { { QStringLiteral("l1"), l1 }, { QStringLiteral("l2"), l2 }, { QStringLiteral("amount"), amount },
-        { QStringLiteral("lamp"), lamp } };
-}
-
 DisplayTexts DisplayTexts::forLanguage(const QString &lang)
 {
     return { Translator::t(lang, QStringLiteral("vfdPay")), Translator::t(lang, QStringLiteral("vfdTotal")),

@@ -4,6 +4,7 @@
 // the display's width, an amount and the lamp of a numeric display.
 
 #include "cartline.h"
+#include "poleframe.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -11,16 +12,6 @@
 #include <span>
 
 namespace kassa {
-
-struct DisplayFrame {
-    QString l1;
-    QString l2;
-    double amount = 0;
-    QString lamp; // "off", "price", "total", "collect" or "change"
-
-    bool operator==(const DisplayFrame &) const = default;
-    [[nodiscard]] QVariantMap toVariantMap() const;
-};
 
 // The texts of the interface language the frames use.
 struct DisplayTexts {

@@ -6,6 +6,7 @@
 
 #include "applicationroot.h"
 #include "printcommands.h"
+#include "serialcommands.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <mutex>
 #include <variant>
 
 namespace kassa::test {
@@ -59,6 +61,8 @@ public:
     MemorySecretStore secrets;
     ModeFlag modeFlag { dir.filePath("ui-storage.json") };
     TableBackend *backend = nullptr;
+    std::mutex portsMutex;
+    std::variant<QList<PortInfo>, QString> ports = QList<PortInfo> {};
     // The device command table of the root; declared first, so it outlives the root.
     DeviceCommands devices;
     std::unique_ptr<ApplicationRoot> root;
@@ -69,6 +73,10 @@ public:
     explicit SettingsFixture(const QJsonObject &stored = {}, const std::function<void(LocalStore &)> &seed = {})
     {
         addPrintCommands(devices);
+        addSerialCommands(devices, std::make_shared<SerialService>([this] {
+            std::lock_guard lock(portsMutex);
+            return ports;
+        }));
         {
             LocalStore store(dir.path(), "devav.db", clock, secrets);
             store.setKV(
@@ -90,6 +98,13 @@ public:
         root->start();
         if (!QTest::qWaitFor([this] { return !root->loading() && backend; }, 5000))
             qFatal("the root did not start");
+    }
+
+    // serial_ports answers with these ports, or fails with the text.
+    void givePorts(const std::variant<QList<PortInfo>, QString> &answer)
+    {
+        std::lock_guard lock(portsMutex);
+        ports = answer;
     }
 
     // list_printers answers with these names, or fails with `error`.

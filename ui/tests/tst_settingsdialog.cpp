@@ -2,7 +2,9 @@
 // saving in the newly chosen language, the four ways to discard, and what the cashier's rights show.
 // Screenshots of every tab in both themes and both languages go to $KASSA_SCREENSHOT_DIR (or
 // settings-shots/ in the working folder).
+#include "displaysection.h"
 #include "interface.h"
+#include "ptypair.h"
 #include "settingsfixture.h"
 #include "settingsform.h"
 #include "testsupport/finditem.h"
@@ -114,6 +116,19 @@ class TestSettingsDialog : public QObject {
         (void)m_window->grabWindow();
         QQuickItem *target = item(name);
         QVERIFY2(target && target->isVisible(), qPrintable(name));
+        // A long panel scrolls: bring the target into the dialog's view first, as a finger would.
+        for (QQuickItem *body = target->parentItem(); body; body = body->parentItem()) {
+            if (!body->inherits("QQuickFlickable"))
+                continue;
+            const QQuickItem *content = body->property("contentItem").value<QQuickItem *>();
+            const qreal top = target->mapToItem(content, QPointF(0, 0)).y();
+            const qreal contentY = body->property("contentY").toReal();
+            if (top < contentY || top + target->height() > contentY + body->height()) {
+                body->setProperty("contentY", std::max<qreal>(0, top + target->height() - body->height() + 8));
+                (void)m_window->grabWindow();
+            }
+            break;
+        }
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -342,6 +357,55 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->root->screen() == "setup", false);
     }
 
+    // The display tab pressed through: a listed port, the free field, speed, command set, the
+    // character set hidden for LED digits, the test frame to a pty, detection stopped by "Этот".
+    void displayTab()
+    {
+        PtyPair pty;
+        QVERIFY(show(kOwner, { { "lang", "ru" } }));
+        m_fixture->givePorts(
+            QList<PortInfo> { { pty.slaveName(), "usb", 0x0403, 0x6001, QString("FT232R USB UART"), {} },
+                { "/dev/ttyS0", "unknown", {}, {}, {}, {} } });
+        open();
+        click("tab_display");
+        QTRY_VERIFY(shown("vfdPort_1"));
+        QVERIFY(!item("vfdTest")->isEnabled());
+        click("vfdPort_1");
+        DisplaySection *section = form()->display();
+        QCOMPARE(section->port(), QString("/dev/ttyS0"));
+        type("vfdPortField", "kom 3");
+        QCOMPARE(section->port(), QString("kom 3"));
+        QTest::keyClick(m_window.get(), Qt::Key_Tab); // leaving the field
+        click("vfdBaud_19200");
+        QCOMPARE(section->port(), QString("COM3"));
+        QCOMPARE(section->baud(), 19200);
+        click("vfdProtocol_led");
+        QTRY_VERIFY(!shown("vfdCharset_cp866"));
+        click("vfdProtocol_aedex");
+        QTRY_VERIFY(shown("vfdCharset_latin"));
+        click("vfdCharset_latin");
+        click("vfdEnabled");
+        click("vfdPort_0");
+        QCOMPARE(textOf("vfdPortField"), QString());
+        click("vfdTest");
+        QCOMPARE(pty.read(0, 300).left(3), QByteArray("!#1"));
+        QTRY_COMPARE(lastToast(), QString("Отправлено на табло"));
+        QVERIFY(item("vfdAuto")->isEnabled());
+        click("vfdAuto");
+        QTRY_VERIFY(shown("vfdThis"));
+        QVERIFY(!shown("vfdTest"));
+        click("vfdThis");
+        QTRY_VERIFY(shown("vfdTest"));
+        QCOMPARE(section->protocol(), QString("epson"));
+        QCOMPARE(section->charset(), QString("cp866"));
+        click("save");
+        const QJsonObject vfd = m_fixture->root->settings().vfd;
+        QCOMPARE(vfd["port"].toString(), pty.slaveName());
+        QCOMPARE(vfd["baud"].toInt(), 19200);
+        QCOMPARE(vfd["enabled"].toBool(), true);
+        QCOMPARE(vfd["protocol"].toString(), QString("epson"));
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR", QDir::current().filePath("settings-shots"));
@@ -352,9 +416,21 @@ private Q_SLOTS:
                 const QJsonObject stored { { "lang", lang }, { "theme", theme },
                     { "printer", QJsonObject { { "kind", "system" }, { "name", "XP-80" } } } };
                 QVERIFY(show(kOwner, stored, { "XP-80", "Office" }));
-                for (const char *tab : { "general", "printer", "more" }) {
+                m_fixture->givePorts(QList<PortInfo> {
+                    { "/dev/ttyUSB0", "usb", 0x0403, 0x6001, QString("FT232R USB UART"), QString("FTDI") },
+                    { "/dev/ttyACM0", "usb", 0x1a86, 0x7523, {}, QString("QinHeng Electronics") },
+                    { "/dev/ttyS0", "unknown", {}, {}, {}, {} } });
+                for (const char *tab : { "general", "printer", "display", "more" }) {
                     open();
                     click(QStringLiteral("tab_%1").arg(tab));
+                    if (QString(tab) == "display") {
+                        QTRY_VERIFY2(shown("vfdPort_2"),
+                            qPrintable(QString("%1 ports, loaded %2, tab %3")
+                                           .arg(form()->display()->ports().size())
+                                           .arg(form()->display()->portsLoaded())
+                                           .arg(form()->tab())));
+                        click("vfdPort_0");
+                    }
                     if (QString(tab) == "printer")
                         QTRY_VERIFY(!form()->preview().isNull());
                     const QImage image = m_window->grabWindow();
@@ -362,6 +438,25 @@ private Q_SLOTS:
                     previous = image;
                     QVERIFY(
                         image.save(QDir(dir).filePath(QStringLiteral("settings-%1-%2-%3.png").arg(tab, lang, theme))));
+                    if (QString(tab) == "display") {
+                        // The test and detection buttons, at the end of the scrolling body; then detection.
+                        PtyPair pty;
+                        form()->display()->setPortText(pty.slaveName());
+                        QQuickItem *body = item("vfdTest");
+                        while (body && !body->inherits("QQuickFlickable"))
+                            body = body->parentItem();
+                        QVERIFY(body);
+                        body->setProperty("contentY", body->property("contentHeight").toReal() - body->height());
+                        QVERIFY(m_window->grabWindow().save(
+                            QDir(dir).filePath(QStringLiteral("settings-display-end-%1-%2.png").arg(lang, theme))));
+                        click("vfdAuto");
+                        QTRY_VERIFY(shown("vfdThis"));
+                        body->setProperty("contentY", body->property("contentHeight").toReal() - body->height());
+                        QVERIFY(m_window->grabWindow().save(
+                            QDir(dir).filePath(QStringLiteral("settings-display-detect-%1-%2.png").arg(lang, theme))));
+                        click("vfdStop");
+                        QTRY_VERIFY(shown("vfdTest"));
+                    }
                     if (QString(tab) == "printer") {
                         // The test print and its preview, at the end of the scrolling body.
                         QQuickItem *body = item("testPrint");

@@ -1,7 +1,7 @@
 import QtQuick
 import Kassa.Ui
 
-// The till's settings: general, printer and more tabs over an edited copy that is stored only by
+// The till's settings: general, printer, customer display and more tabs over an edited copy that is stored only by
 // "save". Open it with `app` (the application root) and `cashier` (the logged-in cashier record):
 //     SettingsDialog { id: settings; app: sale.app; cashier: sale.cashier }   settings.open()
 ModalDialog {
@@ -31,6 +31,8 @@ ModalDialog {
         function onOpenedChanged() {
             if (dialog.opened)
                 form.begin();
+            else
+                form.display.stopDetecting();
         }
     }
 
@@ -42,13 +44,14 @@ ModalDialog {
         Repeater {
             model: [ { value: "general", label: Tr.t("tabGeneral"), glyph: "⚙" },
                      { value: "printer", label: Tr.t("tabPrinter"), glyph: "" },
+                     { value: "display", label: Tr.t("tabDisplay"), glyph: "" },
                      { value: "more", label: Tr.t("tabMore"), glyph: "⋯" } ]
             delegate: Rectangle {
                 id: tab
                 required property var modelData
                 readonly property bool on: form.tab === modelData.value
                 objectName: "tab_" + modelData.value
-                width: (tabs.width - tabs.spacing * 2) / 3
+                width: (tabs.width - tabs.spacing * 3) / 4
                 height: Theme.segmentHeight + 4
                 radius: Theme.radius
                 color: on ? Theme.brandSoft : tabArea.pressed ? Theme.surface2 : Theme.surface
@@ -69,6 +72,11 @@ ModalDialog {
                     }
                     PrinterIcon {
                         visible: tab.modelData.value === "printer"
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: tab.on ? Theme.brandText : Theme.muted
+                    }
+                    DisplayIcon {
+                        visible: tab.modelData.value === "display"
                         anchors.verticalCenter: parent.verticalCenter
                         color: tab.on ? Theme.brandText : Theme.muted
                     }
@@ -98,7 +106,8 @@ ModalDialog {
         objectName: "settingsPanel"
         width: parent.width
         active: dialog.opened
-        sourceComponent: form.tab === "printer" ? printerTab : form.tab === "more" ? moreTab : generalTab
+        sourceComponent: form.tab === "printer" ? printerTab : form.tab === "display" ? displayTab
+                         : form.tab === "more" ? moreTab : generalTab
     }
 
     footer: [
@@ -381,6 +390,222 @@ ModalDialog {
                         width: parent.width - 2
                         height: parent.height - 2
                         image: form.preview
+                    }
+                }
+            }
+        }
+    }
+
+    component DisplayIcon: Item {
+        property color color: Theme.muted
+        width: 20
+        height: 18
+        Rectangle { x: 0; y: 0; width: 20; height: 11; radius: 2; color: "transparent"; border.color: parent.color; border.width: 2 }
+        Rectangle { x: 9; y: 11; width: 2; height: 5; color: parent.color }
+        Rectangle { x: 5; y: 16; width: 10; height: 2; color: parent.color }
+    }
+
+    Component {
+        id: displayTab
+        Column {
+            id: displayPanel
+            readonly property QtObject section: form.display
+            spacing: 10
+
+            Heading { text: Tr.t("vfdTitle") }
+            SwitchRow {
+                objectName: "vfdEnabled"
+                width: parent.width
+                label: Tr.t("vfdEnabled")
+                checked: displayPanel.section.enabled
+                onToggled: checked => displayPanel.section.enabled = checked
+            }
+
+            Item {
+                width: parent.width
+                height: refreshPorts.height
+                Heading {
+                    anchors.left: parent.left
+                    anchors.right: refreshPorts.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Tr.t("vfdPort")
+                }
+                KButton {
+                    id: refreshPorts
+                    objectName: "vfdRefresh"
+                    anchors.right: parent.right
+                    text: "⟳  " + Tr.t("vfdRefresh")
+                    onClicked: displayPanel.section.refreshPorts()
+                }
+            }
+            Hint {
+                objectName: "vfdNoPorts"
+                visible: displayPanel.section.portsLoaded && displayPanel.section.ports.length === 0
+                text: Tr.t("vfdNoPorts")
+            }
+            Repeater {
+                model: displayPanel.section.ports
+                delegate: Rectangle {
+                    id: portRow
+                    required property var modelData
+                    required property int index
+                    readonly property bool on: displayPanel.section.port === modelData.name
+                    objectName: "vfdPort_" + index
+                    width: parent.width
+                    height: Theme.controlHeight
+                    radius: Theme.radius
+                    color: on ? Theme.brandSoft : Theme.field
+                    border.width: 1
+                    border.color: on ? Theme.brand : Theme.border
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData.label
+                    Accessible.checked: on
+                    Text {
+                        anchors.left: parent.left
+                        anchors.right: portTick.left
+                        anchors.leftMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: portRow.modelData.label
+                        elide: Text.ElideRight
+                        color: portRow.on ? Theme.brandText : Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                    Text {
+                        id: portTick
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: portRow.on ? "✓" : ""
+                        color: Theme.brandText
+                        font.pixelSize: Theme.fsTitle
+                        font.family: Theme.fontFamily
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: displayPanel.section.choosePort(portRow.modelData.name)
+                    }
+                }
+            }
+            KTextField {
+                objectName: "vfdPortField"
+                width: parent.width
+                placeholderText: "COM3 / /dev/cu.usbserial-…"
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                text: displayPanel.section.portText
+                onTextEdited: displayPanel.section.portText = text
+                onEditingFinished: displayPanel.section.commitPortText()
+            }
+
+            Heading { text: Tr.t("vfdBaud") }
+            SegmentedChoice {
+                name: "vfdBaud"
+                width: parent.width
+                options: displayPanel.section.bauds
+                current: displayPanel.section.baud
+                onChosen: value => displayPanel.section.baud = value
+            }
+
+            Heading { text: Tr.t("vfdProtocol") }
+            // Six command sets in two rows of three, so their labels stay whole.
+            SegmentedChoice {
+                name: "vfdProtocol"
+                width: parent.width
+                options: displayPanel.section.protocols.slice(0, 3)
+                current: displayPanel.section.protocol
+                onChosen: value => displayPanel.section.protocol = value
+            }
+            SegmentedChoice {
+                name: "vfdProtocol"
+                width: parent.width
+                options: displayPanel.section.protocols.slice(3)
+                current: displayPanel.section.protocol
+                onChosen: value => displayPanel.section.protocol = value
+            }
+
+            Column {
+                visible: !displayPanel.section.isLed
+                width: parent.width
+                spacing: 10
+                Heading { text: Tr.t("vfdCharset") }
+                SegmentedChoice {
+                    name: "vfdCharset"
+                    width: parent.width
+                    options: displayPanel.section.charsets
+                    current: displayPanel.section.charset
+                    onChosen: value => displayPanel.section.charset = value
+                }
+                SwitchRow {
+                    objectName: "vfdUpper"
+                    width: parent.width
+                    label: Tr.t("vfdUpper")
+                    checked: displayPanel.section.upper
+                    onToggled: checked => displayPanel.section.upper = checked
+                }
+            }
+
+            Item { width: 1; height: 2 }
+            Row {
+                visible: !displayPanel.section.detecting
+                spacing: 10
+                KButton {
+                    objectName: "vfdTest"
+                    text: Tr.t("vfdTest")
+                    enabled: displayPanel.section.canTest
+                    onClicked: displayPanel.section.test()
+                }
+                KButton {
+                    objectName: "vfdAuto"
+                    text: Tr.t("vfdAuto")
+                    enabled: displayPanel.section.canTest
+                    onClicked: displayPanel.section.detect()
+                }
+            }
+
+            // Detection: the installer watches the display and stops at the candidate that reads right.
+            Rectangle {
+                objectName: "vfdDetect"
+                visible: displayPanel.section.detecting
+                width: parent.width
+                height: detectColumn.implicitHeight + 28
+                radius: Theme.radius
+                color: Theme.brandSoft
+                border.color: Theme.brand
+                Column {
+                    id: detectColumn
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 10
+                    Text {
+                        width: parent.width
+                        text: Tr.t("vfdAutoHint")
+                        wrapMode: Text.Wrap
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.family: Theme.fontFamily
+                    }
+                    Text {
+                        objectName: "vfdCandidate"
+                        width: parent.width
+                        text: displayPanel.section.candidateLine
+                        color: Theme.brandText
+                        font.pixelSize: Theme.fsTitle
+                        font.weight: Font.DemiBold
+                        font.family: Theme.fontFamily
+                    }
+                    Row {
+                        spacing: 10
+                        KButton {
+                            objectName: "vfdThis"
+                            role: "primary"
+                            text: Tr.t("vfdThis")
+                            onClicked: displayPanel.section.takeCandidate()
+                        }
+                        KButton {
+                            objectName: "vfdStop"
+                            text: Tr.t("vfdStop")
+                            onClicked: displayPanel.section.stopDetecting()
+                        }
                     }
                 }
             }

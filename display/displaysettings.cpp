@@ -1,0 +1,64 @@
+#include "displaysettings.h"
+
+namespace kassa {
+
+DisplaySettings DisplaySettings::fromJson(const QJsonObject &vfd)
+{
+    DisplaySettings s;
+    if (const QJsonValue v = vfd.value(QLatin1String("enabled")); v.isBool())
+        s.enabled = v.toBool();
+    if (const QJsonValue v = vfd.value(QLatin1String("port")); v.isString())
+        s.port = v.toString();
+    if (const QJsonValue v = vfd.value(QLatin1String("baud")); v.isDouble() && v.toDouble() > 0)
+        s.baud = static_cast<quint32>(v.toDouble());
+    if (const QJsonValue v = vfd.value(QLatin1String("protocol")); v.isString())
+        s.protocol = v.toString();
+    if (const QJsonValue v = vfd.value(QLatin1String("charset")); v.isString())
+        s.charset = v.toString();
+    if (const QJsonValue v = vfd.value(QLatin1String("width")); v.isDouble())
+        s.width = v.toInt();
+    if (const QJsonValue v = vfd.value(QLatin1String("upper")); v.isBool())
+        s.upper = v.toBool();
+    return s;
+}
+
+QJsonObject DisplaySettings::toJson() const
+{
+    return { { QStringLiteral("enabled"), enabled }, { QStringLiteral("port"), port },
+        { QStringLiteral("baud"), static_cast<qint64>(baud) }, { QStringLiteral("protocol"), protocol },
+        { QStringLiteral("charset"), charset }, { QStringLiteral("width"), width },
+        { QStringLiteral("upper"), upper } };
+}
+
+const QList<DisplayChoice> &displayProtocols()
+{
+    static const QList<DisplayChoice> list { { QStringLiteral("epson"), QStringLiteral("ESC/POS (Epson)") },
+        { QStringLiteral("cd5220"), QStringLiteral("CD5220") }, { QStringLiteral("aedex"), QStringLiteral("AEDEX") },
+        { QStringLiteral("dsp800"), QStringLiteral("DSP-800") }, { QStringLiteral("plain"), QStringLiteral("Текст") },
+        { QStringLiteral("led"), QStringLiteral("Цифры (LED)") } };
+    return list;
+}
+
+const QList<DisplayChoice> &displayCharsets()
+{
+    static const QList<DisplayChoice> list { { QStringLiteral("cp866"), QStringLiteral("CP866") },
+        { QStringLiteral("cp1251"), QStringLiteral("CP1251") },
+        { QStringLiteral("latin"), QStringLiteral("Латиница") } };
+    return list;
+}
+
+const QList<quint32> &displayBauds()
+{
+    static const QList<quint32> list { 2400, 4800, 9600, 19200, 38400, 115200 };
+    return list;
+}
+
+QString displayProtocolLabel(const QString &protocol)
+{
+    for (const DisplayChoice &choice : displayProtocols())
+        if (choice.value == protocol)
+            return choice.label;
+    return protocol;
+}
+
+} // namespace kassa

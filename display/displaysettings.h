@@ -1,0 +1,43 @@
+#pragma once
+
+// The customer display's settings (field `vfd` of the till's settings) and the choices the settings
+// screen offers for them.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace kassa {
+
+struct DisplaySettings {
+    static constexpr int kDefaultWidth = 20;
+
+    bool enabled = false;
+    QString port;
+    quint32 baud = 9600;
+    QString protocol = QStringLiteral("epson");
+    QString charset = QStringLiteral("cp866");
+    int width = kDefaultWidth; // 0 means the default
+    bool upper = false;
+
+    // A field of the wrong type, or a missing one, takes its default.
+    [[nodiscard]] static DisplaySettings fromJson(const QJsonObject &vfd);
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] int lineWidth() const { return width > 0 ? width : kDefaultWidth; }
+    [[nodiscard]] bool isLed() const { return protocol == QLatin1String("led"); }
+    bool operator==(const DisplaySettings &) const = default;
+};
+
+struct DisplayChoice {
+    QString value;
+    QString label;
+};
+
+// In the order the settings screen offers them.
+[[nodiscard]] const QList<DisplayChoice> &displayProtocols();
+[[nodiscard]] const QList<DisplayChoice> &displayCharsets();
+[[nodiscard]] const QList<quint32> &displayBauds();
+// The label of a protocol value; the value itself when unknown.
+[[nodiscard]] QString displayProtocolLabel(const QString &protocol);
+
+} // namespace kassa
