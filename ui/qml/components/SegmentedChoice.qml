@@ -46,9 +46,18 @@ Row {
                     font.pixelSize: Theme.fsBody
                     font.family: Theme.fontFamily
                 }
+                // The label's one-line width is measured apart: a wrapping text's own implicit width
+                // follows the width it is given.
+                TextMetrics {
+                    id: labelMetrics
+                    text: option.modelData.label
+                    font: label.font
+                }
                 Text {
+                    id: label
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, option.width - 16 - (glyphText.visible ? glyphText.width + 8 : 0))
+                    width: Math.min(Math.ceil(labelMetrics.advanceWidth) + 1,
+                                    option.width - 16 - (glyphText.visible ? glyphText.width + 8 : 0))
                     text: option.modelData.label
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter

@@ -56,8 +56,23 @@ Rectangle {
             }
         }
         Rectangle {
+            id: pendingPill
             objectName: "pendingPill"
-            visible: screen.app.pendingCount > 0
+            // Every kind of record still on its way to the server counts (receipts, refunds, cash
+            // moves, session events); the tip names them with the oldest of each.
+            readonly property int count: Math.max(screen.app.pendingCount, screen.app.unsentTotal)
+            readonly property string details: {
+                const keys = { receipts: "backlogReceipts", refunds: "backlogRefunds", cashMoves: "backlogCashMoves",
+                               sessionEvents: "backlogSessionEvents" };
+                const lines = [];
+                for (const kind of screen.app.backlog) {
+                    if (kind.unsent > 0)
+                        lines.push(Tr.t(keys[kind.kind], { n: kind.unsent })
+                                   + (kind.oldestText ? " · " + Tr.t("backlogOldest", { at: kind.oldestText }) : ""));
+                }
+                return lines.join("\n");
+            }
+            visible: count > 0
             anchors.verticalCenter: parent.verticalCenter
             height: 26
             width: pendingText.implicitWidth + 20
@@ -66,7 +81,7 @@ Rectangle {
             Text {
                 id: pendingText
                 anchors.centerIn: parent
-                text: Tr.t("inQueue", { n: screen.app.pendingCount })
+                text: Tr.t("inQueue", { n: pendingPill.count })
                 color: Theme.onAccent
                 font.pixelSize: Theme.fsHint
                 font.weight: Font.DemiBold
@@ -74,7 +89,11 @@ Rectangle {
             }
             // Opens the receipts history on the unsent receipts.
             MouseArea {
+                id: pendingArea
                 anchors.fill: parent
+                hoverEnabled: true
+                ToolTip.visible: containsMouse && pendingPill.details !== ""
+                ToolTip.text: pendingPill.details
                 enabled: screen.sale !== null && screen.sale.dialog === ""
                 onClicked: screen.sale.openDialog("receipts", { unsentFirst: true })
             }
