@@ -1,6 +1,7 @@
 // The drawer panel of a busy shop: 60 000 receipts in the 30-day window, 300 cash moves and the
 // month's refunds. The panel recomputes the drawer state every 3 s while open, and the shift report
 // reads it at logout; the goal is under 5 ms. The whole-table parse is the reference it avoids.
+#include "benchreceipts.h"
 #include "cashdrawer.h"
 #include "money/uuid.h"
 #include "store/localstore.h"
@@ -9,30 +10,12 @@
 #include "time/timestamps.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace kassa;
 
 namespace {
-
-QJsonObject realisticReceipt(int no, qint64 atMs)
-{
-    QJsonArray lines;
-    for (int i = 0; i < 6; ++i)
-        lines.append(QJsonObject { { "key", newUuid() }, { "itemId", QString::number(10'000 + i) },
-            { "name", QStringLiteral("Молоко «Айналайын» 3,2 % 1 л, пакет") }, { "unit", "шт" }, { "price", 640.0 + i },
-            { "qty", 1 + i % 3 } });
-    return { { "uuid", newUuid() }, { "receiptNo", no }, { "createdAt", isoFromMs(atMs) }, { "status", "synced" },
-        { "cashierId", "17" }, { "cashierName", "Айгүл Серікқызы" }, { "lines", lines }, { "total", 5234.0 },
-        { "payments",
-            QJsonArray { QJsonObject { { "method", "cash" }, { "amount", 3000.0 }, { "tendered", 5000.0 } },
-                QJsonObject { { "method", "card" }, { "amount", 2234.0 } } } },
-        { "change", 2000.0 } };
-}
 
 struct Shop {
     QTemporaryDir dir;
@@ -48,26 +31,9 @@ struct Shop {
     {
         store = std::make_unique<LocalStore>(dir.path(), "devav.db", clock, secrets);
         const qint64 start = clock.nowMs() - kSpan;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bulk");
-            db.setDatabaseName(store->path());
-            db.open();
-            db.transaction();
-            QSqlQuery q(db);
-            q.prepare("INSERT INTO receipts(uuid,receipt_no,created_at,status,data) VALUES(?,?,?,?,?)");
-            const int count = 60'000;
-            for (int i = 0; i < count; ++i) {
-                const QJsonObject r = realisticReceipt(i + 1, start + kSpan / count * i);
-                q.addBindValue(r.value("uuid").toString());
-                q.addBindValue(i + 1);
-                q.addBindValue(r.value("createdAt").toString());
-                q.addBindValue(r.value("status").toString());
-                q.addBindValue(QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)));
-                q.exec();
-            }
-            db.commit();
-        }
-        QSqlDatabase::removeDatabase("bulk");
+        const int count = 60'000;
+        bench::bulkLoadReceipts(
+            store->path(), count, [start](int i) { return bench::realisticReceipt(i + 1, start + kSpan / count * i); });
         QJsonArray moves;
         for (int i = 0; i < 300; ++i) {
             const char *kind = i % 10 == 0 ? "set" : i % 2 ? "in" : "out";

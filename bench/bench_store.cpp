@@ -1,5 +1,6 @@
 // The local store at shop scale: a durable sale commit, listing and purging 60 000 receipts, and a
 // read-modify-write list helper on a full cash-drawer ledger.
+#include "benchreceipts.h"
 #include "money/uuid.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
@@ -7,9 +8,6 @@
 #include "time/timestamps.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -18,53 +16,20 @@ using namespace kassa;
 namespace {
 
 // A receipt of a usual size: six lines, two payments, a card.
-QJsonObject realisticReceipt(int no, qint64 atMs, const QString &status)
-{
-    QJsonArray lines;
-    for (int i = 0; i < 6; ++i)
-        lines.append(QJsonObject { { "key", newUuid() }, { "itemId", 10'000 + i },
-            { "name", QStringLiteral("Молоко «Айналайын» 3,2 % 1 л, пакет") }, { "unit", "шт" }, { "price", 640.0 + i },
-            { "qty", 1 + i % 3 }, { "barcode", "4870200000" + QString::number(100 + i) } });
-    return { { "uuid", newUuid() }, { "receiptNo", no }, { "createdAt", isoFromMs(atMs) }, { "status", status },
-        { "lines", lines }, { "total", 5234.0 },
-        { "payments",
-            QJsonArray { QJsonObject { { "method", "cash" }, { "amount", 3000.0 } },
-                QJsonObject { { "method", "card" }, { "amount", 2234.0 } } } },
-        { "cashier", QJsonObject { { "id", "17" }, { "name", "Айгүл Серікқызы" } } },
-        { "card", QJsonObject { { "code", "2000000012345" }, { "kind", "discount" }, { "percent", 5 } } } };
-}
-
 struct Fixture {
     QTemporaryDir dir;
     ManualClock clock { msFromIso("2026-12-14T12:00:00.000Z") };
     MemorySecretStore secrets;
     std::unique_ptr<LocalStore> store { std::make_unique<LocalStore>(dir.path(), "devav.db", clock, secrets) };
 
-    // Bulk loading in one transaction on a side connection; the till itself never does this.
     void fillReceipts(int count, int oldSynced)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bulk");
-            db.setDatabaseName(store->path());
-            db.open();
-            db.transaction();
-            QSqlQuery q(db);
-            q.prepare("INSERT INTO receipts(uuid,receipt_no,created_at,status,data) VALUES(?,?,?,?,?)");
-            const qint64 now = clock.nowMs();
-            for (int i = 0; i < count; ++i) {
-                const bool old = i < oldSynced;
-                const qint64 at = old ? now - 31 * kDayMs - i * 1000LL : now - (i % (29 * 24)) * 3'600'000LL;
-                const QJsonObject r = realisticReceipt(i + 1, at, old || i % 10 ? "synced" : "pending");
-                q.addBindValue(r.value("uuid").toString());
-                q.addBindValue(i + 1);
-                q.addBindValue(r.value("createdAt").toString());
-                q.addBindValue(r.value("status").toString());
-                q.addBindValue(QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)));
-                q.exec();
-            }
-            db.commit();
-        }
-        QSqlDatabase::removeDatabase("bulk");
+        const qint64 now = clock.nowMs();
+        bench::bulkLoadReceipts(store->path(), count, [now, oldSynced](int i) {
+            const bool old = i < oldSynced;
+            const qint64 at = old ? now - 31 * kDayMs - i * 1000LL : now - (i % (29 * 24)) * 3'600'000LL;
+            return bench::realisticReceipt(i + 1, at, old || i % 10 ? "synced" : "pending");
+        });
     }
 };
 
@@ -74,7 +39,7 @@ void BM_PutReceiptDurable(benchmark::State &state)
     int no = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QJsonObject r = realisticReceipt(++no, f.clock.nowMs(), "pending");
+        const QJsonObject r = bench::realisticReceipt(++no, f.clock.nowMs(), "pending");
         state.ResumeTiming();
         f.store->putReceipt(r);
     }

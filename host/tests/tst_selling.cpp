@@ -103,6 +103,25 @@ class TestSelling : public QObject {
         QTest::keyClick(host.window(), Qt::Key_Return);
     }
 
+    // The till prints to the loopback printer from now on.
+    static void printTo(Host &host, const LoopbackPrinter &printer)
+    {
+        AppSettings settings = host.root()->settings();
+        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.server.serverPort() } };
+        host.root()->onSaveSettings(settings);
+    }
+
+    // Presses a visible item by name, inside the named part when given (both keypads have key_5).
+    static void click(QQuickWindow *window, const QString &name, const char *within = nullptr)
+    {
+        QQuickItem *scope = within ? findItem(window->contentItem(), within) : window->contentItem();
+        QQuickItem *item = scope ? findItem(scope, name) : nullptr;
+        QVERIFY2(item && item->isVisible(), qPrintable(name));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre, 300);
+    }
+
     static QString codeOf(const SaleScreenModel &sale, int position)
     {
         return sale.session().index.items()[std::size_t(position)].barcodes.first().trimmed();
@@ -234,9 +253,7 @@ private Q_SLOTS:
         auto host = startTill();
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
-        AppSettings settings = host->root()->settings();
-        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.server.serverPort() } };
-        host->root()->onSaveSettings(settings);
+        printTo(*host, printer);
 
         scan(*host, codeOf(*sale, 7));
         QTest::keyClick(host->window(), Qt::Key_F12);
@@ -258,9 +275,7 @@ private Q_SLOTS:
         auto host = startTill();
         SaleScreenModel *sale = logIn(*host, "demo-owner");
         QVERIFY(sale);
-        AppSettings settings = host->root()->settings();
-        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", printer.server.serverPort() } };
-        host->root()->onSaveSettings(settings);
+        printTo(*host, printer);
         QWindow *window = host->window();
 
         scan(*host, codeOf(*sale, 7));
@@ -355,13 +370,6 @@ private Q_SLOTS:
         QVERIFY(sale);
         QQuickWindow *window = host->window();
         QQuickItem *root = window->contentItem();
-        const auto click = [window, root](const QString &name) {
-            (void)window->grabWindow(); // rows place their children when the window polishes
-            QQuickItem *target = findItem(root, name);
-            QVERIFY2(target && target->isVisible(), qPrintable(name));
-            QTest::mouseClick(window, Qt::LeftButton, {},
-                target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        };
         // The part of `item` its scrolling view shows above the keyboard, in scene pixels of height.
         const auto shownHeight = [root](QQuickItem *item) {
             const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -379,17 +387,17 @@ private Q_SLOTS:
         QQuickItem *screen = findItem(root, "screen");
         const double screenHeight = screen->height();
 
-        click("settingsButton");
+        click(window, "settingsButton");
         QTRY_COMPARE(sale->dialog(), QString("settings"));
-        click("tab_printer");
-        click("kindChoice_network");
-        click("hostField");
+        click(window, "tab_printer");
+        click(window, "kindChoice_network");
+        click(window, "hostField");
         QTRY_VERIFY(findItem(root, "keyboard")->height() > 200);
         QQuickItem *host_ = findItem(root, "hostField");
         QTRY_COMPARE(shownHeight(host_), host_->height());
         QCOMPARE(screen->height(), screenHeight);
         snapshot(window, "settings-keyboard");
-        click("portField");
+        click(window, "portField");
         QQuickItem *port = findItem(root, "portField");
         QTRY_COMPARE(shownHeight(port), port->height());
         QTest::keyClick(window, Qt::Key_Escape);
@@ -398,8 +406,8 @@ private Q_SLOTS:
         scan(*host, codeOf(*sale, 3));
         QTest::keyClick(window, Qt::Key_F12);
         QTRY_COMPARE(sale->dialog(), QString("pay"));
-        click("tab_debt");
-        click("clientSearch");
+        click(window, "tab_debt");
+        click(window, "clientSearch");
         QTRY_VERIFY(findItem(root, "keyboard")->height() > 200);
         QQuickItem *search = findItem(root, "clientSearch");
         QQuickItem *list = findItem(root, "clientList");
@@ -418,11 +426,7 @@ private Q_SLOTS:
         QQuickWindow *window = host->window();
         QTRY_COMPARE(sale->demoCards().size(), 3); // the cards and clients come after the catalog
         QTRY_COMPARE(sale->demoClients().size(), 3);
-        (void)window->grabWindow();
-        QQuickItem *button = findItem(window->contentItem(), "demoCards");
-        QVERIFY(button && button->isVisible());
-        QTest::mouseClick(window, Qt::LeftButton, {},
-            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        click(window, "demoCards");
         QTRY_COMPARE(sale->dialog(), QString("demoCards"));
         snapshot(window, "demo-cards");
         QTest::keyClick(window, Qt::Key_Escape);
@@ -530,28 +534,19 @@ private Q_SLOTS:
         settings.lang = "ru";
         root->onSaveSettings(settings);
         QQuickWindow *window = host->window();
-        // A visible item by name, inside the named part when given (both keypads have key_5).
-        const auto click = [window](const char *name, const char *within = nullptr) {
-            QQuickItem *scope = within ? findItem(window->contentItem(), within) : window->contentItem();
-            QQuickItem *item = scope ? findItem(scope, name) : nullptr;
-            QVERIFY2(item && item->isVisible(), name);
-            QVERIFY(QQuickTest::qWaitForPolish(window));
-            const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-            QTest::mouseClick(window, Qt::LeftButton, {}, centre, 300);
-        };
         const auto boxWidth = [window] {
             QQuickItem *box = findItem(window->contentItem(), "dialogBox");
             return box ? box->width() : 0.0;
         };
 
-        click("adminButton");
+        click(window, "adminButton");
         QTRY_COMPARE(sale->dialog(), QString("admin"));
         AdminPanelModel *panel = sale->adminPanel();
         QVERIFY(panel);
         QTRY_COMPARE(boxWidth(), 440.0);
         snapshot(window, "admin-pin-ru-light");
         for (const char *digit : { "key_1", "key_2", "key_3", "key_4" })
-            click(digit, "adminPinKeypad");
+            click(window, digit, "adminPinKeypad");
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(panel->approved());
         QTRY_COMPARE(boxWidth(), 720.0);
@@ -562,17 +557,17 @@ private Q_SLOTS:
         QCOMPARE(panel->expectedText(), formatMoney(before));
         QVERIFY(findItem(window->contentItem(), "drawerDepositButton")->isEnabled());
 
-        click("drawerDepositButton");
+        click(window, "drawerDepositButton");
         QTRY_COMPARE(panel->entryKind(), QString("in"));
         for (const char *digit : { "key_5", "key_0", "key_0" })
-            click(digit, "drawerKeypad");
+            click(window, digit, "drawerKeypad");
         QCOMPARE(panel->entryText(), QString("500"));
         snapshot(window, "admin-drawer-entry-ru-light");
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(panel->entryKind(), QString());
         QCOMPARE(panel->expectedText(), formatMoney(before + 500));
 
-        click("drawerWithdrawButton");
+        click(window, "drawerWithdrawButton");
         QTRY_COMPARE(panel->entryKind(), QString("out"));
         panel->setEntryText(QString::number(before + 501, 'f', 0));
         panel->save();
@@ -580,7 +575,7 @@ private Q_SLOTS:
         QTRY_COMPARE(findItem(window->contentItem(), "drawerEntryError")->property("text").toString(),
             "В ящике только " + formatMoney(before + 500));
         snapshot(window, "admin-drawer-refused-ru-light");
-        click("drawerEntryBack");
+        click(window, "drawerEntryBack");
         QTRY_COMPARE(panel->entryKind(), QString());
 
         for (const QString theme : { "light", "dark" }) {
@@ -594,14 +589,14 @@ private Q_SLOTS:
         }
         sale->closeDialog();
         QTRY_COMPARE(sale->dialog(), QString());
-        click("adminButton");
+        click(window, "adminButton");
         QTRY_VERIFY(sale->adminPanel());
         panel = sale->adminPanel();
         QVERIFY(!panel->approved()); // closing forgot the administrator
         snapshot(window, "admin-pin-ru-dark");
         panel->checkPin("1234");
         QTRY_VERIFY(panel->approved());
-        click("drawerKickButton");
+        click(window, "drawerKickButton");
         QTRY_COMPARE(jobs.size(), 1);
         QTRY_COMPARE(jobs[0], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7));
         sale->closeDialog();

@@ -12,4 +12,10 @@ QtObject {
         const lang = language.lang;
         return lang ? language.t(key, params || {}) : key;
     }
+
+    // The text counting one kind of record still to send ("Чеки: {n}"…).
+    function backlogKey(kind) {
+        return kind === "receipts" ? "backlogReceipts" : kind === "refunds" ? "backlogRefunds"
+             : kind === "cashMoves" ? "backlogCashMoves" : "backlogSessionEvents";
+    }
 }

@@ -139,11 +139,9 @@ ModalDialog {
     // mode or unlinking.
     function unsentLine() {
         const parts = [];
-        const keys = { receipts: "backlogReceipts", refunds: "backlogRefunds", cashMoves: "backlogCashMoves",
-                       sessionEvents: "backlogSessionEvents" };
         for (const kind of dialog.app.backlog)
             if (kind.unsent > 0)
-                parts.push(Tr.t(keys[kind.kind], { n: kind.unsent }));
+                parts.push(Tr.t(Tr.backlogKey(kind.kind), { n: kind.unsent }));
         return parts.join(", ");
     }
 
@@ -725,9 +723,7 @@ ModalDialog {
                     delegate: Column {
                         id: kindColumn
                         required property var modelData
-                        readonly property string key: modelData.kind === "receipts" ? "backlogReceipts"
-                            : modelData.kind === "refunds" ? "backlogRefunds"
-                            : modelData.kind === "cashMoves" ? "backlogCashMoves" : "backlogSessionEvents"
+                        readonly property string key: Tr.backlogKey(modelData.kind)
                         objectName: "backlog_" + modelData.kind
                         visible: modelData.unsent > 0
                         width: parent.width

@@ -62,12 +62,10 @@ Rectangle {
             // moves, session events); the tip names them with the oldest of each.
             readonly property int count: Math.max(screen.app.pendingCount, screen.app.unsentTotal)
             readonly property string details: {
-                const keys = { receipts: "backlogReceipts", refunds: "backlogRefunds", cashMoves: "backlogCashMoves",
-                               sessionEvents: "backlogSessionEvents" };
                 const lines = [];
                 for (const kind of screen.app.backlog) {
                     if (kind.unsent > 0)
-                        lines.push(Tr.t(keys[kind.kind], { n: kind.unsent })
+                        lines.push(Tr.t(Tr.backlogKey(kind.kind), { n: kind.unsent })
                                    + (kind.oldestText ? " · " + Tr.t("backlogOldest", { at: kind.oldestText }) : ""));
                 }
                 return lines.join("\n");
