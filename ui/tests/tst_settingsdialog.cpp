@@ -1,7 +1,7 @@
 // The settings dialog in the real QML, offscreen, driven by presses and typing: the printer examples,
 // saving in the newly chosen language, the four ways to discard, and what the cashier's rights show.
-// Screenshots of every tab in both themes and both languages go to $KASSA_SCREENSHOT_DIR (or
-// settings-shots/ in the working folder).
+// Screenshots of every tab in both themes and both languages go to $KASSA_SCREENSHOT_DIR (or a
+// scratch folder, so a plain run leaves nothing behind).
 #include "displaysection.h"
 #include "interface.h"
 #include "ptypair.h"
@@ -18,6 +18,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
@@ -408,7 +409,10 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR", QDir::current().filePath("settings-shots"));
+        QTemporaryDir scratch;
+        QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            dir = scratch.path();
         QVERIFY(QDir().mkpath(dir));
         QImage previous;
         for (const char *theme : { "light", "dark" }) {
