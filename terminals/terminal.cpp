@@ -1,0 +1,163 @@
+#include "terminal.h"
+
+#include "i18n/translator.h"
+
+#include <cmath>
+
+namespace kassa {
+
+namespace {
+
+QString text(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    if (value.isString())
+        return value.toString();
+    // Identifiers sometimes come as numbers.
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'f', 0);
+    return {};
+}
+
+void insertText(QJsonObject &json, const char *key, const QString &value)
+{
+    if (!value.isEmpty())
+        json.insert(QLatin1String(key), value);
+}
+
+} // namespace
+
+QString bankLabel(const QString &provider)
+{
+    if (provider == kHalyk)
+        return QStringLiteral("Halyk");
+    if (provider == kKaspi)
+        return QStringLiteral("Kaspi");
+    return provider;
+}
+
+int defaultPort(const QString &)
+{
+    return 8080;
+}
+
+TerminalRecord TerminalRecord::fromJson(const QJsonObject &json)
+{
+    TerminalRecord record;
+    record.id = text(json, "id");
+    if (const QString provider = text(json, "provider"); !provider.isEmpty())
+        record.provider = provider;
+    record.name = text(json, "name");
+    record.host = text(json, "host");
+    const int port = json.value(QLatin1String("port")).toInt(0);
+    record.port = port > 0 && port <= 65535 ? port : defaultPort(record.provider);
+    record.secure = json.value(QLatin1String("secure")).toBool(false);
+    record.token = text(json, "token");
+    record.refreshToken = text(json, "refreshToken");
+    record.tokenExp = text(json, "tokenExp");
+    record.bankId = text(json, "bankId");
+    return record;
+}
+
+QJsonObject TerminalRecord::toJson() const
+{
+    QJsonObject json { { QLatin1String("id"), id }, { QLatin1String("provider"), provider },
+        { QLatin1String("name"), name }, { QLatin1String("host"), host }, { QLatin1String("port"), port } };
+    if (secure)
+        json.insert(QLatin1String("secure"), true);
+    insertText(json, "token", token);
+    insertText(json, "refreshToken", refreshToken);
+    insertText(json, "tokenExp", tokenExp);
+    insertText(json, "bankId", bankId);
+    return json;
+}
+
+TerminalResult TerminalResult::fromJson(const QJsonObject &json)
+{
+    TerminalResult result;
+    result.provider = text(json, "provider");
+    result.terminalName = text(json, "terminalName");
+    result.terminalId = text(json, "terminalId");
+    if (const QString method = text(json, "method"); !method.isEmpty())
+        result.method = method;
+    result.txId = text(json, "txId");
+    result.cardMask = text(json, "cardMask");
+    result.slip = text(json, "slip");
+    result.manual = json.value(QLatin1String("manual")).toBool(false);
+    result.approvedById = text(json, "approvedById");
+    result.approvedByName = text(json, "approvedByName");
+    return result;
+}
+
+QJsonObject TerminalResult::toJson() const
+{
+    QJsonObject json { { QLatin1String("provider"), provider }, { QLatin1String("terminalName"), terminalName },
+        { QLatin1String("method"), method } };
+    insertText(json, "terminalId", terminalId);
+    insertText(json, "txId", txId);
+    insertText(json, "cardMask", cardMask);
+    insertText(json, "slip", slip);
+    if (manual)
+        json.insert(QLatin1String("manual"), true);
+    insertText(json, "approvedById", approvedById);
+    insertText(json, "approvedByName", approvedByName);
+    return json;
+}
+
+QString terminalErrorText(const TerminalError &error, const QString &lang)
+{
+    switch (error.kind) {
+    case TerminalError::Kind::Offline:
+        return Translator::t(lang, QStringLiteral("termOffline"));
+    case TerminalError::Kind::Busy:
+        return Translator::t(lang, QStringLiteral("termBusy"));
+    case TerminalError::Kind::Unknown:
+        return Translator::t(lang, QStringLiteral("termUnknown"));
+    case TerminalError::Kind::Error:
+        break;
+    }
+    if (error.message == QLatin1String("fraction"))
+        return Translator::t(lang, QStringLiteral("termFraction"));
+    if (error.message == QLatin1String("kaspiBlocked"))
+        return Translator::t(lang, QStringLiteral("termKaspiBlocked"));
+    if (error.message == QLatin1String("kaspiAuth"))
+        return Translator::t(lang, QStringLiteral("termKaspiAuth"));
+    return error.message;
+}
+
+void TerminalCancel::fire()
+{
+    if (m_fired)
+        return;
+    m_fired = true;
+    Q_EMIT fired();
+}
+
+qint64 requireWholeTenge(double amount)
+{
+    // Anything past 2^53 is no till's card payment; it also keeps the cast below defined.
+    if (!std::isfinite(amount) || amount < 1 || amount > 9'007'199'254'740'992.0 || std::floor(amount) != amount)
+        throw TerminalError { TerminalError::Kind::Error, QStringLiteral("fraction"), {} };
+    return static_cast<qint64>(amount);
+}
+
+std::optional<TerminalRecord> findTerminalFor(const TerminalResult &payment, const QList<TerminalRecord> &terminals)
+{
+    if (!payment.terminalId.isEmpty()) {
+        for (const TerminalRecord &terminal : terminals)
+            if (terminal.provider == payment.provider && terminal.bankId == payment.terminalId)
+                return terminal;
+    }
+    for (const TerminalRecord &terminal : terminals)
+        if (terminal.provider == payment.provider && terminal.name == payment.terminalName)
+            return terminal;
+    return std::nullopt;
+}
+
+bool canRefundOnTerminal(const TerminalResult &payment)
+{
+    return !payment.manual && !payment.txId.isEmpty()
+        && !(payment.provider == kHalyk && payment.method == QLatin1String("qr"));
+}
+
+} // namespace kassa
