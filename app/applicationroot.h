@@ -83,6 +83,11 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(QString linkError READ linkError NOTIFY stateChanged)
     // The sale screen of the logged-in cashier; null without one.
     Q_PROPERTY(QObject *sale READ saleObject NOTIFY saleChanged)
+    // The second-monitor customer display: whether it is switched on, the monitor's name (some
+    // platforms name none), and the frame it shows (l1, l2, amount, lamp; empty without a sale screen).
+    Q_PROPERTY(bool customerScreenOn READ customerScreenOn NOTIFY settingsChanged)
+    Q_PROPERTY(QString customerScreen READ customerScreen NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantMap customerFrame READ customerFrame NOTIFY customerFrameChanged)
 
 public:
     struct Dependencies {
@@ -123,6 +128,9 @@ public:
     [[nodiscard]] bool touch() const { return m_settings.touch; }
     [[nodiscard]] bool fastMode() const { return m_settings.fastMode; }
     [[nodiscard]] Language *language() { return &m_language; }
+    [[nodiscard]] bool customerScreenOn() const;
+    [[nodiscard]] QString customerScreen() const;
+    [[nodiscard]] QVariantMap customerFrame() const;
 
     [[nodiscard]] const AppSettings &settings() const { return m_settings; }
     [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
@@ -235,6 +243,7 @@ Q_SIGNALS:
     void cashierLoggedOut(const QJsonObject &cashier);
     void pinChecked(const QString &message);
     void saleChanged();
+    void customerFrameChanged();
     // The catalog index was rebuilt (tests and benchmarks wait for it).
     void indexReady();
 

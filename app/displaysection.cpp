@@ -47,6 +47,25 @@ void DisplaySection::setEnabled(bool enabled)
     Q_EMIT editedChanged();
 }
 
+void DisplaySection::setKind(const QString &kind)
+{
+    const QString value = kind == QLatin1String("screen") ? kind : QStringLiteral("pole");
+    if (value == m_edited.kind)
+        return;
+    stopDetecting();
+    m_edited.kind = value;
+    Q_EMIT editedChanged();
+    Q_EMIT stateChanged();
+}
+
+void DisplaySection::setScreen(const QString &screen)
+{
+    if (screen == m_edited.screen)
+        return;
+    m_edited.screen = screen;
+    Q_EMIT editedChanged();
+}
+
 QString DisplaySection::portText() const
 {
     for (const PortInfo &listed : m_ports)
@@ -147,7 +166,7 @@ QVariantList DisplaySection::bauds() const
 
 bool DisplaySection::canTest() const
 {
-    return !m_edited.port.trimmed().isEmpty() && !m_busy && !detecting();
+    return !m_edited.isScreen() && !m_edited.port.trimmed().isEmpty() && !m_busy && !detecting();
 }
 
 QList<DisplaySection::Candidate> DisplaySection::candidates()

@@ -28,6 +28,9 @@ class DisplaySection : public QObject {
     Q_PROPERTY(QString charset READ charset WRITE setCharset NOTIFY editedChanged)
     Q_PROPERTY(bool upper READ upper WRITE setUpper NOTIFY editedChanged)
     Q_PROPERTY(bool isLed READ isLed NOTIFY editedChanged)
+    // "pole" or "screen" (a second monitor), and the monitor's name.
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY editedChanged)
+    Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY editedChanged)
     // [{name, label}] in the order the system lists them.
     Q_PROPERTY(QVariantList ports READ ports NOTIFY portsChanged)
     Q_PROPERTY(bool portsLoaded READ portsLoaded NOTIFY portsChanged)
@@ -67,6 +70,11 @@ public:
     [[nodiscard]] bool upper() const { return m_edited.upper; }
     void setUpper(bool upper);
     [[nodiscard]] bool isLed() const { return m_edited.isLed(); }
+    [[nodiscard]] QString kind() const { return m_edited.kind; }
+    // Stops a detection: a monitor needs none.
+    void setKind(const QString &kind);
+    [[nodiscard]] QString screen() const { return m_edited.screen; }
+    void setScreen(const QString &screen);
     [[nodiscard]] QVariantList ports() const;
     [[nodiscard]] bool portsLoaded() const { return m_portsLoaded; }
     [[nodiscard]] QVariantList protocols() const;

@@ -46,7 +46,7 @@ QString DisplayQueue::keyOf(const DisplaySettings &settings, const DisplayFrame 
 
 void DisplayQueue::show(const DisplaySettings &settings, const DisplayFrame &frame)
 {
-    if (!settings.enabled || settings.port.trimmed().isEmpty())
+    if (!settings.enabled || settings.isScreen() || settings.port.trimmed().isEmpty())
         return;
     QString key = keyOf(settings, frame);
     if (key == m_lastKey && !m_running)

@@ -19,15 +19,22 @@ DisplaySettings DisplaySettings::fromJson(const QJsonObject &vfd)
         s.width = v.toInt();
     if (const QJsonValue v = vfd.value(QLatin1String("upper")); v.isBool())
         s.upper = v.toBool();
+    if (vfd.value(QLatin1String("kind")).toString() == QLatin1String("screen"))
+        s.kind = QStringLiteral("screen");
+    if (const QJsonValue v = vfd.value(QLatin1String("screen")); v.isString())
+        s.screen = v.toString();
     return s;
 }
 
 QJsonObject DisplaySettings::toJson() const
 {
-    return { { QStringLiteral("enabled"), enabled }, { QStringLiteral("port"), port },
+    QJsonObject json { { QStringLiteral("enabled"), enabled }, { QStringLiteral("port"), port },
         { QStringLiteral("baud"), static_cast<qint64>(baud) }, { QStringLiteral("protocol"), protocol },
-        { QStringLiteral("charset"), charset }, { QStringLiteral("width"), width },
-        { QStringLiteral("upper"), upper } };
+        { QStringLiteral("charset"), charset }, { QStringLiteral("width"), width }, { QStringLiteral("upper"), upper },
+        { QStringLiteral("kind"), kind } };
+    if (!screen.isEmpty())
+        json.insert(QStringLiteral("screen"), screen);
+    return json;
 }
 
 const QList<DisplayChoice> &displayProtocols()

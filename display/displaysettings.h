@@ -19,12 +19,17 @@ struct DisplaySettings {
     QString charset = QStringLiteral("cp866");
     int width = kDefaultWidth; // 0 means the default
     bool upper = false;
+    // "pole": a pole display on a serial port; "screen": a second monitor showing the same frame in a
+    // window of its own (nothing goes to a port then).
+    QString kind = QStringLiteral("pole");
+    QString screen; // the monitor's name as the system gives it
 
     // A field of the wrong type, or a missing one, takes its default.
     [[nodiscard]] static DisplaySettings fromJson(const QJsonObject &vfd);
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] int lineWidth() const { return width > 0 ? width : kDefaultWidth; }
     [[nodiscard]] bool isLed() const { return protocol == QLatin1String("led"); }
+    [[nodiscard]] bool isScreen() const { return kind == QLatin1String("screen"); }
     bool operator==(const DisplaySettings &) const = default;
 };
 

@@ -7,9 +7,11 @@
 #include "cardstate.h"
 #include "cartmodel.h"
 #include "demobackend.h"
+#include "displayframe.h"
 #include "escposdecoder.h"
 #include "heldlistmodel.h"
 #include "host.h"
+#include "i18n/translator.h"
 #include "interface.h"
 #include "mainwindow.h"
 #include "money/money.h"
@@ -24,6 +26,7 @@
 #include "testsupport/finditem.h"
 #include "time/clock.h"
 
+#include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -614,6 +617,63 @@ private Q_SLOTS:
         QCOMPARE(report.cuts, 1);
         if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
             report.image.save(dir + "/shift-report.png");
+    }
+    // A second monitor as the customer display: its window follows the sale (item and price, then
+    // the change) and greets when the cart is empty; on the till's own monitor it opens beside the
+    // till rather than over it.
+    void secondMonitorShowsTheSale()
+    {
+        auto host = startTill();
+        ApplicationRoot *root = host->root();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        AppSettings settings = root->settings();
+        settings.vfd
+            = { { "enabled", true }, { "kind", "screen" }, { "screen", QGuiApplication::primaryScreen()->name() } };
+        root->onSaveSettings(settings);
+
+        QQuickWindow *customer = nullptr;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->objectName() == "customerScreen")
+                customer = qobject_cast<QQuickWindow *>(window);
+        QVERIFY(customer);
+        QTRY_VERIFY(customer->isVisible());
+        QCOMPARE(customer->visibility(), QWindow::Windowed); // beside the till, not over it
+        const auto lineText = [customer](const char *name) {
+            return findItem(customer->contentItem(), name)->property("text").toString();
+        };
+
+        scan(*host, codeOf(*sale, 7));
+        QTRY_COMPARE(sale->cart().lines().size(), std::size_t(1));
+        const CartLine line = sale->cart().lines().front();
+        QTRY_COMPARE(lineText("customerLine1"), twoColumn(line.name, formatAmount(line.price)));
+        snapshot(customer, "customer-screen-item-kk-light");
+
+        QTest::keyClick(host->window(), Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        sale->payment().keypadChange("20000");
+        QTest::keyClick(host->window(), Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(
+            lineText("customerLine2"), twoColumn(Translator::t("kk", "vfdChange"), formatAmount(20000 - line.price)));
+        for (const QString theme : { "light", "dark" }) {
+            for (const QString lang : { "kk", "ru" }) {
+                AppSettings look = root->settings();
+                look.theme = theme;
+                look.lang = lang;
+                root->onSaveSettings(look);
+                snapshot(customer, "customer-screen-change-" + lang + "-" + theme);
+            }
+        }
+
+        sale->logout();
+        QTRY_COMPARE(root->screen(), QString("login"));
+        QTRY_VERIFY(findItem(customer->contentItem(), "customerShop")->property("text").toString() == root->shopName());
+        snapshot(customer, "customer-screen-idle");
+        settings = root->settings();
+        settings.vfd["enabled"] = false;
+        root->onSaveSettings(settings);
+        QTRY_VERIFY(!customer->isVisible());
     }
 };
 

@@ -25,6 +25,13 @@ Item {
         color: Theme.bg
     }
 
+    CustomerScreen {
+        app: main.app
+        tillScreen: Screen.name
+        // Some window managers activate a new window whatever it asks for: the till keeps the keyboard.
+        onVisibleChanged: if (main.Window.window) main.Window.window.requestActivate()
+    }
+
     // Everything but the keyboard: it ends at the keyboard's top edge.
     Item {
         id: appArea

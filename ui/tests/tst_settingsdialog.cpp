@@ -18,6 +18,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -405,6 +406,35 @@ private Q_SLOTS:
         QCOMPARE(vfd["baud"].toInt(), 19200);
         QCOMPARE(vfd["enabled"].toBool(), true);
         QCOMPARE(vfd["protocol"].toString(), QString("epson"));
+    }
+
+    // A second monitor instead of a pole: the port part goes, the monitors are listed, the choice is
+    // stored beside the pole's settings, which stay as they were.
+    void displayOnASecondMonitor()
+    {
+        QVERIFY(show(
+            kOwner, { { "lang", "ru" }, { "vfd", QJsonObject { { "port", "COM3" }, { "protocol", "cd5220" } } } }));
+        m_fixture->givePorts(QList<PortInfo> { { "/dev/ttyS0", "unknown", {}, {}, {}, {} } });
+        open();
+        click("tab_display");
+        QTRY_VERIFY(shown("vfdPort_0"));
+        QVERIFY(!shown("vfdScreen_0"));
+        click("vfdKind_screen");
+        QTRY_VERIFY(shown("vfdScreen_0"));
+        QVERIFY(!shown("vfdPort_0"));
+        QVERIFY(!shown("vfdTest"));
+        click("vfdScreen_0");
+        QTRY_VERIFY(shown("vfdScreenSame")); // offscreen has one monitor: the till's
+        if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
+            m_window->grabWindow().save(dir + "/settings-display-screen-ru-light.png");
+        click("vfdEnabled");
+        click("save");
+        const DisplaySettings stored = DisplaySettings::fromJson(m_fixture->root->settings().vfd);
+        QVERIFY(stored.enabled && stored.isScreen());
+        QCOMPARE(stored.screen, QGuiApplication::screens().first()->name());
+        QCOMPARE(stored.port, QString("COM3"));
+        QCOMPARE(stored.protocol, QString("cd5220"));
+        QVERIFY(m_fixture->root->customerScreenOn());
     }
 
     void screenshots()
