@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 399;
+inline constexpr std::size_t kDictionarySize = 401;
 
 struct DictionaryEntry {
     const char *key;

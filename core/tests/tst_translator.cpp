@@ -55,8 +55,8 @@ private Q_SLOTS:
     void dictionariesAreWholeAndParallel()
     {
         const QStringList keys = Translator::keys();
-        QCOMPARE(keys.size(), 399);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 399);
+        QCOMPARE(keys.size(), 401);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 401);
         QCOMPARE(keys.first(), QString("close"));
         QCOMPARE(keys.last(), QString("lock"));
         static const QRegularExpression placeholder("\\{([a-z]+)\\}");
