@@ -20,6 +20,14 @@
 
 namespace kassa::test {
 
+// One per call, fired once: a shared signal answered twice before the event loop runs would resume
+// an awaiting coroutine twice.
+class Answered : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void fired();
+};
+
 class FakeTerminals : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +44,7 @@ public:
         std::optional<TerminalResult> result;
         std::optional<QString> bankId;
         std::optional<TerminalRecord> record;
+        Answered answeredSignal;
     };
     using CallPtr = std::shared_ptr<Call>;
 
@@ -107,14 +116,13 @@ public:
         return ops;
     }
 
-Q_SIGNALS:
-    void settled();
-
 private:
     void settle(const CallPtr &call)
     {
+        if (call->answered)
+            return;
         call->answered = true;
-        Q_EMIT settled();
+        Q_EMIT call->answeredSignal.fired();
     }
     CallPtr begin(const QString &kind, const TerminalRecord &terminal, double amount, const TerminalCall &call)
     {
@@ -142,8 +150,8 @@ private:
     }
     QCoro::Task<void> until(CallPtr call)
     {
-        while (!call->answered)
-            co_await qCoro(this, &FakeTerminals::settled);
+        if (!call->answered)
+            co_await qCoro(&call->answeredSignal, &Answered::fired);
     }
     QCoro::Task<TerminalResult> waitResult(CallPtr call)
     {
