@@ -32,6 +32,10 @@ template <typename F> void journalWrite(const std::shared_ptr<TerminalJournal> &
     }
 }
 
+struct Learned {
+    QString value;
+};
+
 } // namespace
 
 TerminalFlow::TerminalFlow(TerminalOps ops, QString kind, std::optional<TerminalRecord> terminal, double amount,
@@ -208,10 +212,11 @@ QCoro::Task<void> TerminalFlow::run()
     TerminalCall call;
     call.devavName = m_ops.devavName;
     call.cancel = cancel;
-    call.processStarted = [journal, id, self](const QString &processId) {
+    // Shared with the callback: it may run after the view is gone.
+    const auto learned = std::make_shared<Learned>();
+    call.processStarted = [journal, id, learned](const QString &processId) {
+        learned->value = processId;
         journalWrite(journal, id, [&](TerminalJournal &j) { j.setProcess(id, processId); });
-        if (self)
-            self->m_processId = processId;
     };
     // Kept in this frame: the operation may outlive the view.
     const std::function<QCoro::Task<TerminalResult>(TerminalCall)> operate = operation();
@@ -248,13 +253,13 @@ QCoro::Task<void> TerminalFlow::run()
     // Unknown, or a failure the till cannot read after the request left: the money may have moved.
     if (!broken.isEmpty())
         qCWarning(lcRoot).noquote() << "terminal" << kind << "ended without a readable outcome:" << broken;
-    const QString processId = error ? error->processId : QString();
+    // The process the terminal reported on the way counts when the failure names none.
+    const QString processId = error && !error->processId.isEmpty() ? error->processId : learned->value;
     if (!processId.isEmpty())
         journalWrite(journal, id, [&](TerminalJournal &j) { j.setProcess(id, processId); });
     if (!self || self->m_left)
         co_return;
-    if (!processId.isEmpty())
-        self->m_processId = processId;
+    self->m_processId = processId;
     self->m_stopping = false;
     self->setState(kUnknown);
 }
