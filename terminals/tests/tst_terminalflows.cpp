@@ -61,7 +61,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("processId"); // reported by the terminal once the process started
-        QTest::addColumn<QString>("ending"); // "approve", "decline", "busy", "offline", "stop"
+        QTest::addColumn<QString>("ending"); // "approve", "decline", "busy", "offline", "lost", "stop"
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("canRecheck");
@@ -126,6 +126,8 @@ private Q_SLOTS:
             bench.fake.fail(pay, { TerminalError::Kind::Busy, "busy", {} });
         } else if (ending == "offline") {
             bench.fake.fail(pay, TerminalError::offline());
+        } else if (ending == "lost") {
+            bench.fake.fail(pay, TerminalError::unknown());
         } else {
             bench.fake.onCancel = TerminalError::unknown(processId);
             flow.stopWait();
