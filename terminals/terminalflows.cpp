@@ -387,8 +387,14 @@ TerminalRefundFlow::TerminalRefundFlow(
     , m_payment(std::move(payment))
 {
     m_fallbackName = m_payment.terminalName;
-    if (m_ops.load)
+    if (!m_ops.load)
+        return;
+    try {
         m_terminal = findTerminalFor(m_payment, m_ops.load());
+    } catch (const StoreError &error) {
+        // Unreadable list: the money goes back by hand on the terminal, as without one.
+        qCWarning(lcRoot).noquote() << "terminal list unreadable:" << error.message;
+    }
 }
 
 void TerminalRefundFlow::start()
