@@ -29,7 +29,16 @@ struct TerminalAttempt {
     QString processId; // Kaspi, once known
     QString startedAt; // ISO 8601
     QString cashierName;
-    QJsonObject sale; // purchase: what is needed to store the sale if it turns out charged (the receipt)
+    // What is needed to record the outcome if the money turns out to have moved: purchase, the sale
+    // (the receipt); refund, the refund request. Given by the view's opener.
+    QJsonObject sale;
+    // refund: the refunded card payment's TerminalResult (a manual result takes its fields).
+    QJsonObject payment;
+    // The terminal's (or the administrator's) result once known, while the sale or refund it belongs
+    // to is not yet stored: the money moved, only the record is missing.
+    QJsonObject result;
+
+    [[nodiscard]] bool hasResult() const { return !result.isEmpty(); }
 
     [[nodiscard]] static TerminalAttempt fromJson(const QJsonObject &json);
     [[nodiscard]] QJsonObject toJson() const;
@@ -43,13 +52,22 @@ public:
     // Fills id and startedAt when empty; returns the id.
     QString open(TerminalAttempt attempt);
     void setProcess(const QString &id, const QString &processId);
+    // Keeps the result with the attempt until the sale or refund is stored and the attempt settled.
+    void setResult(const QString &id, const TerminalResult &result);
     // Removes the attempt: its outcome is known and recorded elsewhere (or nothing happened).
     void settle(const QString &id);
+    // Oldest first. A purchase whose sale is stored already (the program stopped between storing the
+    // receipt and settling) is settled here.
     [[nodiscard]] QList<TerminalAttempt> openAttempts();
     // An open purchase for this sale: a second one must not start.
     [[nodiscard]] bool hasOpenPurchase(const QString &saleUuid);
 
+    static inline const QString kKey = QStringLiteral("terminalAttempts");
+
 private:
+    [[nodiscard]] QList<TerminalAttempt> read();
+    void write(const QList<TerminalAttempt> &attempts);
+
     LocalStore &m_store;
     const Clock &m_clock;
 };

@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 405;
+inline constexpr std::size_t kDictionarySize = 407;
 
 struct DictionaryEntry {
     const char *key;
