@@ -10,47 +10,6 @@ namespace kassa {
 
 namespace {
 
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    default:
-        return status >= 500 ? "Server Error" : "Error";
-    }
-}
-
-// Parses one request from the bytes so far; false while more bytes are needed.
-bool parseRequest(const QByteArray &buffer, BackOfficeServer::Request &request)
-{
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return false;
-    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    request.path
-        = QUrl::fromPercentEncoding(first.value(1)).isEmpty() ? QString() : QString::fromLatin1(first.value(1));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-    }
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-    if (buffer.size() - headEnd - 4 < length)
-        return false;
-    request.body = buffer.mid(headEnd + 4, length);
-    return true;
-}
-
 QJsonObject publicCashier(const QJsonObject &record)
 {
     QJsonObject copy = record;
@@ -70,7 +29,7 @@ BackOfficeServer::BackOfficeServer(QObject *parent)
             connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 buffer->append(socket->readAll());
                 Request request;
-                if (parseRequest(*buffer, request)) {
+                if (parseHttpRequest(*buffer, request)) {
                     buffer->clear();
                     serve(socket, request);
                 }
@@ -98,10 +57,7 @@ void BackOfficeServer::setFault(const QString &pathPrefix, Fault fault)
 void BackOfficeServer::send(QTcpSocket *socket, int status, const QByteArray &body, qsizetype declaredLength,
     const QByteArray &contentType, bool close)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
-    head += "Content-Type: " + contentType + "\r\nConnection: close\r\n";
-    head += "Content-Length: " + QByteArray::number(declaredLength >= 0 ? declaredLength : body.size()) + "\r\n\r\n";
-    socket->write(head + body);
+    socket->write(httpHead(status, declaredLength >= 0 ? declaredLength : body.size(), contentType) + body);
     socket->flush();
     if (close)
         socket->disconnectFromHost();

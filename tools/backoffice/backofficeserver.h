@@ -5,6 +5,8 @@
 // a delay, a malformed or truncated body, a dropped connection, silence, a head followed by silence or
 // by a drip, a page that is not JSON, a very large answer).
 
+#include "httpwire.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,12 +36,7 @@ public:
         int dripMs = 20;
         qsizetype hugeBytes = 10 * 1024 * 1024;
     };
-    struct Request {
-        QByteArray method;
-        QString path;
-        QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
-    };
+    using Request = HttpRequest;
 
     explicit BackOfficeServer(QObject *parent = nullptr);
 
