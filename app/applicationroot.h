@@ -19,6 +19,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -44,6 +45,8 @@ class ModeFlag;
 class SecretStore;
 class StoreOpener;
 class SaleScreenModel;
+struct TerminalLink;
+struct TerminalOps;
 class TonePlayer;
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
@@ -153,6 +156,9 @@ public:
     [[nodiscard]] Clock &clock() const { return m_clock; }
     // The customer display's queue: the sale screen's frames with the stored display settings.
     [[nodiscard]] DisplayQueue &displayQueue() const { return *m_displayQueue; }
+    // The bank terminal operations over the current store: the sale screen's payment and refund views,
+    // the administrator's terminals tab and the journal of open outcomes.
+    [[nodiscard]] TerminalOps terminalOps();
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
@@ -295,6 +301,8 @@ private:
     SalePrinting *m_printing = nullptr; // a child
     std::unique_ptr<AdminPinGuard> m_adminGuard;
     DisplayQueue *m_displayQueue = nullptr; // a child
+    std::unique_ptr<QNetworkAccessManager> m_terminalNetwork;
+    std::unique_ptr<TerminalLink> m_terminalLink;
     Language m_language;
 
     bool m_loading = true;

@@ -108,6 +108,7 @@ void ApplicationRoot::updateSaleScreen()
             = [this](const QString &kind, double amount, const QJsonObject &admin) { onCashMove(kind, amount, admin); };
         session.kickDrawer = [this] { kickDrawer(); };
         session.hasPrinter = [this] { return hasPrinter(); };
+        session.terminals = terminalOps();
         m_cardsSeen = m_cards;
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);

@@ -12,6 +12,7 @@
 #include "pricetiers.h"
 #include "receipt.h"
 #include "refund.h"
+#include "terminalhooks.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -73,6 +74,9 @@ struct SaleSession {
     std::function<void(const QString &kind, double amount, const QJsonObject &admin)> cashMove;
     std::function<void()> kickDrawer;
     std::function<bool()> hasPrinter;
+    // The bank terminals: the payment dialog's choice, the payment and refund views, the
+    // administrator's terminals tab and the journal of open outcomes. Empty functions: no terminals.
+    TerminalOps terminals;
 };
 
 class SaleScreenModel : public QObject {
