@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
 
@@ -221,18 +220,24 @@ int main(int argc, char *argv[])
     }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QTextStream in(stdin);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        QString line;
-        if (!in.readLineInto(&line)) {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
             input.setEnabled(false); // stdin closed: keep serving with the scripts as they are
             return;
         }
-        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            return;
-        const QString error = apply(terminals, words);
-        say(error.isEmpty() ? QStringLiteral("ok: %1").arg(line) : QStringLiteral("? %1").arg(error));
+        pending.append(chunk, n);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                continue;
+            const QString error = apply(terminals, words);
+            say(error.isEmpty() ? QStringLiteral("ok: %1").arg(line) : QStringLiteral("? %1").arg(error));
+        }
     });
     return app.exec();
 }
