@@ -23,9 +23,10 @@ const char *kWords = R"(Words (a line on stdin sets the next operation; "always"
   kaspi|halyk qr | card          how the customer pays
   kaspi|halyk delay MS           the customer takes MS milliseconds
   kaspi unknown N                status says "unknown" until N actualize requests
-  kaspi|halyk fault silent|drop|cut|huge|401 [OPERATION]
+  kaspi|halyk fault silent|drop|cut|huge|drip|401 [OPERATION]
                                  the next request of OPERATION (kaspi: /v2/payment, halyk: purchase)
-                                 is never answered, dropped, cut short, oversized or refused
+                                 is never answered, dropped, cut short, oversized, answered a byte
+                                 every 10 ms, or refused
   kaspi token-life MS            tokens issued from now on live MS milliseconds
   kaspi expire                   the current access token expires now
 )";
@@ -114,6 +115,8 @@ QString apply(Terminals &terminals, QStringList words)
                 fault.kind = TerminalSimulator::Fault::Cut;
             else if (kind == QLatin1String("huge"))
                 fault.kind = TerminalSimulator::Fault::Huge;
+            else if (kind == QLatin1String("drip"))
+                fault.kind = TerminalSimulator::Fault::Drip;
             else if (kind == QLatin1String("401"))
                 fault.kind = TerminalSimulator::Fault::Unauthorized;
             else
