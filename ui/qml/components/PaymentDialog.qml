@@ -213,7 +213,9 @@ ModalDialog {
             }
             Text {
                 objectName: "cardHint"
+                // Paying on the terminal by hand; a chosen terminal takes the amount itself.
                 visible: dialog.model.mode === "normal" && dialog.model.method === "card"
+                         && !(dialog.terminals !== null && dialog.terminals.usesTerminal)
                 width: parent.width
                 text: Tr.t("cardHint")
                 wrapMode: Text.Wrap

@@ -64,7 +64,7 @@ Column {
             Text {
                 anchors.centerIn: parent
                 visible: view.state !== "wait"
-                text: view.state === "fail" ? "✕" : view.state === "admin" ? "⚿" : "?"
+                text: view.state === "fail" ? "✕" : view.state === "unknown" ? "?" : "!"
                 color: view.state === "fail" ? Theme.danger : Theme.warnText
                 font.pixelSize: 24
                 font.weight: Font.Bold
