@@ -658,7 +658,7 @@ private Q_SLOTS:
         QTest::keyClick(host->window(), Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString());
         QTRY_COMPARE(
-            lineText("customerLine2"), twoColumn(Translator::t("kk", "vfdChange"), formatAmount(20000 - line.price)));
+            lineText("customerLine2"), twoColumn(Translator::t(root->language()->lang(), "vfdChange"), formatAmount(20000 - line.price)));
         for (const QString theme : { "light", "dark" }) {
             for (const QString lang : { "kk", "ru" }) {
                 AppSettings look = root->settings();
