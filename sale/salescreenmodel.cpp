@@ -564,18 +564,24 @@ void SaleScreenModel::confirmRefund()
             startTerminalRefund();
         return;
     }
+    if (recordRefund(*request))
+        closeDialog();
+}
+
+bool SaleScreenModel::recordRefund(const RefundRequest &request)
+{
     try {
         if (!m_session.storeRefund)
             throw StoreError { QStringLiteral("refunds cannot be recorded here") };
-        m_session.storeRefund(m_refund->receipt(), *request, m_refundApprover);
+        m_session.storeRefund(m_refund->receipt(), request, m_refundApprover);
         m_refund->finished();
+        return true;
     } catch (const StoreError &error) {
         m_refund->failed(error.message);
         Q_EMIT toast(
             QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
-        return;
+        return false;
     }
-    closeDialog();
 }
 
 void SaleScreenModel::reprintSelected()
@@ -1005,18 +1011,12 @@ void SaleScreenModel::finishTerminalRefund(const QJsonObject &result)
     const std::optional<RefundRequest> request = m_refund->confirmWith(result);
     if (!request)
         return;
-    try {
-        if (!m_session.storeRefund)
-            throw StoreError { QStringLiteral("refunds cannot be recorded here") };
-        m_session.storeRefund(m_refund->receipt(), *request, m_refundApprover);
-        m_refund->finished();
-    } catch (const StoreError &error) {
-        // The journal keeps the terminal's result until the refund is recorded.
-        m_refund->failed(error.message);
+    if (!recordRefund(*request)) {
+        // The money went back but the store refused the record: the journal keeps the terminal's
+        // result and the open operations offer it until it is recorded. The dialog closes rather
+        // than invite a second return of the same money.
         dropTerminalRefund();
-        m_refund->back();
-        Q_EMIT toast(
-            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+        endDialog();
         return;
     }
     m_terminalRefund->recorded();

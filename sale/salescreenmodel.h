@@ -329,6 +329,8 @@ private:
     void leaveTerminalPayment();
     // A stored receipt: the dialog closes, the cart empties, the banner shows it.
     void saleStored(const Receipt &receipt);
+    // Stores the refund dialog's refund; a refusal keeps the dialog with the store's message.
+    bool recordRefund(const RefundRequest &request);
     void startTerminalRefund();
     void finishTerminalRefund(const QJsonObject &result);
     void dropTerminalRefund();
