@@ -657,8 +657,8 @@ private Q_SLOTS:
         sale->payment().keypadChange("20000");
         QTest::keyClick(host->window(), Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString());
-        QTRY_COMPARE(
-            lineText("customerLine2"), twoColumn(Translator::t(root->language()->lang(), "vfdChange"), formatAmount(20000 - line.price)));
+        QTRY_COMPARE(lineText("customerLine2"),
+            twoColumn(Translator::t(root->language()->lang(), "vfdChange"), formatAmount(20000 - line.price)));
         for (const QString theme : { "light", "dark" }) {
             for (const QString lang : { "kk", "ru" }) {
                 AppSettings look = root->settings();
@@ -772,6 +772,7 @@ private Q_SLOTS:
         snapshot(window, "terminal-pay-admin-ru-dark");
         sale->terminalPayment()->checkPin("1234");
         QTRY_COMPARE(sale->dialog(), QString());
+        const QJsonObject confirmedSale = lastReceipt();
         paid = cardTerminal(lastReceipt());
         QCOMPARE(paid["provider"].toString(), QString("halyk"));
         QCOMPARE(paid["manual"].toBool(), true);
@@ -785,11 +786,29 @@ private Q_SLOTS:
         sale->refundDialog()->setMethod("card");
         sale->confirmRefund();
         QTRY_VERIFY(sale->terminalRefundFlow());
+        snapshot(window, "terminal-refund-wait-ru-dark");
         QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
         QCOMPARE(kaspi.count("/v2/refund"), 1);
-        const QJsonObject refund = root->store()->loadRefunds().last().toObject();
-        QCOMPARE(refund["terminal"]["provider"].toString(), QString("kaspi"));
-        QVERIFY(!refund["terminal"]["manual"].toBool());
+        QJsonObject refund = root->store()->loadRefunds().last().toObject()["terminal"].toObject();
+        QCOMPARE(refund["provider"].toString(), QString("kaspi"));
+        QVERIFY(!refund["manual"].toBool());
+
+        // The payment the administrator confirmed has no terminal operation behind it: returned by hand.
+        sale->openDialog("refund", { { "receipt", confirmedSale.toVariantMap() } });
+        QTRY_VERIFY(sale->refundDialog());
+        sale->refundDialog()->whole();
+        sale->refundDialog()->setMethod("card");
+        sale->confirmRefund();
+        QTRY_VERIFY(sale->terminalRefundFlow());
+        QCOMPARE(sale->terminalRefundFlow()->state(), QString("manual"));
+        QCOMPARE(sale->terminalRefundFlow()->reasonKey(), QString("trNoTx"));
+        snapshot(window, "terminal-refund-manual-ru-dark");
+        click(window, "termDone");
+        QTRY_COMPARE(sale->dialog(), QString());
+        refund = root->store()->loadRefunds().last().toObject()["terminal"].toObject();
+        QCOMPARE(refund["provider"].toString(), QString("halyk"));
+        QVERIFY(refund["manual"].toBool());
+        QCOMPARE(halyk.count("refund"), 0);
     }
 };
 
