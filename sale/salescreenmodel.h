@@ -36,6 +36,8 @@ class DisplayFeed;
 class HeldListModel;
 struct StoreError;
 class LocalStore;
+class OpenAttemptsModel;
+struct TerminalAttempt;
 class PaymentModel;
 class QuickItems;
 class ReceiptHistoryModel;
@@ -91,6 +93,8 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QObject *refund READ refundObject NOTIFY dialogChanged)
     // The administrator screen while open; null otherwise.
     Q_PROPERTY(QObject *admin READ adminObject NOTIFY dialogChanged)
+    // The terminal operations whose outcome is still open (the top bar's notice and its dialog).
+    Q_PROPERTY(QObject *openAttempts READ openAttemptsObject CONSTANT)
     Q_PROPERTY(QObject *quick READ quickObject CONSTANT)
     Q_PROPERTY(int heldCount READ heldCount NOTIFY heldCountChanged)
     Q_PROPERTY(QString shopName READ shopName CONSTANT)
@@ -169,6 +173,8 @@ public:
     [[nodiscard]] QObject *refundObject() const;
     [[nodiscard]] QObject *adminObject() const;
     [[nodiscard]] AdminPanelModel *adminPanel() const { return m_admin; }
+    [[nodiscard]] QObject *openAttemptsObject() const;
+    [[nodiscard]] OpenAttemptsModel &openAttempts() { return *m_openAttempts; }
     [[nodiscard]] ReceiptHistoryModel *history() const { return m_history; }
     [[nodiscard]] RefundDialogModel *refundDialog() const { return m_refund; }
     // The refund dialog's confirm: records the refund and closes; a store failure keeps the dialog
@@ -310,6 +316,10 @@ private:
     void completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer);
     void restoreHeld(const HeldSale &sale);
     void dropDialogModels();
+    // The open terminal outcomes: listed at login and whenever a dialog closes; one whose money
+    // moved is stored as the sale or refund its attempt kept (salescreenmodel_attempts.cpp).
+    void setUpOpenAttempts();
+    void recordAttempt(const TerminalAttempt &attempt, const TerminalResult &result);
 
     SaleSession m_session;
     Clock &m_clock;
@@ -324,6 +334,7 @@ private:
     ReceiptHistoryModel *m_history = nullptr;
     RefundDialogModel *m_refund = nullptr;
     AdminPanelModel *m_admin = nullptr;
+    std::unique_ptr<OpenAttemptsModel> m_openAttempts;
     QJsonObject m_refundApprover;
     QJsonObject m_historyApprover;
     std::unique_ptr<QuickItems> m_quick;

@@ -96,6 +96,35 @@ Rectangle {
                 onClicked: screen.sale.openDialog("receipts", { unsentFirst: true })
             }
         }
+
+        // Terminal operations whose outcome is still open: the list that settles them.
+        Rectangle {
+            id: attemptsPill
+            objectName: "attemptsPill"
+            readonly property int count: screen.sale ? screen.sale.openAttempts.count : 0
+            visible: count > 0
+            anchors.verticalCenter: parent.verticalCenter
+            height: 26
+            width: attemptsText.implicitWidth + 20
+            radius: 13
+            color: Theme.dangerFill
+            Accessible.role: Accessible.Button
+            Accessible.name: attemptsText.text
+            Text {
+                id: attemptsText
+                anchors.centerIn: parent
+                text: "⚠ " + Tr.t("termAttempts") + ": " + attemptsPill.count
+                color: "white"
+                font.pixelSize: Theme.fsHint
+                font.weight: Font.DemiBold
+                font.family: Theme.fontFamily
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: screen.sale !== null && screen.sale.dialog === ""
+                onClicked: screen.sale.openDialog("attempts", {})
+            }
+        }
     }
 
     // The bar's free middle: toasts run there, over no control.
