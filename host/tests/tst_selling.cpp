@@ -652,7 +652,9 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-owner");
         QVERIFY(sale);
         ApplicationRoot *root = host->root();
-        AppSettings settings = root->settings();
+        const AppSettings before = root->settings();
+        const auto restore = qScopeGuard([root, before] { root->onSaveSettings(before); });
+        AppSettings settings = before;
         settings.lang = "ru";
         settings.touch = false; // typed on the keyboard: no on-screen keyboard over the form
         root->onSaveSettings(settings);
@@ -790,6 +792,8 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         ApplicationRoot *root = host->root();
+        const AppSettings before = root->settings();
+        const auto restore = qScopeGuard([root, before] { root->onSaveSettings(before); });
         QQuickWindow *window = host->window();
         QTRY_COMPARE(sale->openAttempts().count(), 3);
         QTRY_VERIFY(findItem(window->contentItem(), "attemptsPill")->isVisible());
@@ -839,6 +843,7 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         AppSettings settings = root->settings();
+        settings.lang = "kk"; // earlier tests leave their own language in the shared store
         settings.vfd
             = { { "enabled", true }, { "kind", "screen" }, { "screen", QGuiApplication::primaryScreen()->name() } };
         root->onSaveSettings(settings);

@@ -29,12 +29,14 @@ ModalDialog {
     Item {
         visible: dialog.panel.approved
         width: parent.width
-        height: Theme.segmentHeight
+        height: Math.max(Theme.segmentHeight, tabs.height)
 
+        // A fixed width: the tabs are laid out while the box is still the PIN's narrow one, and a
+        // label squeezed there would keep its wrapped height.
         SegmentedChoice {
             id: tabs
             name: "adminTab"
-            width: Math.min(parent.width - adminLine.implicitWidth - 16, 400)
+            width: 400
             options: [{ value: "drawer", label: Tr.t("drawer"), glyph: "₸" },
                       { value: "terminals", label: Tr.t("terminals"), glyph: "▭" }]
             current: dialog.panel.tab
@@ -43,8 +45,12 @@ ModalDialog {
         Text {
             id: adminLine
             objectName: "adminName"
+            anchors.left: tabs.right
+            anchors.leftMargin: 16
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
             text: Tr.t("drawerAdmin", { name: dialog.panel.adminName })
             color: Theme.muted
             font.pixelSize: Theme.fsLabel
@@ -258,7 +264,7 @@ ModalDialog {
         }
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 340
+            width: 400
             height: 64
             radius: Theme.radius
             color: Theme.surface2
@@ -291,7 +297,7 @@ ModalDialog {
         NumericKeypad {
             objectName: "drawerKeypad"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 340
+            width: 400
             visible: parent.visible
             value: dialog.panel.entryText
             allowDecimal: true

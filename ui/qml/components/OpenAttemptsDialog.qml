@@ -68,7 +68,7 @@ ModalDialog {
             width: parent.width
             height: content.implicitHeight + 24
             radius: Theme.radius
-            color: hasResult ? Theme.okSoft : Theme.warnSoft
+            color: hasResult ? Theme.okSoft : Theme.field
             border.color: Theme.border
 
             Column {

@@ -203,6 +203,8 @@ Column {
         visible: panel.model.formOpen
         width: parent.width
         spacing: 12
+        // A form opened afresh starts with no field in focus (nor the one of the last form).
+        onVisibleChanged: if (visible) forceActiveFocus()
 
         Item {
             width: parent.width
@@ -226,22 +228,33 @@ Column {
             }
         }
 
-        FieldLabel { text: Tr.t("termBank") }
-        SegmentedChoice {
-            name: "termBank"
+        Row {
             width: parent.width
-            options: [{ value: "halyk", label: "Halyk" }, { value: "kaspi", label: "Kaspi" }]
-            current: panel.model.formProvider
-            onChosen: value => panel.model.formProvider = value
-        }
-
-        FieldLabel { text: Tr.t("termName") }
-        KTextField {
-            objectName: "termNameField"
-            width: parent.width
-            placeholderText: panel.model.formNameHint
-            text: panel.model.formName
-            onTextEdited: panel.model.formName = text
+            spacing: 12
+            Column {
+                width: 280
+                spacing: 6
+                FieldLabel { text: Tr.t("termBank") }
+                SegmentedChoice {
+                    name: "termBank"
+                    width: parent.width
+                    options: [{ value: "halyk", label: "Halyk" }, { value: "kaspi", label: "Kaspi" }]
+                    current: panel.model.formProvider
+                    onChosen: value => panel.model.formProvider = value
+                }
+            }
+            Column {
+                width: parent.width - 280 - parent.spacing
+                spacing: 6
+                FieldLabel { text: Tr.t("termName") }
+                KTextField {
+                    objectName: "termNameField"
+                    width: parent.width
+                    placeholderText: panel.model.formNameHint
+                    text: panel.model.formName
+                    onTextEdited: panel.model.formName = text
+                }
+            }
         }
 
         Row {
@@ -324,46 +337,47 @@ Column {
             }
         }
 
-        Flow {
-            width: parent.width
-            spacing: 12
-            KButton {
-                objectName: "termFormTest"
-                text: Tr.t("termTest")
-                enabled: panel.model.formStatus !== "checking"
-                onClicked: panel.model.testForm()
-            }
-            StatusLine {
-                objectName: "termFormStatus"
-                height: Theme.controlHeight
-                maxWidth: parent.width - 200
-                status: panel.model.formStatus
-                text: panel.model.formStatusText
-            }
+        StatusLine {
+            objectName: "termFormStatus"
+            maxWidth: parent.width
+            status: panel.model.formStatus
+            text: panel.model.formStatusText
         }
-
         Rectangle {
             width: parent.width
             height: 1
             color: Theme.rowLine
         }
-        Row {
-            anchors.right: parent.right
-            spacing: 10
+        Item {
+            width: parent.width
+            height: Theme.dialogFooterButton
             KButton {
-                objectName: "termFormCancel"
-                height: Theme.dialogFooterButton
-                width: Math.max(implicitWidth, 140)
-                text: Tr.t("cancel")
-                onClicked: panel.model.cancelForm()
+                objectName: "termFormTest"
+                anchors.left: parent.left
+                height: parent.height
+                text: Tr.t("termTest")
+                enabled: panel.model.formStatus !== "checking"
+                onClicked: panel.model.testForm()
             }
-            KButton {
-                objectName: "termFormSave"
-                height: Theme.dialogFooterButton
-                width: Math.max(implicitWidth, 140)
-                role: "primary"
-                text: Tr.t("save")
-                onClicked: panel.model.saveForm()
+            Row {
+                anchors.right: parent.right
+                height: parent.height
+                spacing: 10
+                KButton {
+                    objectName: "termFormCancel"
+                    height: parent.height
+                    width: Math.max(implicitWidth, 140)
+                    text: Tr.t("cancel")
+                    onClicked: panel.model.cancelForm()
+                }
+                KButton {
+                    objectName: "termFormSave"
+                    height: parent.height
+                    width: Math.max(implicitWidth, 140)
+                    role: "primary"
+                    text: Tr.t("save")
+                    onClicked: panel.model.saveForm()
+                }
             }
         }
     }
