@@ -196,31 +196,30 @@ QString RefundDialogModel::terminalTx() const
 
 std::optional<RefundRequest> RefundDialogModel::confirm()
 {
-    if (!canConfirm())
+    if (!canConfirm() || !m_stage.isEmpty())
         return std::nullopt;
-    const QJsonObject terminal = cardTerminal();
-    QJsonValue result;
-    if (m_method == QLatin1String("card") && !terminal.isEmpty()) {
-        if (m_stage.isEmpty()) {
-            // No terminal of this till is linked to take the refund: it is returned on the terminal
-            // by hand, and nothing is recorded until the cashier says so.
-            m_stage = QStringLiteral("manual");
-            Q_EMIT changed();
-            return std::nullopt;
-        }
-        QJsonObject manual;
-        for (const auto key : { QLatin1String("provider"), QLatin1String("terminalName"), QLatin1String("terminalId"),
-                 QLatin1String("method") }) {
-            if (terminal.contains(key))
-                manual.insert(key, terminal.value(key));
-        }
-        manual.insert(QStringLiteral("manual"), true);
-        result = manual;
+    if (m_method == QLatin1String("card") && !cardTerminal().isEmpty()) {
+        // The money goes back through the terminal that took it (or by hand on it): nothing is
+        // recorded until the terminal view says how it ended.
+        m_stage = QStringLiteral("terminal");
+        m_error.clear();
+        Q_EMIT changed();
+        return std::nullopt;
     }
     m_busy = true;
     m_error.clear();
     Q_EMIT changed();
-    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), result };
+    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), QJsonValue() };
+}
+
+std::optional<RefundRequest> RefundDialogModel::confirmWith(const QJsonObject &terminalResult)
+{
+    if (m_busy || m_stage != QLatin1String("terminal") || !canConfirm())
+        return std::nullopt;
+    m_busy = true;
+    m_error.clear();
+    Q_EMIT changed();
+    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), terminalResult };
 }
 
 void RefundDialogModel::back()

@@ -26,8 +26,8 @@ class RefundDialogModel : public QAbstractListModel {
     Q_PROPERTY(bool wholeSelected READ wholeSelected NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    // "" while choosing; "manual" while a card refund of a terminal payment waits for the cashier to
-    // return the money on the terminal by hand (no terminal of this till can do it).
+    // "" while choosing; "terminal" while the card part of a refund of a terminal payment goes through
+    // the terminal view (which may also end in a return by hand on the terminal).
     Q_PROPERTY(QString stage READ stage NOTIFY changed)
     Q_PROPERTY(QString terminalName READ terminalName CONSTANT)
     Q_PROPERTY(QString terminalHow READ terminalHow CONSTANT)
@@ -88,10 +88,11 @@ public:
     Q_INVOKABLE void whole();
     // The confirm press: the request when something can be refunded and no refund is being recorded
     // (the dialog is busy from then on until finished() or failed()). A card refund of a payment made
-    // through a terminal first goes to the "manual" stage; the press there (the money was returned on
-    // the terminal by hand) gives the request with a manual terminal result.
+    // through a terminal goes to the "terminal" stage instead; its outcome comes back by confirmWith.
     [[nodiscard]] std::optional<RefundRequest> confirm();
-    // Back from the manual stage to the choice, everything as it was.
+    // The terminal stage ended with the money returned: the request carrying the terminal's result.
+    [[nodiscard]] std::optional<RefundRequest> confirmWith(const QJsonObject &terminalResult);
+    // Back from the terminal stage to the choice, everything as it was.
     Q_INVOKABLE void back();
     Q_INVOKABLE void failed(const QString &message);
     // The refund was recorded: the dialog may close.

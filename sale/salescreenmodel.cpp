@@ -75,8 +75,15 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     connect(&m_language, &Language::langChanged, this, displayInputs);
     updateDisplay();
 
-    connect(m_payment.get(), &PaymentModel::confirmed, this,
-        [this] { completeSale(m_payment->payments(), m_payment->confirmedChange(), m_payment->customer()); });
+    m_terminalChoice = std::make_unique<TerminalChoiceModel>(m_session.terminals);
+    connect(m_payment.get(), &PaymentModel::changed, this,
+        [this] { m_terminalChoice->setCardAmount(m_payment->cardAmount()); });
+    connect(m_payment.get(), &PaymentModel::confirmed, this, [this] {
+        if (m_terminalChoice->usesTerminal() && m_terminalChoice->selectedTerminal())
+            startTerminalPayment();
+        else
+            completeSale(m_payment->payments(), m_payment->confirmedChange(), m_payment->customer());
+    });
     connect(m_quick.get(), &QuickItems::chosen, this, [this](const QStringList &ids) {
         closeDialog();
         addItemsById(ids);
@@ -503,9 +510,12 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
     m_dialogData = data;
     if (kind != QLatin1String("pickBarcode"))
         m_pickItems.clear();
-    if (kind != QLatin1String("pay"))
+    const bool paying = kind == QLatin1String("pay") || kind == QLatin1String("terminalPay");
+    if (!paying) {
         m_paying.reset();
-    setPaymentOpen(kind == QLatin1String("pay"));
+        m_terminalChoice->close();
+    }
+    setPaymentOpen(paying);
     Q_EMIT dialogChanged();
 }
 
@@ -523,6 +533,13 @@ void SaleScreenModel::dropDialogModels()
         // The approval goes with the screen: the next opening asks for the PIN again.
         m_admin->deleteLater();
         m_admin = nullptr;
+    }
+    dropTerminalRefund();
+    if (m_terminalPay) {
+        // Leaving fires the cancel; an answer coming after that stays in the journal.
+        m_terminalPay->leave();
+        m_terminalPay->deleteLater();
+        m_terminalPay = nullptr;
     }
 }
 
@@ -543,23 +560,32 @@ QObject *SaleScreenModel::refundObject() const
 
 void SaleScreenModel::confirmRefund()
 {
-    if (!m_refund)
+    if (!m_refund || m_terminalRefund)
         return;
     const std::optional<RefundRequest> request = m_refund->confirm();
-    if (!request)
+    if (!request) {
+        if (m_refund->stage() == QLatin1String("terminal"))
+            startTerminalRefund();
         return;
+    }
+    if (recordRefund(*request))
+        closeDialog();
+}
+
+bool SaleScreenModel::recordRefund(const RefundRequest &request)
+{
     try {
         if (!m_session.storeRefund)
             throw StoreError { QStringLiteral("refunds cannot be recorded here") };
-        m_session.storeRefund(m_refund->receipt(), *request, m_refundApprover);
+        m_session.storeRefund(m_refund->receipt(), request, m_refundApprover);
         m_refund->finished();
+        return true;
     } catch (const StoreError &error) {
         m_refund->failed(error.message);
         Q_EMIT toast(
             QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
-        return;
+        return false;
     }
-    closeDialog();
 }
 
 void SaleScreenModel::reprintSelected()
@@ -590,11 +616,22 @@ void SaleScreenModel::closeDialog()
         return;
     if (m_refund && m_refund->busy() && m_dialog == QLatin1String("refund"))
         return; // a refund being recorded cannot be closed
+    // A terminal operation is left only by its view's own buttons: the money's fate decides.
+    if (m_dialog == QLatin1String("terminalPay") || m_terminalRefund)
+        return;
+    endDialog();
+}
+
+void SaleScreenModel::endDialog()
+{
+    if (m_dialog.isEmpty())
+        return;
     dropDialogModels();
     m_dialog.clear();
     m_dialogData.clear();
     m_pickItems.clear();
     m_paying.reset();
+    m_terminalChoice->close();
     setPaymentOpen(false);
     Q_EMIT dialogChanged();
 }
@@ -648,6 +685,9 @@ void SaleScreenModel::pay()
     const double toPay = roundMoney(m_paying->total - m_paying->bonusSpent);
     m_payment->open(toPay, m_session.clients, hasRight(QStringLiteral("posGiveDebt")));
     openDialog(QStringLiteral("pay"));
+    if (m_session.terminals.load)
+        m_terminalChoice->open();
+    m_terminalChoice->setCardAmount(m_payment->cardAmount());
 }
 
 // --- tiers --------------------------------------------------------------------------------------
@@ -799,6 +839,7 @@ void SaleScreenModel::demoClear()
 
 void SaleScreenModel::resetSale()
 {
+    m_terminalDraft.reset();
     m_cart->clear();
     m_cardState->clear();
     if (m_activeTier != m_defaultTier) {
@@ -844,12 +885,157 @@ void SaleScreenModel::completeSale(const QList<Payment> &payments, double change
         toastStoreFailure(error);
         return;
     }
-    closeDialog();
+    saleStored(receipt);
+}
+
+void SaleScreenModel::saleStored(const Receipt &receipt)
+{
+    endDialog();
     resetSale();
     showLastSale(receipt.receiptNo, receipt.total, receipt.change,
         std::any_of(receipt.payments.begin(), receipt.payments.end(),
             [](const Payment &payment) { return payment.method == QLatin1String("cash") && payment.tendered; }));
     Q_EMIT saleCompleted(receipt.toJson());
+}
+
+// --- bank terminals -----------------------------------------------------------------------------
+
+QObject *SaleScreenModel::terminalChoiceObject() const
+{
+    return m_terminalChoice.get();
+}
+
+QObject *SaleScreenModel::terminalPayObject() const
+{
+    return m_terminalPay;
+}
+
+QObject *SaleScreenModel::terminalRefundObject() const
+{
+    return m_terminalRefund;
+}
+
+void SaleScreenModel::startTerminalPayment()
+{
+    SaleSnapshot snapshot = m_paying ? *m_paying : saleAsItStands();
+    snapshot.payments = m_payment->payments();
+    snapshot.change = m_payment->confirmedChange();
+    snapshot.customer = m_payment->customer();
+    const QString uuid = m_terminalDraft ? m_terminalDraft->uuid : QString();
+    m_terminalDraft = makeReceipt(snapshot, 0, m_clock);
+    if (!uuid.isEmpty())
+        m_terminalDraft->uuid = uuid;
+    double card = 0;
+    for (const Payment &payment : std::as_const(m_terminalDraft->payments))
+        if (payment.method == QLatin1String("card"))
+            card = roundMoney(card + payment.amount);
+
+    // What the journal needs to store the sale should the answer come only after a restart: the
+    // receipt without its number (given when it is stored) and without the terminal's result.
+    TerminalAttempt context;
+    context.saleUuid = m_terminalDraft->uuid;
+    context.cashierName = cashierName();
+    context.sale = m_terminalDraft->toJson();
+    openDialog(QStringLiteral("terminalPay"));
+    m_terminalPay = new TerminalPaymentFlow(
+        m_session.terminals, *m_terminalChoice->selectedTerminal(), card, std::move(context), this);
+    connect(m_terminalPay, &TerminalFlow::done, this, &SaleScreenModel::finishTerminalPayment);
+    connect(m_terminalPay, &TerminalFlow::back, this, &SaleScreenModel::leaveTerminalPayment);
+    Q_EMIT dialogChanged();
+    m_terminalPay->start();
+}
+
+void SaleScreenModel::finishTerminalPayment(const QJsonObject &result)
+{
+    if (!m_terminalDraft || !m_terminalPay)
+        return;
+    Receipt receipt = *m_terminalDraft;
+    for (Payment &payment : receipt.payments)
+        if (payment.method == QLatin1String("card"))
+            payment.terminal = result;
+    receipt.createdAt = m_clock.nowIso();
+    try {
+        receipt.receiptNo = takeNextReceiptNo(*m_session.store);
+        m_session.storeReceipt(receipt);
+    } catch (const StoreError &error) {
+        // The card was charged but the sale could not be stored: the journal keeps the result and
+        // the till offers it again until it is recorded; the sale cannot be charged a second time.
+        qCWarning(lcStore) << "a sale charged on a terminal was refused by the store:" << error.message;
+        toastStoreFailure(error);
+        endDialog();
+        return;
+    }
+    m_terminalPay->recorded();
+    m_terminalDraft.reset();
+    saleStored(receipt);
+}
+
+void SaleScreenModel::leaveTerminalPayment()
+{
+    // Back to the payment dialog with everything as it was.
+    if (m_terminalPay) {
+        m_terminalPay->deleteLater();
+        m_terminalPay = nullptr;
+    }
+    m_payment->setBusy(false);
+    m_dialog = QStringLiteral("pay");
+    Q_EMIT dialogChanged();
+}
+
+void SaleScreenModel::startTerminalRefund()
+{
+    if (!m_refund)
+        return;
+    // The journal's picture of the refund: enough to record it from the list of open outcomes.
+    QJsonArray linesJson;
+    for (const RefundLine &line : refundLines(m_refund->receipt(), m_refund->qtys()))
+        linesJson.append(line.toJson());
+    TerminalAttempt context;
+    context.receiptNo = m_refund->receiptNo();
+    context.cashierName = cashierName();
+    context.sale = QJsonObject { { QStringLiteral("receipt"), m_refund->receipt().toJson() },
+        { QStringLiteral("lines"), linesJson }, { QStringLiteral("method"), m_refund->method() },
+        { QStringLiteral("total"), m_refund->total() }, { QStringLiteral("approver"), m_refundApprover } };
+    m_terminalRefund = new TerminalRefundFlow(m_session.terminals, TerminalResult::fromJson(m_refund->cardTerminal()),
+        m_refund->total(), std::move(context), this);
+    connect(m_terminalRefund, &TerminalFlow::done, this, &SaleScreenModel::finishTerminalRefund);
+    connect(m_terminalRefund, &TerminalFlow::back, this, [this] {
+        dropTerminalRefund();
+        if (m_refund)
+            m_refund->back();
+    });
+    Q_EMIT terminalRefundChanged();
+    m_terminalRefund->start();
+}
+
+void SaleScreenModel::finishTerminalRefund(const QJsonObject &result)
+{
+    if (!m_refund || !m_terminalRefund)
+        return;
+    const std::optional<RefundRequest> request = m_refund->confirmWith(result);
+    if (!request)
+        return;
+    if (!recordRefund(*request)) {
+        // The money went back but the store refused the record: the journal keeps the terminal's
+        // result and the open operations offer it until it is recorded. The dialog closes rather
+        // than invite a second return of the same money.
+        dropTerminalRefund();
+        endDialog();
+        return;
+    }
+    m_terminalRefund->recorded();
+    dropTerminalRefund();
+    endDialog();
+}
+
+void SaleScreenModel::dropTerminalRefund()
+{
+    if (!m_terminalRefund)
+        return;
+    m_terminalRefund->leave();
+    m_terminalRefund->deleteLater();
+    m_terminalRefund = nullptr;
+    Q_EMIT terminalRefundChanged();
 }
 
 void SaleScreenModel::opened()

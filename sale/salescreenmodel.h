@@ -12,6 +12,8 @@
 #include "pricetiers.h"
 #include "receipt.h"
 #include "refund.h"
+#include "terminalchoicemodel.h"
+#include "terminalflows.h"
 #include "terminalhooks.h"
 
 #include <QImage>
@@ -95,6 +97,12 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QObject *admin READ adminObject NOTIFY dialogChanged)
     // The terminal operations whose outcome is still open (the top bar's notice and its dialog).
     Q_PROPERTY(QObject *openAttempts READ openAttemptsObject CONSTANT)
+    // The payment dialog's terminal choice (empty without stored terminals).
+    Q_PROPERTY(QObject *terminalChoice READ terminalChoiceObject CONSTANT)
+    // The card part of a sale on a terminal (dialog "terminalPay"); null otherwise.
+    Q_PROPERTY(QObject *terminalPay READ terminalPayObject NOTIFY dialogChanged)
+    // The card part of a refund on a terminal, inside the refund dialog; null otherwise.
+    Q_PROPERTY(QObject *terminalRefund READ terminalRefundObject NOTIFY terminalRefundChanged)
     Q_PROPERTY(QObject *quick READ quickObject CONSTANT)
     Q_PROPERTY(int heldCount READ heldCount NOTIFY heldCountChanged)
     Q_PROPERTY(QString shopName READ shopName CONSTANT)
@@ -175,6 +183,12 @@ public:
     [[nodiscard]] AdminPanelModel *adminPanel() const { return m_admin; }
     [[nodiscard]] QObject *openAttemptsObject() const;
     [[nodiscard]] OpenAttemptsModel &openAttempts() { return *m_openAttempts; }
+    [[nodiscard]] QObject *terminalChoiceObject() const;
+    [[nodiscard]] QObject *terminalPayObject() const;
+    [[nodiscard]] QObject *terminalRefundObject() const;
+    [[nodiscard]] TerminalChoiceModel &terminalChoice() { return *m_terminalChoice; }
+    [[nodiscard]] TerminalPaymentFlow *terminalPayment() const { return m_terminalPay; }
+    [[nodiscard]] TerminalRefundFlow *terminalRefundFlow() const { return m_terminalRefund; }
     [[nodiscard]] ReceiptHistoryModel *history() const { return m_history; }
     [[nodiscard]] RefundDialogModel *refundDialog() const { return m_refund; }
     // The refund dialog's confirm: records the refund and closes; a store failure keeps the dialog
@@ -280,6 +294,7 @@ public:
     Q_INVOKABLE void logoutAnyway();
 
 Q_SIGNALS:
+    void terminalRefundChanged();
     // The cards or clients were refreshed.
     void referenceChanged();
     void catalogChanged();
@@ -314,6 +329,19 @@ private:
     [[nodiscard]] SaleSnapshot saleAsItStands() const;
     // The confirmed tender (or none, for a sale paid wholly by bonus) becomes a stored receipt.
     void completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer);
+    // The card part goes to the chosen terminal first; the sale is stored when it is charged.
+    void startTerminalPayment();
+    void finishTerminalPayment(const QJsonObject &result);
+    void leaveTerminalPayment();
+    // A stored receipt: the dialog closes, the cart empties, the banner shows it.
+    void saleStored(const Receipt &receipt);
+    // Stores the refund dialog's refund; a refusal keeps the dialog with the store's message.
+    bool recordRefund(const RefundRequest &request);
+    void startTerminalRefund();
+    void finishTerminalRefund(const QJsonObject &result);
+    void dropTerminalRefund();
+    // Closes whatever dialog is open, also those only their own buttons may leave.
+    void endDialog();
     void restoreHeld(const HeldSale &sale);
     void dropDialogModels();
     // The open terminal outcomes: listed at login and whenever a dialog closes; one whose money
@@ -335,6 +363,12 @@ private:
     RefundDialogModel *m_refund = nullptr;
     AdminPanelModel *m_admin = nullptr;
     std::unique_ptr<OpenAttemptsModel> m_openAttempts;
+    std::unique_ptr<TerminalChoiceModel> m_terminalChoice;
+    TerminalPaymentFlow *m_terminalPay = nullptr; // a child
+    TerminalRefundFlow *m_terminalRefund = nullptr; // a child
+    // The sale's receipt as it will be stored once the terminal has charged the card: made at the
+    // first attempt, so every retry of the same sale is one journal entry's sale.
+    std::optional<Receipt> m_terminalDraft;
     QJsonObject m_refundApprover;
     QJsonObject m_historyApprover;
     std::unique_ptr<QuickItems> m_quick;

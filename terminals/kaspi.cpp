@@ -168,11 +168,11 @@ KaspiRequest actualizeRequest(const QString &processId, CancelPtr cancel)
 }
 
 // The refresh token travels in the query as the terminal wants it: the log never shows the query.
-KaspiRequest refreshRequest(const QString &devavName, const QString &refreshToken)
+KaspiRequest refreshRequest(const QString &devavName, const QString &refreshToken, CancelPtr cancel)
 {
     return { QStringLiteral("/v2/revoke"),
         QStringLiteral("name=") + encoded(devavName) + QStringLiteral("&refreshToken=") + encoded(refreshToken),
-        kRefreshTimeoutMs, false, false, {}, Unreadable::Refusal };
+        kRefreshTimeoutMs, false, false, std::move(cancel), Unreadable::Refusal };
 }
 
 KaspiRequest registerRequest(const QString &devavName)
@@ -204,6 +204,11 @@ KaspiRequest refundRequest(qint64 amount, const TerminalResult &payment, CancelP
         kStartTimeoutMs, true, false, std::move(cancel), Unreadable::OpenOutcome };
 }
 
+void logRefusedStatus(const TerminalError &error)
+{
+    qCInfo(lcTerminals).noquote() << "terminal refused to tell a process's outcome:" << error.message;
+}
+
 bool isUnknownStatus(const QJsonObject &data)
 {
     return answerText(data, QLatin1String("status")) == QLatin1String("unknown");
@@ -225,8 +230,12 @@ QCoro::Task<QJsonObject> kaspiPoll(
             KaspiRequest status = statusRequest(processId, cancel);
             data = co_await kaspiRequest(link, terminal, std::move(status));
         } catch (const TerminalError &error) {
-            if (error.kind != TerminalError::Kind::Offline)
-                throw;
+            // The process has started: only its own "fail" says the customer was not charged. A
+            // refused status request ends polling with the outcome open.
+            if (error.kind != TerminalError::Kind::Offline) {
+                logRefusedStatus(error);
+                throw TerminalError::unknown(processId);
+            }
             if (link.clock.nowMs() >= deadline)
                 throw TerminalError::unknown(processId);
             continue;
@@ -353,11 +362,12 @@ QString kaspiExpiry(const QJsonValue &expirationDate, const Clock &clock)
     return expiry.toLocalTime().toString(Qt::ISODate);
 }
 
-QCoro::Task<TerminalRecord> kaspiRefreshToken(TerminalLink &link, TerminalRecord terminal, QString devavName)
+QCoro::Task<TerminalRecord> kaspiRefreshToken(
+    TerminalLink &link, TerminalRecord terminal, QString devavName, CancelPtr cancel)
 {
     if (!terminal.secure || terminal.refreshToken.isEmpty() || tokenFresh(terminal, link.clock))
         co_return terminal;
-    KaspiRequest refresh = refreshRequest(devavName, terminal.refreshToken);
+    KaspiRequest refresh = refreshRequest(devavName, terminal.refreshToken, std::move(cancel));
     const QJsonObject data = co_await kaspiRequest(link, terminal, std::move(refresh));
     terminal = withTokens(std::move(terminal), data, link.clock);
     if (link.store)
@@ -368,7 +378,7 @@ QCoro::Task<TerminalRecord> kaspiRefreshToken(TerminalLink &link, TerminalRecord
 
 QCoro::Task<TerminalResult> kaspiPurchase(TerminalLink &link, TerminalRecord terminal, qint64 amount, TerminalCall call)
 {
-    terminal = co_await kaspiRefreshToken(link, terminal, call.devavName);
+    terminal = co_await kaspiRefreshToken(link, terminal, call.devavName, call.cancel);
     KaspiRequest payment = paymentRequest(amount, call.cancel);
     const QJsonObject started = co_await kaspiRequest(link, terminal, std::move(payment));
     const QString processId = processIdOf(started, call);
@@ -379,7 +389,7 @@ QCoro::Task<TerminalResult> kaspiPurchase(TerminalLink &link, TerminalRecord ter
 QCoro::Task<TerminalResult> kaspiRefund(
     TerminalLink &link, TerminalRecord terminal, qint64 amount, TerminalResult payment, TerminalCall call)
 {
-    terminal = co_await kaspiRefreshToken(link, terminal, call.devavName);
+    terminal = co_await kaspiRefreshToken(link, terminal, call.devavName, call.cancel);
     KaspiRequest refund = refundRequest(amount, payment, call.cancel);
     const QJsonObject started = co_await kaspiRequest(link, terminal, std::move(refund));
     const QString processId = processIdOf(started, call);
@@ -397,7 +407,6 @@ QCoro::Task<std::optional<QString>> kaspiTest(TerminalLink &link, TerminalRecord
 QCoro::Task<TerminalResult> kaspiRecheck(
     TerminalLink &link, TerminalRecord terminal, QString processId, QString devavName)
 {
-    // A terminal out of reach leaves the outcome open: never "not charged" on a lost answer.
     bool open = false;
     QJsonObject data;
     try {
@@ -409,8 +418,9 @@ QCoro::Task<TerminalResult> kaspiRecheck(
             data = co_await kaspiRequest(link, terminal, std::move(actualize));
         }
     } catch (const TerminalError &error) {
+        // Out of reach or refusing the question: the outcome stays open, never "not charged".
         if (error.kind != TerminalError::Kind::Offline)
-            throw;
+            logRefusedStatus(error);
         open = true;
     }
     if (open || !finished(data))

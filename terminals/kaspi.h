@@ -30,8 +30,10 @@ QCoro::Task<TerminalResult> kaspiRefund(
 QCoro::Task<std::optional<QString>> kaspiTest(TerminalLink &link, TerminalRecord terminal, CancelPtr cancel);
 QCoro::Task<TerminalResult> kaspiRecheck(
     TerminalLink &link, TerminalRecord terminal, QString processId, QString devavName);
-// The record with fresh tokens, stored at once; the record unchanged when no refresh is due.
-QCoro::Task<TerminalRecord> kaspiRefreshToken(TerminalLink &link, TerminalRecord terminal, QString devavName);
+// The record with fresh tokens, stored at once; the record unchanged when no refresh is due. The cancel
+// signal (none for a recheck) ends the refresh at once: no payment has started yet.
+QCoro::Task<TerminalRecord> kaspiRefreshToken(
+    TerminalLink &link, TerminalRecord terminal, QString devavName, CancelPtr cancel = {});
 
 // The token expiry from an answer's expirationDate ("2026-12-17 10:00:00" or ISO 8601, local time) as
 // ISO 8601 text; now plus 23 hours when it is missing or unreadable.

@@ -25,6 +25,7 @@
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "terminalflows.h"
 #include "terminaljournal.h"
 #include "terminalops.h"
 #include "terminalsettingsmodel.h"
@@ -843,7 +844,6 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         AppSettings settings = root->settings();
-        settings.lang = "kk"; // earlier tests leave their own language in the shared store
         settings.vfd
             = { { "enabled", true }, { "kind", "screen" }, { "screen", QGuiApplication::primaryScreen()->name() } };
         root->onSaveSettings(settings);
@@ -871,7 +871,7 @@ private Q_SLOTS:
         QTest::keyClick(host->window(), Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString());
         QTRY_COMPARE(
-            lineText("customerLine2"), twoColumn(Translator::t("kk", "vfdChange"), formatAmount(20000 - line.price)));
+            lineText("customerLine2"), twoColumn(Translator::t(root->language()->lang(), "vfdChange"), formatAmount(20000 - line.price)));
         for (const QString theme : { "light", "dark" }) {
             for (const QString lang : { "kk", "ru" }) {
                 AppSettings look = root->settings();
@@ -890,6 +890,119 @@ private Q_SLOTS:
         settings.vfd["enabled"] = false;
         root->onSaveSettings(settings);
         QTRY_VERIFY(!customer->isVisible());
+    }
+    // Card payments through the bank terminals on loopback: a Kaspi card payment stores the receipt
+    // with the terminal's result after exactly one purchase request, a QR payment stores the order
+    // number, a decline stores nothing and says why, a Halyk terminal switched off mid-payment ends in
+    // the open outcome settled by the administrator; a card refund goes back through the same terminal.
+    void cardPaymentsThroughTheTerminals()
+    {
+        KaspiSimulator kaspi(m_clock);
+        HalykSimulator halyk(m_clock);
+        QVERIFY(kaspi.listen() && halyk.listen());
+        auto host = startTill();
+        ApplicationRoot *root = host->root();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        saveTerminals(*root->store(),
+            { TerminalRecord::fromJson({ { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" },
+                  { "host", "127.0.0.1" }, { "port", kaspi.port() } }),
+                TerminalRecord::fromJson({ { "id", "t-halyk" }, { "provider", "halyk" }, { "name", "Halyk" },
+                    { "host", "127.0.0.1" }, { "port", halyk.port() } }) });
+        QQuickWindow *window = host->window();
+
+        const auto payByCard = [&](int terminalRow) {
+            QTRY_COMPARE(window->activeFocusItem()->objectName(), QString("searchField"));
+            scan(*host, codeOf(*sale, 7));
+            QTest::keyClick(window, Qt::Key_F12);
+            QTRY_COMPARE(sale->dialog(), QString("pay"));
+            sale->payment().setMethod("card");
+            TerminalChoiceModel &choice = sale->terminalChoice();
+            QTRY_VERIFY(choice.shown() && choice.availability(0) == "online" && choice.availability(1) == "online");
+            click(window, QStringLiteral("terminal_%1").arg(terminalRow));
+            QTRY_COMPARE(choice.selectedIndex(), terminalRow);
+            QTest::keyClick(window, Qt::Key_Return);
+            QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
+        };
+        const auto lastReceipt = [&] { return root->store()->listReceipts().first(); };
+        const auto cardTerminal = [](const QJsonObject &receipt) {
+            for (const QJsonValue payment : receipt["payments"].toArray())
+                if (payment["method"] == "card")
+                    return payment["terminal"].toObject();
+            return QJsonObject();
+        };
+
+        payByCard(0);
+        snapshot(window, "terminal-pay-wait-kk-light");
+        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
+        QJsonObject paid = cardTerminal(lastReceipt());
+        QCOMPARE(kaspi.count("/v2/payment"), 1);
+        QCOMPARE(paid["provider"].toString(), QString("kaspi"));
+        QCOMPARE(paid["method"].toString(), QString("card"));
+        QCOMPARE(paid["terminalName"].toString(), QString("Kaspi у кассы"));
+        QVERIFY(paid["txId"].toString().startsWith("6"));
+        QCOMPARE(paid["cardMask"].toString(), QString("4400 43** **** 1234"));
+        const QJsonObject cardSale = lastReceipt();
+
+        kaspi.script.qr = true;
+        payByCard(0);
+        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
+        QCOMPARE(cardTerminal(lastReceipt())["method"].toString(), QString("qr"));
+        QVERIFY(cardTerminal(lastReceipt())["txId"].toString().startsWith("Q"));
+
+        kaspi.script = {};
+        kaspi.script.outcome = KaspiSimulator::Script::Fail;
+        const int stored = root->store()->listReceipts().size();
+        payByCard(0);
+        QTRY_COMPARE_WITH_TIMEOUT(sale->terminalPayment()->state(), QString("fail"), 10000);
+        QCOMPARE(sale->terminalPayment()->message(), QString("Операция отклонена"));
+        for (const QString theme : { "light", "dark" }) {
+            for (const QString lang : { "kk", "ru" }) {
+                AppSettings look = root->settings();
+                look.theme = theme;
+                look.lang = lang;
+                root->onSaveSettings(look);
+                snapshot(window, "terminal-pay-fail-" + lang + "-" + theme);
+            }
+        }
+        click(window, "termBack");
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QCOMPARE(root->store()->listReceipts().size(), stored);
+        snapshot(window, "terminal-choice-ru-dark");
+
+        // Halyk, switched off while the customer is at it: an open outcome, no recheck, the administrator.
+        halyk.script.operationMs = 60'000;
+        click(window, "terminal_1");
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
+        QTRY_COMPARE(halyk.held(), 1);
+        halyk.switchOff();
+        QTRY_COMPARE(sale->terminalPayment()->state(), QString("unknown"));
+        QVERIFY(!sale->terminalPayment()->canRecheck());
+        snapshot(window, "terminal-pay-unknown-ru-dark");
+        click(window, "termAdminConfirm");
+        QTRY_COMPARE(sale->terminalPayment()->state(), QString("admin"));
+        snapshot(window, "terminal-pay-admin-ru-dark");
+        sale->terminalPayment()->checkPin("1234");
+        QTRY_COMPARE(sale->dialog(), QString());
+        paid = cardTerminal(lastReceipt());
+        QCOMPARE(paid["provider"].toString(), QString("halyk"));
+        QCOMPARE(paid["manual"].toBool(), true);
+        QVERIFY(!paid["approvedByName"].toString().isEmpty());
+
+        // The first card sale back through the Kaspi terminal.
+        kaspi.script = {};
+        sale->openDialog("refund", { { "receipt", cardSale.toVariantMap() } });
+        QTRY_VERIFY(sale->refundDialog());
+        sale->refundDialog()->whole();
+        sale->refundDialog()->setMethod("card");
+        sale->confirmRefund();
+        QTRY_VERIFY(sale->terminalRefundFlow());
+        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
+        QCOMPARE(kaspi.count("/v2/refund"), 1);
+        const QJsonObject refund = root->store()->loadRefunds().last().toObject();
+        QCOMPARE(refund["terminal"]["provider"].toString(), QString("kaspi"));
+        QVERIFY(!refund["terminal"]["manual"].toBool());
     }
 };
 

@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     // A card payment that went through a terminal is returned on the terminal by hand: nothing is
     // recorded until the cashier confirms that, and the record says it was manual.
-    void cardPaidThroughTerminalGoesTheManualWay()
+    void cardPaidThroughTerminalGoesThroughTheTerminalStage()
     {
         Receipt receipt = receiptOf({ { 1000, 2 } }, { { "cash", 1000 }, { "card", 1000 } });
         receipt.payments[1].terminal = QJsonObject { { "provider", "kaspi" }, { "terminalName", "Kaspi 1" },
@@ -158,23 +158,24 @@ private Q_SLOTS:
         model.plus(0);
         model.setMethod("card");
         QVERIFY(!model.confirm());
-        QCOMPARE(model.stage(), QString("manual"));
-        model.minus(0); // the choice is frozen while the money goes back by hand
+        QCOMPARE(model.stage(), QString("terminal"));
+        model.minus(0); // the choice is frozen while the terminal returns the money
         model.setMethod("cash");
         QCOMPARE(qtyOf(model, 0), 1.0);
         QCOMPARE(model.method(), QString("card"));
 
         model.back();
         QCOMPARE(model.stage(), QString());
+        QVERIFY(!model.confirmWith({})); // only from the terminal stage
         QVERIFY(!model.confirm());
-        const auto request = model.confirm();
+        const QJsonObject returned { { "provider", "kaspi" }, { "terminalName", "Kaspi 1" }, { "txId", "RRN900" } };
+        const auto request = model.confirmWith(returned);
         QVERIFY(request);
         QCOMPARE(request->method, QString("card"));
         QCOMPARE(request->total, 1000.0);
-        QCOMPARE(request->terminal.toObject(),
-            (QJsonObject { { "provider", "kaspi" }, { "terminalName", "Kaspi 1" }, { "terminalId", "T-77" },
-                { "method", "card" }, { "manual", true } }));
-        QVERIFY(!model.confirm()); // one press, one refund
+        QCOMPARE(request->terminal.toObject(), returned);
+        QVERIFY(!model.confirmWith(returned)); // one outcome, one refund
+        QVERIFY(!model.confirm());
 
         // Cash from the same receipt, and card without a terminal, go straight through.
         RefundDialogModel cash(receipt, {}, {});

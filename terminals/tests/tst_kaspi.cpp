@@ -246,6 +246,22 @@ private Q_SLOTS:
         QCOMPARE(m_sim->count("/v2/status"), 4);
     }
 
+    void refusedStatusLeavesTheOutcomeOpen()
+    {
+        m_sim->setFault("/v2/status", { TerminalSimulator::Fault::Unauthorized, 401, {} });
+        auto out = start(terminalPay(m_link, terminal(), 1000, call()));
+        finish(out);
+        QVERIFY(out->error);
+        QCOMPARE(out->error->kind, TerminalError::Kind::Unknown);
+        QCOMPARE(out->error->processId, QStringLiteral("p1"));
+
+        m_sim->setFault("/v2/status", { TerminalSimulator::Fault::Answer, 200, R"({"statusCode":3})" });
+        auto recheck = start(terminalRecheck(m_link, terminal(), "p1", "Касса 1"));
+        QVERIFY(waitUntil([&] { return recheck->done; }));
+        QCOMPARE(recheck->error->kind, TerminalError::Kind::Unknown);
+        QCOMPARE(recheck->error->processId, QStringLiteral("p1"));
+    }
+
     void openOutcomeUntilRecheckFindsIt()
     {
         m_sim->script.outcome = KaspiSimulator::Script::Running;

@@ -89,6 +89,21 @@ private Q_SLOTS:
         QCOMPARE(terminalRequestsInFlight(), 0);
     }
 
+    void deadlineCoversAnAnswerStillArriving()
+    {
+        m_sim->setFault(QStringLiteral("/v2/deviceinfo"), { TerminalSimulator::Fault::Drip, 200, {} });
+        bool answerBegun = false;
+        TerminalRequest request = deviceInfo();
+        request.answerBegun = &answerBegun;
+        auto out = start(terminalRequest(m_link, request));
+        QVERIFY(waitUntil([&] { return m_sim->dripped >= 5; })); // bytes keep coming
+        QVERIFY(!out->done);
+        m_clock.advance(5000);
+        QVERIFY(waitUntil([&] { return out->done; }));
+        QCOMPARE(out->error->kind, TerminalError::Kind::Offline);
+        QVERIFY(answerBegun);
+    }
+
     void cancelEndsTheRequestAtOnce()
     {
         m_sim->setFault(QStringLiteral("/v2/deviceinfo"), { TerminalSimulator::Fault::Silent, 200, {} });

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
 
@@ -24,9 +23,10 @@ const char *kWords = R"(Words (a line on stdin sets the next operation; "always"
   kaspi|halyk qr | card          how the customer pays
   kaspi|halyk delay MS           the customer takes MS milliseconds
   kaspi unknown N                status says "unknown" until N actualize requests
-  kaspi|halyk fault silent|drop|cut|huge|401 [OPERATION]
+  kaspi|halyk fault silent|drop|cut|huge|drip|401 [OPERATION]
                                  the next request of OPERATION (kaspi: /v2/payment, halyk: purchase)
-                                 is never answered, dropped, cut short, oversized or refused
+                                 is never answered, dropped, cut short, oversized, answered a byte
+                                 every 10 ms, or refused
   kaspi token-life MS            tokens issued from now on live MS milliseconds
   kaspi expire                   the current access token expires now
 )";
@@ -115,6 +115,8 @@ QString apply(Terminals &terminals, QStringList words)
                 fault.kind = TerminalSimulator::Fault::Cut;
             else if (kind == QLatin1String("huge"))
                 fault.kind = TerminalSimulator::Fault::Huge;
+            else if (kind == QLatin1String("drip"))
+                fault.kind = TerminalSimulator::Fault::Drip;
             else if (kind == QLatin1String("401"))
                 fault.kind = TerminalSimulator::Fault::Unauthorized;
             else
@@ -221,18 +223,24 @@ int main(int argc, char *argv[])
     }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QTextStream in(stdin);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        QString line;
-        if (!in.readLineInto(&line)) {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
             input.setEnabled(false); // stdin closed: keep serving with the scripts as they are
             return;
         }
-        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            return;
-        const QString error = apply(terminals, words);
-        say(error.isEmpty() ? QStringLiteral("ok: %1").arg(line) : QStringLiteral("? %1").arg(error));
+        pending.append(chunk, n);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                continue;
+            const QString error = apply(terminals, words);
+            say(error.isEmpty() ? QStringLiteral("ok: %1").arg(line) : QStringLiteral("? %1").arg(error));
+        }
     });
     return app.exec();
 }

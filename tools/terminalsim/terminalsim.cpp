@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace kassa {
@@ -145,7 +146,7 @@ void TerminalSimulator::serve(QTcpSocket *socket, const Request &request)
             m_waiting.append(socket);
             return;
         }
-        later(fault.delayMs, socket, [fault](QTcpSocket *s) {
+        later(fault.delayMs, socket, [this, fault](QTcpSocket *s) {
             switch (fault.kind) {
             case Fault::Answer:
                 send(s, fault.status, fault.body);
@@ -166,6 +167,16 @@ void TerminalSimulator::serve(QTcpSocket *socket, const Request &request)
             case Fault::Huge:
                 send(s, fault.status, "{\"data\":\"" + QByteArray(fault.hugeBytes, 'x') + "\"}");
                 break;
+            case Fault::Drip: {
+                s->write(httpHead(fault.status, 1 << 20));
+                auto *drip = new QTimer(s);
+                QObject::connect(drip, &QTimer::timeout, s, [this, s] {
+                    s->write(" ");
+                    ++dripped;
+                });
+                drip->start(10);
+                break;
+            }
             case Fault::Silent:
                 break;
             }

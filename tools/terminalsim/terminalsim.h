@@ -33,8 +33,9 @@ public:
     struct Fault {
         // Answer: the status and body as given. Silent: never answers. Drop: closes the connection
         // without a word. Cut: the body announced longer than sent, then the connection closed. Huge: a
-        // body of hugeBytes. Unauthorized: status 401.
-        enum Kind { Answer, Silent, Drop, Cut, Huge, Unauthorized };
+        // body of hugeBytes. Unauthorized: status 401. Drip: the head, then one byte of a long body
+        // every 10 ms of real time (a peer no idle time-out ever ends).
+        enum Kind { Answer, Silent, Drop, Cut, Huge, Unauthorized, Drip };
         Kind kind = Answer;
         int status = 200;
         QByteArray body;
@@ -72,6 +73,7 @@ public:
     [[nodiscard]] int held() const;
 
     QList<Request> requests;
+    qint64 dripped = 0; // body bytes sent by Drip faults
 
 Q_SIGNALS:
     void requestReceived(const QString &operation);

@@ -8,6 +8,8 @@ ModalDialog {
     id: dialog
 
     required property QtObject model
+    // The terminal choice for the card part (its rows: name, availability, availabilityKey, selected).
+    property QtObject terminals: null
 
     title: Tr.t("payTitle") + " · " + model.totalText
     dialogWidth: 980
@@ -17,6 +19,64 @@ ModalDialog {
 
     Keys.onReturnPressed: if (opened) model.confirm()
     Keys.onEnterPressed: if (opened) model.confirm()
+
+    // One terminal to pay on (or none): the name in bold over its state.
+    component TerminalChoiceButton: Rectangle {
+        id: choice
+        property string title
+        property string line
+        property color dot: "transparent"
+        property bool on: false
+        signal picked()
+        width: Math.max(170, Math.min(260, choiceColumn.implicitWidth + 48))
+        height: Math.max(Theme.controlHeight + 8, choiceColumn.implicitHeight + 16)
+        radius: Theme.radius
+        color: on ? Theme.brandSoft : Theme.field
+        border.width: on ? 2 : 1
+        border.color: on ? Theme.brand : Theme.border
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: title
+        Accessible.checked: on
+        Rectangle {
+            id: choiceDot
+            visible: choice.dot.a > 0
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 10
+            height: 10
+            radius: 5
+            color: choice.dot
+        }
+        Column {
+            id: choiceColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: choiceDot.visible ? 34 : 14
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                width: parent.width
+                text: choice.title
+                elide: Text.ElideRight
+                color: Theme.text
+                font.pixelSize: Theme.fsBody
+                font.weight: Font.Bold
+                font.family: Theme.fontFamily
+            }
+            Text {
+                width: parent.width
+                text: choice.line
+                elide: Text.ElideRight
+                color: Theme.muted
+                font.pixelSize: Theme.fsHint
+                font.family: Theme.fontFamily
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: choice.picked()
+        }
+    }
 
     // A tender field: a label over a box showing the typed text; a press makes it the active field.
     component PayField: Column {
@@ -153,7 +213,9 @@ ModalDialog {
             }
             Text {
                 objectName: "cardHint"
+                // Paying on the terminal by hand; a chosen terminal takes the amount itself.
                 visible: dialog.model.mode === "normal" && dialog.model.method === "card"
+                         && !(dialog.terminals !== null && dialog.terminals.usesTerminal)
                 width: parent.width
                 text: Tr.t("cardHint")
                 wrapMode: Text.Wrap
@@ -373,6 +435,47 @@ ModalDialog {
                         color: Theme.text
                         font.pixelSize: Theme.fsLabel
                         font.family: Theme.fontFamily
+                    }
+                }
+            }
+            // Which terminal takes the card part: a dot grey while checking, green online, red offline.
+            Column {
+                objectName: "terminalChoice"
+                visible: dialog.terminals !== null && dialog.terminals.shown
+                width: parent.width
+                spacing: 6
+                Text {
+                    text: Tr.t("termChoose")
+                    color: Theme.muted
+                    font.pixelSize: Theme.fsLabel
+                    font.weight: Font.DemiBold
+                    font.family: Theme.fontFamily
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: dialog.terminals
+                        delegate: TerminalChoiceButton {
+                            required property int index
+                            required property string name
+                            required property string availability
+                            required property string availabilityKey
+                            required property bool selected
+                            objectName: "terminal_" + index
+                            title: name
+                            line: Tr.t(availabilityKey)
+                            dot: availability === "online" ? Theme.payText : availability === "offline" ? Theme.danger : Theme.dim
+                            on: selected
+                            onPicked: dialog.terminals.choose(index)
+                        }
+                    }
+                    TerminalChoiceButton {
+                        objectName: "terminal_manual"
+                        title: Tr.t("termManual")
+                        line: Tr.t("termManualHint")
+                        on: dialog.terminals !== null && dialog.terminals.manualSelected
+                        onPicked: dialog.terminals.chooseManual()
                     }
                 }
             }

@@ -14,7 +14,9 @@ ModalDialog {
     title: Tr.t("refundTitle", { no: refund.receiptNo })
     dialogWidth: 860
     closable: !refund.busy && refund.stage === ""
-    readonly property bool manual: refund.stage === "manual"
+    // The card part goes back through its terminal (or by hand on it): the terminal view takes over.
+    readonly property bool manual: refund.stage === "terminal"
+    property QtObject terminalFlow: null
 
     Text {
         objectName: "refundApprover"
@@ -186,44 +188,14 @@ ModalDialog {
         }
     }
 
-    // A card payment made through a bank terminal goes back on that terminal; no terminal of this till
-    // is linked to do it, so the cashier returns it there by hand and says so here.
-    Column {
-        objectName: "refundManual"
-        visible: dialog.manual
+    Loader {
+        objectName: "refundTerminal"
+        active: dialog.manual && dialog.terminalFlow !== null
+        visible: active
         width: parent.width
-        spacing: 10
-        Text {
-            text: "−" + dialog.refund.totalText
-            color: Theme.text
-            font.pixelSize: Theme.fsFigure
-            font.weight: Font.Bold
-            font.family: Theme.fontFamily
-        }
-        Text {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: dialog.refund.terminalName + " · " + (dialog.refund.terminalHow || Tr.t("card"))
-                  + (dialog.refund.terminalTx ? " · RRN " + dialog.refund.terminalTx : "")
-            color: Theme.muted
-            font.pixelSize: Theme.fsLabel
-            font.family: Theme.fontFamily
-        }
-        Text {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: Tr.t("trNoTerminal", { name: dialog.refund.terminalName })
-            color: Theme.warnText
-            font.pixelSize: Theme.fsBody
-            font.family: Theme.fontFamily
-        }
-        Text {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: Tr.t("trManualHow", { sum: dialog.refund.totalText })
-            color: Theme.text
-            font.pixelSize: Theme.fsBody
-            font.family: Theme.fontFamily
+        sourceComponent: TerminalView {
+            flow: dialog.terminalFlow
+            refund: true
         }
     }
 
@@ -263,21 +235,6 @@ ModalDialog {
             visible: !dialog.manual
             role: "danger"
             text: Tr.t("refundDo")
-            enabled: dialog.refund.canConfirm
-            onClicked: dialog.confirm()
-        },
-        KButton {
-            objectName: "refundBack"
-            visible: dialog.manual
-            text: Tr.t("back")
-            enabled: !dialog.refund.busy
-            onClicked: dialog.refund.back()
-        },
-        KButton {
-            objectName: "refundManualDone"
-            visible: dialog.manual
-            role: "primary"
-            text: Tr.t("trManualDone")
             enabled: dialog.refund.canConfirm
             onClicked: dialog.confirm()
         }

@@ -132,7 +132,23 @@ Item {
         sourceComponent: PaymentDialog {
             objectName: "paymentDialog"
             model: screen.sale.payment
+            terminals: screen.sale.terminalChoice
             onClosed: screen.dialogClosed("pay")
+            Component.onCompleted: open()
+        }
+    }
+
+    // The card part on a bank terminal: only the view's own buttons leave it.
+    Loader {
+        active: screen.sale !== null && screen.sale.dialog === "terminalPay" && screen.sale.terminalPay !== null
+        sourceComponent: ModalDialog {
+            objectName: "terminalPayDialog"
+            title: Tr.t("payTitle") + " · " + screen.sale.payment.totalText
+            dialogWidth: 560
+            closable: false
+            TerminalView {
+                flow: screen.sale.terminalPay
+            }
             Component.onCompleted: open()
         }
     }
@@ -176,6 +192,7 @@ Item {
         sourceComponent: RefundDialog {
             objectName: "refundDialog"
             refund: screen.sale.refund
+            terminalFlow: screen.sale.terminalRefund
             onConfirm: screen.sale.confirmRefund()
             onClosed: screen.dialogClosed("refund")
             Component.onCompleted: open()

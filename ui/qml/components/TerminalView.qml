@@ -1,0 +1,239 @@
+import QtQuick
+import Kassa.Ui
+
+// The card part of a sale or a refund on a bank terminal: the amount and terminal at the head, then
+// the state the flow is in (waiting with a turning mark, declined, an open outcome, the administrator's
+// PIN, a return by hand) with its own buttons, the only way out. `flow` is a TerminalPaymentFlow or a
+// TerminalRefundFlow; this file only draws it.
+Column {
+    id: view
+
+    required property QtObject flow
+    property bool refund: false
+    readonly property string state: flow.state
+
+    width: parent ? parent.width : 0
+    spacing: 14
+
+    PinEntryLogic {
+        id: pin
+        onSubmitted: digits => view.flow.checkPin(digits)
+    }
+    Connections {
+        target: view.refund ? null : view.flow
+        function onPinChecked(message) { pin.finish(message); }
+    }
+
+    component Line: Text {
+        width: parent ? parent.width : 0
+        wrapMode: Text.Wrap
+        color: Theme.text
+        font.pixelSize: Theme.fsBody
+        font.family: Theme.fontFamily
+    }
+
+    Text {
+        objectName: "terminalAmount"
+        text: view.refund ? view.flow.minusAmountText : view.flow.amountText
+        color: Theme.text
+        font.pixelSize: Theme.fsFigure
+        font.weight: Font.Bold
+        font.family: Theme.fontFamily
+    }
+    Line {
+        objectName: "terminalHead"
+        text: view.refund ? view.flow.headLine : view.flow.terminalName
+        color: Theme.muted
+        font.pixelSize: Theme.fsLabel
+    }
+
+    Row {
+        width: parent.width
+        spacing: 16
+        // The state's mark: a turning ring while waiting, red for a decline, amber for the open outcome.
+        Item {
+            id: mark
+            width: 48
+            height: 48
+            Rectangle {
+                anchors.fill: parent
+                radius: 24
+                visible: view.state !== "wait"
+                color: view.state === "fail" ? Theme.dangerSoft : Theme.warnSoft
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: view.state !== "wait"
+                text: view.state === "fail" ? "✕" : view.state === "unknown" ? "?" : "!"
+                color: view.state === "fail" ? Theme.danger : Theme.warnText
+                font.pixelSize: 24
+                font.weight: Font.Bold
+                font.family: Theme.fontFamily
+            }
+            Rectangle {
+                id: ring
+                objectName: "terminalSpinner"
+                anchors.fill: parent
+                visible: view.state === "wait"
+                radius: 24
+                color: "transparent"
+                border.width: 5
+                border.color: Theme.border
+                Rectangle {
+                    x: 20; y: 0
+                    width: 8; height: 8
+                    radius: 4
+                    color: Theme.brand
+                }
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: Math.max(1, Theme.spinnerTurnMs)
+                    loops: Animation.Infinite
+                    running: ring.visible && Theme.spinnerTurnMs > 0
+                }
+            }
+        }
+        Column {
+            width: parent.width - mark.width - parent.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Line {
+                objectName: "terminalStateText"
+                font.weight: Font.DemiBold
+                text: {
+                    switch (view.state) {
+                    case "wait": return Tr.t(view.refund ? "trWait" : "termWaitPay");
+                    case "fail": return view.flow.message;
+                    case "unknown": return Tr.t(view.refund ? "trUnknown" : "termUnknown");
+                    case "admin": return Tr.t("termAdminConfirmHint");
+                    case "manual": return view.flow.reason;
+                    case "blocked": return view.flow.message;
+                    }
+                    return "";
+                }
+                color: view.state === "fail" ? Theme.danger : Theme.text
+            }
+            Line {
+                objectName: "terminalStateHint"
+                visible: text !== ""
+                color: Theme.muted
+                text: {
+                    switch (view.state) {
+                    case "fail": return Tr.t(view.refund ? "trNotReturned" : "termNotCharged");
+                    case "unknown":
+                        return view.refund ? Tr.t("trCheckScreen")
+                                           : Tr.t(view.flow.canRecheck ? "termRecheckHint" : "termCheckScreen");
+                    case "manual": return view.flow.manualHow;
+                    }
+                    return "";
+                }
+            }
+        }
+    }
+
+    // The administrator's PIN for a payment no terminal confirmed.
+    Column {
+        visible: view.state === "admin"
+        width: parent.width
+        spacing: 8
+        Row {
+            objectName: "terminalPinDots"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 14
+            Repeater {
+                model: Math.max(4, pin.digits.length)
+                delegate: Rectangle {
+                    required property int index
+                    width: 16
+                    height: 16
+                    radius: 8
+                    color: index < pin.digits.length ? Theme.brand : "transparent"
+                    border.width: 2
+                    border.color: index < pin.digits.length ? Theme.brand : Theme.dashed
+                }
+            }
+        }
+        Line {
+            objectName: "terminalPinError"
+            horizontalAlignment: Text.AlignHCenter
+            text: pin.error
+            color: Theme.danger
+            font.pixelSize: Theme.fsLabel
+        }
+        NumericKeypad {
+            objectName: "terminalPinKeypad"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 320)
+            visible: view.state === "admin"
+            value: pin.digits
+            allowDecimal: false
+            keepZeros: true
+            scannerGuard: false
+            hasOk: true
+            okLabel: Tr.t("ok")
+            busy: pin.busy
+            onChange: text => pin.change(text)
+            onOk: pin.submit()
+        }
+    }
+
+    // The only ways out, by state.
+    Flow {
+        objectName: "terminalButtons"
+        width: parent.width
+        spacing: 10
+        layoutDirection: Qt.RightToLeft
+        KButton {
+            objectName: "termStopWait"
+            visible: view.state === "wait"
+            text: Tr.t("termStopWait")
+            enabled: !view.flow.stopping
+            onClicked: view.flow.stopWait()
+        }
+        KButton {
+            objectName: "termRetry"
+            visible: view.state === "fail"
+            role: "primary"
+            text: Tr.t("retry")
+            onClicked: view.flow.retry()
+        }
+        KButton {
+            objectName: "termRecheck"
+            visible: view.state === "unknown" && view.flow.canRecheck
+            role: "primary"
+            enabled: !view.flow.rechecking
+            text: Tr.t(view.flow.rechecking ? "termChecking" : "termRecheck")
+            onClicked: view.flow.recheck()
+        }
+        KButton {
+            objectName: "termDone"
+            visible: view.refund && (view.state === "unknown" || view.state === "fail" || view.state === "manual")
+            role: view.state === "manual" ? "primary" : "plain"
+            enabled: !view.flow.rechecking
+            text: Tr.t(view.state === "unknown" ? "trDone" : "trManualDone")
+            onClicked: view.flow.manualDone()
+        }
+        KButton {
+            objectName: "termAdminConfirm"
+            visible: !view.refund && view.state === "unknown"
+            enabled: !view.flow.rechecking
+            text: Tr.t("termAdminConfirm")
+            onClicked: { pin.reset(); view.flow.adminConfirm(); }
+        }
+        KButton {
+            objectName: "termNotPaid"
+            visible: view.state === "unknown"
+            enabled: !view.flow.rechecking
+            text: Tr.t(view.refund ? "trNotDone" : "termNotPaid")
+            onClicked: view.refund ? view.flow.notDone() : view.flow.notPaid()
+        }
+        KButton {
+            objectName: "termBack"
+            visible: view.state === "fail" || view.state === "manual" || view.state === "blocked"
+                     || view.state === "admin"
+            text: Tr.t("back")
+            onClicked: view.state === "admin" ? view.flow.leaveAdmin() : view.flow.goBack()
+        }
+    }
+}
