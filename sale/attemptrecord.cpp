@@ -34,9 +34,8 @@ Receipt receiptOfAttempt(
     if (attempt.sale.isEmpty())
         throw StoreError { QStringLiteral("the terminal attempt %1 kept no sale to record").arg(attempt.id) };
     Receipt receipt = Receipt::fromJson(attempt.sale);
-    auto card = std::find_if(receipt.payments.begin(), receipt.payments.end(), [](const Payment &payment) {
-        return payment.method == QLatin1String("card") && !payment.terminal.isObject();
-    });
+    auto card = std::find_if(receipt.payments.begin(), receipt.payments.end(),
+        [](const Payment &payment) { return payment.method == QLatin1String("card") && !payment.terminal.isObject(); });
     if (card == receipt.payments.end())
         throw StoreError { QStringLiteral("the sale of terminal attempt %1 has no card payment").arg(attempt.id) };
     card->terminal = result.toJson();
