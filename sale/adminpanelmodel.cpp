@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "money/money.h"
 #include "store/localstore.h"
+#include "terminalsettingsmodel.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
 
@@ -17,7 +18,11 @@ AdminPanelModel::AdminPanelModel(AdminHooks hooks, Clock &clock, QObject *parent
 {
 }
 
-AdminPanelModel::~AdminPanelModel() = default;
+AdminPanelModel::~AdminPanelModel()
+{
+    if (m_terminals)
+        m_terminals->close();
+}
 
 QString AdminPanelModel::adminName() const
 {
@@ -29,7 +34,31 @@ void AdminPanelModel::setTab(const QString &tab)
     if (tab == m_tab || (tab != QLatin1String("drawer") && tab != QLatin1String("terminals")))
         return;
     m_tab = tab;
+    followTab();
     Q_EMIT tabChanged();
+}
+
+void AdminPanelModel::followTab()
+{
+    const bool wanted = approved() && m_tab == QLatin1String("terminals");
+    if (wanted == (m_terminals != nullptr))
+        return;
+    if (m_terminals) {
+        m_terminals->close();
+        // QML may still hold it until the tab's items are gone.
+        m_terminals->deleteLater();
+        m_terminals = nullptr;
+    } else {
+        m_terminals = new TerminalSettingsModel(m_hooks.terminals, this);
+        connect(m_terminals, &TerminalSettingsModel::toast, this, &AdminPanelModel::toast);
+        m_terminals->open();
+    }
+    Q_EMIT terminalsChanged();
+}
+
+QObject *AdminPanelModel::terminalsObject() const
+{
+    return m_terminals;
 }
 
 QString AdminPanelModel::expectedText() const
@@ -128,6 +157,7 @@ QCoro::Task<void> AdminPanelModel::runCheck(QString pin)
     refresh();
     m_timer = m_clock.start(kRefreshMs, true, [this] { refresh(); });
     Q_EMIT approvalChanged();
+    followTab();
     Q_EMIT pinChecked(QString());
 }
 

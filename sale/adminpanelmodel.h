@@ -6,6 +6,7 @@
 // the terminals tab. The approval lives exactly as long as this model: closing the screen forgets it.
 
 #include "cashdrawer.h"
+#include "terminalhooks.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -21,6 +22,7 @@ namespace kassa {
 class Clock;
 class ClockTimer;
 class LocalStore;
+class TerminalSettingsModel;
 
 // What the sale screen hands the administrator screen (from the root).
 struct AdminHooks {
@@ -31,6 +33,8 @@ struct AdminHooks {
     std::function<void(const QString &kind, double amount, const QJsonObject &admin)> cashMove;
     std::function<void()> kickDrawer;
     bool canKick = false;
+    // The terminals tab's operations; without `load` the tab lists nothing.
+    TerminalOps terminals;
 };
 
 class AdminPanelModel : public QObject {
@@ -60,6 +64,8 @@ class AdminPanelModel : public QObject {
     Q_PROPERTY(QString entryErrorKey READ entryErrorKey NOTIFY entryChanged)
     Q_PROPERTY(QVariantMap entryErrorParams READ entryErrorParams NOTIFY entryChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY entryChanged)
+    // The terminals tab's model while that tab is open after the PIN; null otherwise.
+    Q_PROPERTY(QObject *terminals READ terminalsObject NOTIFY terminalsChanged)
 
 public:
     static constexpr qint64 kRefreshMs = 3000;
@@ -92,6 +98,8 @@ public:
     [[nodiscard]] QString entryErrorKey() const { return m_entryErrorKey; }
     [[nodiscard]] QVariantMap entryErrorParams() const { return m_entryErrorParams; }
     [[nodiscard]] bool saving() const { return m_saving; }
+    [[nodiscard]] TerminalSettingsModel *terminalSettings() const { return m_terminals; }
+    [[nodiscard]] QObject *terminalsObject() const;
 
     // The PIN panel's submission; answers with pinChecked (empty when approved).
     Q_INVOKABLE void checkPin(const QString &pin);
@@ -112,9 +120,15 @@ Q_SIGNALS:
     void pinChecked(const QString &message);
     void refundRequested(const QJsonObject &admin);
     void storeFailed(const QString &message, bool diskFull);
+    void terminalsChanged();
+    // The terminals tab's toasts, as TerminalSettingsModel::toast.
+    void toast(const QString &kind, const QString &key, const QVariantMap &params);
 
 private:
     QCoro::Task<void> runCheck(QString pin);
+    // The terminals tab's model follows the tab: made (and every terminal tested) when it opens,
+    // dropped when it closes.
+    void followTab();
 
     AdminHooks m_hooks;
     Clock &m_clock;
@@ -129,6 +143,7 @@ private:
     bool m_saving = false;
     bool m_checking = false;
     std::unique_ptr<ClockTimer> m_timer;
+    TerminalSettingsModel *m_terminals = nullptr;
 };
 
 } // namespace kassa

@@ -10,6 +10,7 @@
 #include "lineprompt.h"
 #include "log/log.h"
 #include "money/money.h"
+#include "openattemptsmodel.h"
 #include "paymentmodel.h"
 #include "quickitems.h"
 #include "receipthistorymodel.h"
@@ -93,6 +94,7 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
     });
     connect(m_cart.get(), &CartModel::countChanged, this, [this] { m_held->setCartHasLines(m_cart->count() > 0); });
+    setUpOpenAttempts();
 }
 
 SaleScreenModel::~SaleScreenModel() = default;
@@ -469,11 +471,13 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
         hooks.cashMove = m_session.cashMove;
         hooks.kickDrawer = m_session.kickDrawer;
         hooks.canKick = m_session.hasPrinter && m_session.hasPrinter();
+        hooks.terminals = m_session.terminals;
         m_admin = new AdminPanelModel(std::move(hooks), m_clock, this);
         connect(m_admin, &AdminPanelModel::storeFailed, this, [this](const QString &message, bool diskFull) {
             toastStoreFailure(
                 StoreError { message, diskFull ? StoreError::Reason::DiskFull : StoreError::Reason::Other });
         });
+        connect(m_admin, &AdminPanelModel::toast, this, &SaleScreenModel::toast);
         connect(m_admin, &AdminPanelModel::refundRequested, this, [this](const QJsonObject &admin) {
             const QVariantMap data { { QStringLiteral("approver"),
                 QVariantMap { { QStringLiteral("id"), admin.value(QLatin1String("id")).toVariant() },
@@ -1036,6 +1040,7 @@ void SaleScreenModel::dropTerminalRefund()
 
 void SaleScreenModel::opened()
 {
+    m_openAttempts->reload();
     if (const int count = m_held->load(); count > 0)
         Q_EMIT toast(QStringLiteral("info"), QStringLiteral("heldReminder"), { { QStringLiteral("n"), count } });
 }

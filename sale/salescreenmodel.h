@@ -38,6 +38,8 @@ class DisplayFeed;
 class HeldListModel;
 struct StoreError;
 class LocalStore;
+class OpenAttemptsModel;
+struct TerminalAttempt;
 class PaymentModel;
 class QuickItems;
 class ReceiptHistoryModel;
@@ -93,6 +95,8 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QObject *refund READ refundObject NOTIFY dialogChanged)
     // The administrator screen while open; null otherwise.
     Q_PROPERTY(QObject *admin READ adminObject NOTIFY dialogChanged)
+    // The terminal operations whose outcome is still open (the top bar's notice and its dialog).
+    Q_PROPERTY(QObject *openAttempts READ openAttemptsObject CONSTANT)
     // The payment dialog's terminal choice (empty without stored terminals).
     Q_PROPERTY(QObject *terminalChoice READ terminalChoiceObject CONSTANT)
     // The card part of a sale on a terminal (dialog "terminalPay"); null otherwise.
@@ -177,6 +181,8 @@ public:
     [[nodiscard]] QObject *refundObject() const;
     [[nodiscard]] QObject *adminObject() const;
     [[nodiscard]] AdminPanelModel *adminPanel() const { return m_admin; }
+    [[nodiscard]] QObject *openAttemptsObject() const;
+    [[nodiscard]] OpenAttemptsModel &openAttempts() { return *m_openAttempts; }
     [[nodiscard]] QObject *terminalChoiceObject() const;
     [[nodiscard]] QObject *terminalPayObject() const;
     [[nodiscard]] QObject *terminalRefundObject() const;
@@ -338,6 +344,10 @@ private:
     void endDialog();
     void restoreHeld(const HeldSale &sale);
     void dropDialogModels();
+    // The open terminal outcomes: listed at login and whenever a dialog closes; one whose money
+    // moved is stored as the sale or refund its attempt kept (salescreenmodel_attempts.cpp).
+    void setUpOpenAttempts();
+    void recordAttempt(const TerminalAttempt &attempt, const TerminalResult &result);
 
     SaleSession m_session;
     Clock &m_clock;
@@ -352,6 +362,7 @@ private:
     ReceiptHistoryModel *m_history = nullptr;
     RefundDialogModel *m_refund = nullptr;
     AdminPanelModel *m_admin = nullptr;
+    std::unique_ptr<OpenAttemptsModel> m_openAttempts;
     std::unique_ptr<TerminalChoiceModel> m_terminalChoice;
     TerminalPaymentFlow *m_terminalPay = nullptr; // a child
     TerminalRefundFlow *m_terminalRefund = nullptr; // a child

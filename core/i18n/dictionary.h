@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 407;
+inline constexpr std::size_t kDictionarySize = 409;
 
 struct DictionaryEntry {
     const char *key;

@@ -4,6 +4,7 @@
 // held sale outlives the program and another cashier restores it.
 
 #include "adminpanelmodel.h"
+#include "attemptrecord.h"
 #include "cardstate.h"
 #include "cartmodel.h"
 #include "demobackend.h"
@@ -15,6 +16,7 @@
 #include "interface.h"
 #include "mainwindow.h"
 #include "money/money.h"
+#include "openattemptsmodel.h"
 #include "outbox.h"
 #include "paymentmodel.h"
 #include "receipthistorymodel.h"
@@ -24,7 +26,9 @@
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "terminalflows.h"
+#include "terminaljournal.h"
 #include "terminalops.h"
+#include "terminalsettingsmodel.h"
 #include "terminalsim.h"
 #include "testsupport/finditem.h"
 #include "time/clock.h"
@@ -34,6 +38,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -45,6 +50,18 @@ Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 using namespace kassa;
 
 namespace {
+// A card payment's answer from the Halyk terminal "Halyk 1".
+TerminalResult cardResult(const QString &terminalId, const QString &txId, const QString &cardMask)
+{
+    TerminalResult result;
+    result.provider = "halyk";
+    result.terminalName = "Halyk 1";
+    result.terminalId = terminalId;
+    result.txId = txId;
+    result.cardMask = cardMask;
+    return result;
+}
+
 // Screenshots for a person to look at, when asked for.
 void snapshot(QQuickWindow *window, const QString &name)
 {
@@ -621,6 +638,202 @@ private Q_SLOTS:
         if (const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR"); !dir.isEmpty())
             report.image.save(dir + "/shift-report.png");
     }
+    // The administrator adds a Halyk terminal through the terminals tab's form and sees it answer;
+    // a host of spaces is refused with the form kept.
+    void administratorAddsTerminals()
+    {
+        HalykSimulator halyk(m_clock);
+        const quint16 halykPort = halyk.listen();
+        QVERIFY(halykPort);
+        QTcpServer switchedOff; // a port nobody answers on
+        QVERIFY(switchedOff.listen(QHostAddress::LocalHost));
+        const quint16 kaspiPort = switchedOff.serverPort();
+        switchedOff.close();
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-owner");
+        QVERIFY(sale);
+        ApplicationRoot *root = host->root();
+        const AppSettings before = root->settings();
+        const auto restore = qScopeGuard([root, before] { root->onSaveSettings(before); });
+        AppSettings settings = before;
+        settings.lang = "ru";
+        settings.touch = false; // typed on the keyboard: no on-screen keyboard over the form
+        root->onSaveSettings(settings);
+        QQuickWindow *window = host->window();
+        const auto looks = [root, window](const QString &name) {
+            for (const QString theme : { "light", "dark" }) {
+                for (const QString lang : { "kk", "ru" }) {
+                    AppSettings look = root->settings();
+                    look.theme = theme;
+                    look.lang = lang;
+                    root->onSaveSettings(look);
+                    snapshot(window, name + "-" + lang + "-" + theme);
+                }
+            }
+        };
+        const auto type = [window](const QString &field, const QString &text) {
+            click(window, field);
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(window, Qt::Key_Backspace);
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+        };
+        QSignalSpy toasts(sale, &SaleScreenModel::toast);
+
+        click(window, "adminButton");
+        QTRY_VERIFY(sale->adminPanel());
+        AdminPanelModel *panel = sale->adminPanel();
+        panel->checkPin("1234");
+        QTRY_VERIFY(panel->approved());
+        QVERIFY(!panel->terminalSettings()); // the drawer comes first
+        click(window, "adminTab_terminals");
+        QTRY_VERIFY(panel->terminalSettings());
+        TerminalSettingsModel *terminals = panel->terminalSettings();
+        QCOMPARE(terminals->count(), 0);
+        QTRY_VERIFY(
+            findItem(window->contentItem(), "termNone") && findItem(window->contentItem(), "termNone")->isVisible());
+        snapshot(window, "admin-terminals-empty-ru-light");
+
+        click(window, "termAddButton");
+        QTRY_VERIFY(terminals->formOpen());
+        type("termHostField", "   ");
+        QCOMPARE(terminals->formHost(), QString());
+        QCOMPARE(findItem(window->contentItem(), "termHostField")->property("text").toString(), QString());
+        click(window, "termFormSave");
+        QTRY_VERIFY(!toasts.isEmpty());
+        QCOMPARE(toasts.last().at(1).toString(), QString("termNeedIp"));
+        QVERIFY(terminals->formOpen());
+        QCOMPARE(terminals->count(), 0);
+
+        type("termNameField", "Halyk 1");
+        type("termHostField", " 127.0.0. 1");
+        QCOMPARE(terminals->formHost(), QString("127.0.0.1"));
+        type("termPortField", QString::number(halykPort));
+        click(window, "termFormSave");
+        QTRY_VERIFY(!terminals->formOpen());
+        QCOMPARE(toasts.last().at(1).toString(), QString("saved"));
+        QCOMPARE(terminals->count(), 1);
+        QCOMPARE(terminals->terminals().first().port, int(halykPort));
+        QTRY_COMPARE(terminals->index(0).data(TerminalSettingsModel::StatusRole).toString(), QString("online"));
+        QCOMPARE(terminals->index(0).data(TerminalSettingsModel::StatusTextRole).toString(),
+            QString("Доступен · ID HLK-20931"));
+        QCOMPARE(loadTerminals(*root->store()).size(), 1); // stored at once
+
+        // A Kaspi terminal with the protection on, not linked yet and switched off: saved, and its
+        // row says it does not answer.
+        click(window, "termAddButton");
+        QTRY_VERIFY(terminals->formOpen());
+        click(window, "termBank_kaspi");
+        QCOMPARE(terminals->formProvider(), QString("kaspi"));
+        type("termHostField", "127.0.0.1");
+        type("termPortField", QString::number(kaspiPort));
+        click(window, "termSecureSwitch");
+        QVERIFY(terminals->formSecure());
+        QTRY_VERIFY(findItem(window->contentItem(), "termLinkButton")->isVisible());
+        click(window, "termFormSave");
+        QTRY_VERIFY(!terminals->formOpen());
+        QCOMPARE(terminals->count(), 2);
+        QTRY_COMPARE(terminals->index(1).data(TerminalSettingsModel::StatusRole).toString(), QString("offline"));
+        looks("admin-terminals-list");
+
+        click(window, "termEdit0");
+        QTRY_VERIFY(terminals->formOpen());
+        QCOMPARE(terminals->formTitleKey(), QString("termEdit"));
+        looks("admin-terminals-form-halyk");
+        click(window, "termFormCancel");
+        QTRY_VERIFY(!terminals->formOpen());
+        click(window, "termEdit1");
+        QTRY_VERIFY(terminals->formOpen());
+        QVERIFY(terminals->formSecure());
+        looks("admin-terminals-form-kaspi");
+        click(window, "termFormBack");
+        QTRY_VERIFY(!terminals->formOpen());
+
+        click(window, "termDelete1");
+        QTRY_COMPARE(terminals->count(), 1);
+        sale->closeDialog();
+        QTRY_COMPARE(sale->dialog(), QString());
+    }
+
+    // Terminal operations left open when the program stopped show at the next login; the cashier
+    // settles them from the list: one did not go through, one the terminal charged is recorded.
+    void openTerminalOutcomesAfterARestart()
+    {
+        const QString charged = "sale-charged-before-the-restart";
+        {
+            LocalStore store(m_dir.path(), "devav-demo.db", m_clock, m_secrets);
+            TerminalJournal journal(store, m_clock);
+            SaleSnapshot sold;
+            sold.cashier = { { "id", "demo-cashier" }, { "name", "Айгүл" } };
+            sold.lines = { CartLine { "k1", "", "Кофе", "", 1500, 1, false } };
+            sold.total = 1500;
+            sold.payments = { Payment { "card", 1500, {}, {} } };
+            TerminalAttempt attempt;
+            attempt.kind = "purchase";
+            attempt.terminalRecordId = "t-halyk";
+            attempt.terminalName = "Halyk 1";
+            attempt.provider = "halyk";
+            attempt.amount = 1500;
+            attempt.cashierName = "Айгүл";
+            attempt.saleUuid = "sale-left-open";
+            attempt.sale = purchaseSnapshot(makeReceipt(sold, 0, m_clock));
+            journal.open(attempt);
+            attempt.saleUuid = charged;
+            attempt.result = cardResult("HLK-20931", "000777", "4400***1234").toJson();
+            journal.open(attempt);
+            TerminalAttempt refund = attempt;
+            refund.kind = "refund";
+            refund.saleUuid.clear();
+            refund.result = {};
+            refund.amount = 800;
+            refund.receiptNo = 3;
+            journal.open(refund); // for the screenshots; settled as not done
+        }
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        ApplicationRoot *root = host->root();
+        const AppSettings before = root->settings();
+        const auto restore = qScopeGuard([root, before] { root->onSaveSettings(before); });
+        QQuickWindow *window = host->window();
+        QTRY_COMPARE(sale->openAttempts().count(), 3);
+        QTRY_VERIFY(findItem(window->contentItem(), "attemptsPill")->isVisible());
+        for (const QString theme : { "light", "dark" }) {
+            for (const QString lang : { "kk", "ru" }) {
+                AppSettings look = root->settings();
+                look.theme = theme;
+                look.lang = lang;
+                root->onSaveSettings(look);
+                if (lang == "ru" && theme == "light")
+                    snapshot(window, "attempts-pill-ru-light");
+                if (sale->dialog().isEmpty()) {
+                    click(window, "attemptsPill");
+                    QTRY_COMPARE(sale->dialog(), QString("attempts"));
+                }
+                snapshot(window, "attempts-dialog-" + lang + "-" + theme);
+            }
+        }
+        click(window, "attemptConfirm0");
+        QTRY_VERIFY(findItem(window->contentItem(), "adminPinPanel")->isVisible());
+        snapshot(window, "attempts-pin-ru-dark");
+        click(window, "attemptPinBack");
+
+        click(window, "attemptNotDone0");
+        QTRY_COMPARE(sale->openAttempts().count(), 2);
+        QVERIFY(!root->store()->getReceipt("sale-left-open"));
+        click(window, "attemptRecord0");
+        QTRY_COMPARE(sale->openAttempts().count(), 1);
+        const std::optional<QJsonObject> stored = root->store()->getReceipt(charged);
+        QVERIFY(stored);
+        const Receipt receipt = Receipt::fromJson(*stored);
+        QVERIFY(receipt.receiptNo > 0);
+        QCOMPARE(receipt.payments.first().terminal.toObject().value("txId").toString(), QString("000777"));
+        click(window, "attemptNotDone0");
+        QTRY_COMPARE(sale->dialog(), QString()); // nothing left: the list closes
+        QVERIFY(!findItem(window->contentItem(), "attemptsPill")->isVisible());
+        QCOMPARE(TerminalJournal(*root->store(), m_clock).openAttempts().size(), 0);
+    }
+
     // A second monitor as the customer display: its window follows the sale (item and price, then
     // the change) and greets when the cart is empty; on the till's own monitor it opens beside the
     // till rather than over it.

@@ -4,6 +4,7 @@
 #include "money/money.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "terminalsettingsmodel.h"
 #include "testsupport/readonlystore.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
@@ -25,6 +26,8 @@ struct Panel {
     std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.path(), "devav.db", clock, secrets);
     QList<CashMove> moves;
     int kicks = 0;
+    int terminalLoads = 0;
+    int terminalTests = 0;
     std::unique_ptr<AdminPanelModel> model;
 
     Panel()
@@ -42,6 +45,18 @@ struct Panel {
         };
         hooks.kickDrawer = [this] { ++kicks; };
         hooks.canKick = true;
+        hooks.terminals.load = [this] {
+            ++terminalLoads;
+            TerminalRecord terminal;
+            terminal.id = "t1";
+            terminal.name = "Halyk 1";
+            terminal.host = "127.0.0.1";
+            return QList<TerminalRecord> { terminal };
+        };
+        hooks.terminals.test = [this](TerminalRecord, CancelPtr) -> QCoro::Task<std::optional<QString>> {
+            ++terminalTests;
+            co_return QString("HLK-9");
+        };
         model = std::make_unique<AdminPanelModel>(std::move(hooks), clock);
     }
 
@@ -157,6 +172,38 @@ private Q_SLOTS:
         panel.model->refund();
         QCOMPARE(refund.size(), 1);
         QCOMPARE(refund.first().first().toJsonObject().value("id").toString(), QString("a1"));
+    }
+
+    // The terminals tab exists only after the PIN and while it is the open tab: opening it lists
+    // and tests the stored terminals, leaving it drops the list; its toasts reach the screen.
+    void terminalsTabFollowsTheTab()
+    {
+        Panel panel;
+        QSignalSpy changed(panel.model.get(), &AdminPanelModel::terminalsChanged);
+        panel.model->setTab("terminals");
+        QVERIFY(!panel.model->terminalSettings());
+        QCOMPARE(panel.terminalLoads, 0);
+
+        QCOMPARE(panel.check("9999"), QString());
+        TerminalSettingsModel *terminals = panel.model->terminalSettings();
+        QVERIFY(terminals);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(panel.terminalLoads, 1);
+        QCOMPARE(panel.terminalTests, 1);
+        QCOMPARE(terminals->index(0).data(TerminalSettingsModel::StatusRole).toString(), QString("online"));
+
+        QSignalSpy toasts(panel.model.get(), &AdminPanelModel::toast);
+        terminals->add();
+        terminals->saveForm(); // no host
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().at(1).toString(), QString("termNeedIp"));
+
+        panel.model->setTab("drawer");
+        QVERIFY(!panel.model->terminalSettings());
+        QCOMPARE(changed.size(), 2);
+        panel.model->setTab("terminals"); // a fresh list, tested again
+        QVERIFY(panel.model->terminalSettings());
+        QCOMPARE(panel.terminalLoads, 2);
     }
 };
 

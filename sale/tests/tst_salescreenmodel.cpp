@@ -2,18 +2,21 @@
 // with undo and the demo fill, over a small shop catalog.
 
 #include "adminpanelmodel.h"
+#include "attemptrecord.h"
 #include "cardstate.h"
 #include "cartmodel.h"
 #include "displayfeed.h"
 #include "heldlistmodel.h"
 #include "i18n/translator.h"
 #include "money/money.h"
+#include "openattemptsmodel.h"
 #include "paymentmodel.h"
 #include "receipthistorymodel.h"
 #include "refunddialogmodel.h"
 #include "salescreenmodel.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "terminaljournal.h"
 #include "time/clock.h"
 
 #include <QRegularExpression>
@@ -24,6 +27,17 @@
 using namespace kassa;
 
 namespace {
+// A card payment's answer from the Halyk terminal "Halyk 1".
+TerminalResult cardResult(const QString &terminalId, const QString &txId, const QString &cardMask)
+{
+    TerminalResult result;
+    result.provider = "halyk";
+    result.terminalName = "Halyk 1";
+    result.terminalId = terminalId;
+    result.txId = txId;
+    result.cardMask = cardMask;
+    return result;
+}
 
 QJsonObject item(const QString &id, const QString &name, const QStringList &codes, double retail, double wholesale = 0,
     const QString &unit = QString(), int plu = 0)
@@ -57,6 +71,8 @@ class TestSaleScreenModel : public QObject {
     MemorySecretStore m_secrets;
     std::shared_ptr<LocalStore> m_store;
     bool m_storeFails = false;
+    // The journal of open terminal outcomes the next model gets; none by default.
+    std::shared_ptr<TerminalJournal> m_journal;
     StoreError::Reason m_failReason = StoreError::Reason::Other;
 
     std::unique_ptr<SaleScreenModel> makeModel(const QStringList &rights = {}, int extraItems = 0)
@@ -100,6 +116,8 @@ class TestSaleScreenModel : public QObject {
                 co_return QJsonObject { { "id", "a1" }, { "name", "Әсел" }, { "isOwner", true } };
             co_return QString("Неверный PIN");
         };
+        session.terminals.journal = m_journal;
+        session.terminals.verifyAdmin = session.verifyAdmin;
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
         model->seedRandom(7);
         return model;
@@ -107,6 +125,145 @@ class TestSaleScreenModel : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { m_language.setCurrent("ru"); }
+
+    // A terminal operation left open (the program stopped) is listed at login and settled from its
+    // row: a purchase whose money moved becomes a receipt with a fresh number under the sale's uuid,
+    // its card payment carrying the terminal's (or the administrator's) result; a refund becomes the
+    // refund its attempt kept; "did not go through" stores nothing.
+    void openTerminalOutcomesAreSettled_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("txId"); // of the stored result; empty: nothing stored
+        QTest::addColumn<QString>("approvedBy");
+        QTest::newRow("purchase answered, recorded") << "purchase"
+                                                     << "record"
+                                                     << "000451"
+                                                     << "";
+        QTest::newRow("purchase confirmed by the administrator") << "purchase"
+                                                                 << "confirm"
+                                                                 << ""
+                                                                 << "Әсел";
+        QTest::newRow("purchase did not go through") << "purchase"
+                                                     << "notDone"
+                                                     << "-"
+                                                     << "";
+        QTest::newRow("refund confirmed") << "refund"
+                                          << "confirm"
+                                          << ""
+                                          << "";
+        QTest::newRow("refund did not go through") << "refund"
+                                                   << "notDone"
+                                                   << "-"
+                                                   << "";
+    }
+    void openTerminalOutcomesAreSettled()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, action);
+        QFETCH(QString, txId);
+        QFETCH(QString, approvedBy);
+        const bool stores = txId != "-";
+
+        m_journal = std::make_shared<TerminalJournal>(*m_store, m_clock);
+        const auto forget = qScopeGuard([this] { m_journal.reset(); });
+
+        SaleSnapshot sold;
+        sold.cashier = { { "id", "7" }, { "name", "Айгүл" } };
+        sold.lines = { CartLine { "k1", "milk", "Молоко", "", 520, 3, false } };
+        sold.total = 1560;
+        sold.payments = { Payment { "cash", 60, 60, {} }, Payment { "card", 1500, {}, {} } };
+        const Receipt sale = makeReceipt(sold, 0, m_clock);
+        TerminalAttempt attempt;
+        attempt.kind = kind;
+        attempt.terminalRecordId = "t1";
+        attempt.terminalName = "Halyk 1";
+        attempt.provider = "halyk";
+        attempt.amount = 1500;
+        attempt.cashierName = "Айгүл";
+        if (kind == "purchase") {
+            attempt.saleUuid = "sale-of-the-attempt";
+            attempt.sale = purchaseSnapshot(sale);
+        } else {
+            Receipt refunded = sale;
+            refunded.receiptNo = 12;
+            m_store->putReceipt(refunded.toJson());
+            RefundRequest request;
+            request.lines = { RefundLine { 0, "k1", "milk", "Молоко", "", 520, 1 } };
+            request.method = "card";
+            request.total = 520;
+            attempt.receiptNo = 12;
+            attempt.amount = 520;
+            attempt.sale = refundSnapshot(refunded, request, { { "id", "a1" }, { "name", "Әсел" } });
+            attempt.payment = cardResult("HLK-1", "000400", "4400***1111").toJson();
+        }
+        if (action == "record")
+            attempt.result = cardResult("HLK-1", txId, "4400***1111").toJson();
+        m_journal->open(attempt);
+        m_store->setKV("receiptNo", 40);
+
+        auto model = makeModel();
+        OpenAttemptsModel &attempts = model->openAttempts();
+        model->opened();
+        QCOMPARE(attempts.count(), 1);
+        const QModelIndex row = attempts.index(0);
+        QCOMPARE(row.data(OpenAttemptsModel::HasResultRole).toBool(), action == "record");
+
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+        if (action == "record") {
+            attempts.record(0);
+        } else if (action == "notDone") {
+            attempts.notDone(0);
+        } else if (kind == "purchase") {
+            QSignalSpy checked(&attempts, &OpenAttemptsModel::pinChecked);
+            attempts.confirm(0, "1111");
+            QVERIFY(checked.wait(1000) || !checked.isEmpty());
+            QCOMPARE(checked.takeFirst().first().toString(), QString("Неверный PIN"));
+            QCOMPARE(attempts.count(), 1); // a refused PIN settles nothing
+            attempts.confirm(0, "9999");
+            QVERIFY(!checked.isEmpty() || checked.wait(1000));
+            QCOMPARE(checked.first().first().toString(), QString());
+        } else {
+            attempts.confirm(0, QString()); // a refund needs no PIN
+        }
+        QCOMPARE(attempts.count(), 0);
+        QVERIFY(m_journal->openAttempts().isEmpty());
+
+        const QList<QJsonObject> receipts = m_store->listReceipts();
+        const QJsonArray refunds = m_store->loadRefunds();
+        if (kind == "purchase") {
+            QCOMPARE(refunds.size(), 0);
+            QCOMPARE(receipts.size(), stores ? 1 : 0);
+            if (!stores)
+                return;
+            const Receipt stored = Receipt::fromJson(receipts.first());
+            QCOMPARE(stored.uuid, QString("sale-of-the-attempt"));
+            QCOMPARE(stored.receiptNo, 41); // the next number, not the snapshot's 0
+            QCOMPARE(stored.total, 1560.0);
+            QCOMPARE(stored.payments.size(), 2);
+            QVERIFY(!stored.payments.at(0).terminal.isObject()); // the cash part stays as it was
+            const TerminalResult result = TerminalResult::fromJson(stored.payments.at(1).terminal.toObject());
+            QCOMPARE(result.txId, txId);
+            QCOMPARE(result.manual, !approvedBy.isEmpty());
+            QCOMPARE(result.approvedByName, approvedBy);
+            QCOMPARE(result.terminalName, QString("Halyk 1"));
+            QVERIFY(!toasts.isEmpty());
+            QCOMPARE(toasts.last().at(1).toString(), QString("receiptNo"));
+        } else {
+            QCOMPARE(receipts.size(), 1); // only the refunded receipt
+            QCOMPARE(refunds.size(), stores ? 1 : 0);
+            if (!stores)
+                return;
+            const Refund refund = Refund::fromJson(refunds.first().toObject());
+            QCOMPARE(refund.receiptNo, 12);
+            QCOMPARE(refund.total, 520.0);
+            QCOMPARE(refund.approvedByName, QString("Әсел"));
+            QCOMPARE(refund.lines.size(), 1);
+            const TerminalResult result = TerminalResult::fromJson(refund.terminal.toObject());
+            QVERIFY(result.manual);
+            QCOMPARE(result.terminalId, QString("HLK-1")); // the refunded payment's terminal
+        }
+    }
 
     // The administrator screen: its refund opens the history with the administrator as approver, for a
     // cashier without the refund right; closing the screen forgets the administrator.

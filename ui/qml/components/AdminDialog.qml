@@ -12,108 +12,31 @@ ModalDialog {
     title: Tr.t("admin")
     dialogWidth: panel.approved ? 720 : 440
 
-    PinEntryLogic {
-        id: pin
-        onSubmitted: digits => dialog.panel.checkPin(digits)
-    }
     Connections {
         target: dialog.panel
-        function onPinChecked(message) { pin.finish(message); }
+        function onPinChecked(message) { pinPanel.finish(message); }
     }
 
     // --- locked: the administrator PIN -------------------------------------------------------------
-    Column {
-        objectName: "adminPinPanel"
+    AdminPinPanel {
+        id: pinPanel
         visible: !dialog.panel.approved
         width: parent.width
-        spacing: 12
-
-        // A padlock drawn in the theme's colours: the interface font has no glyph for it.
-        Item {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 56
-            height: 56
-            Rectangle {
-                anchors.fill: parent
-                radius: 28
-                color: Theme.brandSoft
-            }
-            Rectangle {
-                x: 19; y: 12; width: 18; height: 20
-                radius: 9
-                color: "transparent"
-                border.width: 3
-                border.color: Theme.brand
-            }
-            Rectangle {
-                x: 15; y: 24; width: 26; height: 20
-                radius: 4
-                color: Theme.brand
-            }
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: Tr.t("drawerPinTitle")
-            color: Theme.text
-            font.pixelSize: Theme.fsTitle
-            font.bold: true
-            font.family: Theme.fontFamily
-        }
-        Row {
-            objectName: "adminPinDots"
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 14
-            Repeater {
-                model: Math.max(4, pin.digits.length)
-                delegate: Rectangle {
-                    required property int index
-                    width: 16
-                    height: 16
-                    radius: 8
-                    color: index < pin.digits.length ? Theme.brand : "transparent"
-                    border.width: 2
-                    border.color: index < pin.digits.length ? Theme.brand : Theme.dashed
-                }
-            }
-        }
-        Text {
-            objectName: "adminPinError"
-            width: parent.width
-            height: Math.max(implicitHeight, 20)
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: pin.error
-            color: Theme.danger
-            font.pixelSize: Theme.fsLabel
-            font.family: Theme.fontFamily
-        }
-        NumericKeypad {
-            objectName: "adminPinKeypad"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width, 340)
-            visible: !dialog.panel.approved
-            value: pin.digits
-            allowDecimal: false
-            keepZeros: true
-            scannerGuard: false
-            hasOk: true
-            okLabel: Tr.t("ok")
-            busy: pin.busy
-            onChange: text => pin.change(text)
-            onOk: pin.submit()
-        }
+        onSubmitted: digits => dialog.panel.checkPin(digits)
     }
 
     // --- approved: tabs and the administrator's name ---------------------------------------------
     Item {
         visible: dialog.panel.approved
         width: parent.width
-        height: Theme.segmentHeight
+        height: Math.max(Theme.segmentHeight, tabs.height)
 
+        // A fixed width: the tabs are laid out while the box is still the PIN's narrow one, and a
+        // label squeezed there would keep its wrapped height.
         SegmentedChoice {
             id: tabs
             name: "adminTab"
-            width: Math.min(parent.width - adminLine.implicitWidth - 16, 400)
+            width: 400
             options: [{ value: "drawer", label: Tr.t("drawer"), glyph: "₸" },
                       { value: "terminals", label: Tr.t("terminals"), glyph: "▭" }]
             current: dialog.panel.tab
@@ -122,8 +45,12 @@ ModalDialog {
         Text {
             id: adminLine
             objectName: "adminName"
+            anchors.left: tabs.right
+            anchors.leftMargin: 16
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
             text: Tr.t("drawerAdmin", { name: dialog.panel.adminName })
             color: Theme.muted
             font.pixelSize: Theme.fsLabel
@@ -337,7 +264,7 @@ ModalDialog {
         }
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 340
+            width: 400
             height: 64
             radius: Theme.radius
             color: Theme.surface2
@@ -370,7 +297,7 @@ ModalDialog {
         NumericKeypad {
             objectName: "drawerKeypad"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 340
+            width: 400
             visible: parent.visible
             value: dialog.panel.entryText
             allowDecimal: true
@@ -383,14 +310,14 @@ ModalDialog {
     }
 
     // --- terminals tab --------------------------------------------------------------------------
-    Text {
-        objectName: "terminalsPlaceholder"
-        visible: dialog.panel.approved && dialog.panel.tab === "terminals"
+    Loader {
+        objectName: "terminalsTab"
+        active: dialog.panel.approved && dialog.panel.tab === "terminals" && dialog.panel.terminals !== null
+        visible: active
         width: parent.width
-        wrapMode: Text.Wrap
-        text: Tr.t("termNone")
-        color: Theme.muted
-        font.pixelSize: Theme.fsBody
-        font.family: Theme.fontFamily
+        sourceComponent: TerminalSettingsPanel {
+            width: parent ? parent.width : 0
+            model: dialog.panel.terminals
+        }
     }
 }

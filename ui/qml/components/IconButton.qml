@@ -6,6 +6,7 @@ Rectangle {
 
     property string glyph
     property string accessibleName
+    property color glyphColor: Theme.muted
     signal clicked()
 
     width: Theme.iconButton
@@ -21,7 +22,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: button.glyph
-        color: Theme.muted
+        color: button.glyphColor
         font.pixelSize: Theme.fsTitle
         font.family: Theme.fontFamily
     }

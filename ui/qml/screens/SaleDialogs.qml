@@ -280,4 +280,14 @@ Item {
             Component.onCompleted: open()
         }
     }
+
+    Loader {
+        active: screen.sale !== null && screen.sale.dialog === "attempts"
+        sourceComponent: OpenAttemptsDialog {
+            objectName: "attemptsDialog"
+            attempts: screen.sale.openAttempts
+            onClosed: screen.dialogClosed("attempts")
+            Component.onCompleted: open()
+        }
+    }
 }

@@ -53,7 +53,10 @@ Item {
             else
                 searchBar.field.focus = false;
         }
-        function onToast(kind, key, params) { Toasts.show(Tr.t(key, params), kind, "", undefined); }
+        // An empty key carries a text of its own (a terminal's refusal, a store failure).
+        function onToast(kind, key, params) {
+            Toasts.show(key === "" ? params.text : Tr.t(key, params), kind, "", undefined);
+        }
         function onLineRemoved(name, token) {
             const sale = saleScreen.sale;
             Toasts.show(Tr.t("lineRemoved", { name: name }), "info", Tr.t("undo"), function () { sale.undoRemove(token); });

@@ -96,6 +96,59 @@ Rectangle {
                 onClicked: screen.sale.openDialog("receipts", { unsentFirst: true })
             }
         }
+
+        // Terminal operations whose outcome is still open: the list that settles them.
+        Rectangle {
+            id: attemptsPill
+            objectName: "attemptsPill"
+            readonly property int count: screen.sale ? screen.sale.openAttempts.count : 0
+            visible: count > 0
+            anchors.verticalCenter: parent.verticalCenter
+            height: 26
+            width: attemptsRow.implicitWidth + 20
+            radius: 13
+            color: Theme.dangerFill
+            Accessible.role: Accessible.Button
+            Accessible.name: Tr.t("termAttempts") + ": " + count
+            // The label gives way (elided) before the count does: the bar is shared with the tier
+            // picker and the cashier.
+            Row {
+                id: attemptsRow
+                anchors.centerIn: parent
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, 230)
+                    elide: Text.ElideRight
+                    text: "⚠ " + Tr.t("termAttempts")
+                    color: "white"
+                    font.pixelSize: Theme.fsHint
+                    font.weight: Font.DemiBold
+                    font.family: Theme.fontFamily
+                }
+                Item { width: 6; height: 1 }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(18, attemptsCount.implicitWidth + 8)
+                    height: 18
+                    radius: 9
+                    color: "white"
+                    Text {
+                        id: attemptsCount
+                        anchors.centerIn: parent
+                        text: attemptsPill.count
+                        color: Theme.dangerFill
+                        font.pixelSize: Theme.fsHint
+                        font.weight: Font.Bold
+                        font.family: Theme.fontFamily
+                    }
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: screen.sale !== null && screen.sale.dialog === ""
+                onClicked: screen.sale.openDialog("attempts", {})
+            }
+        }
     }
 
     // The bar's free middle: toasts run there, over no control.
