@@ -1022,6 +1022,7 @@ private Q_SLOTS:
         QCOMPARE(refund["provider"].toString(), QString("halyk"));
         QVERIFY(refund["manual"].toBool());
         QCOMPARE(halyk.count("refund"), 0);
+        saveTerminals(*root->store(), {}); // the next test's till starts without them
     }
 };
 
