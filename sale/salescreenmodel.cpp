@@ -1,6 +1,7 @@
 #include "salescreenmodel.h"
 
 #include "adminpanelmodel.h"
+#include "attemptrecord.h"
 #include "cardstate.h"
 #include "displayfeed.h"
 #include "heldlistmodel.h"
@@ -935,7 +936,7 @@ void SaleScreenModel::startTerminalPayment()
     TerminalAttempt context;
     context.saleUuid = m_terminalDraft->uuid;
     context.cashierName = cashierName();
-    context.sale = m_terminalDraft->toJson();
+    context.sale = purchaseSnapshot(*m_terminalDraft);
     openDialog(QStringLiteral("terminalPay"));
     m_terminalPay = new TerminalPaymentFlow(
         m_session.terminals, *m_terminalChoice->selectedTerminal(), card, std::move(context), this);
@@ -987,15 +988,12 @@ void SaleScreenModel::startTerminalRefund()
     if (!m_refund)
         return;
     // The journal's picture of the refund: enough to record it from the list of open outcomes.
-    QJsonArray linesJson;
-    for (const RefundLine &line : refundLines(m_refund->receipt(), m_refund->qtys()))
-        linesJson.append(line.toJson());
     TerminalAttempt context;
     context.receiptNo = m_refund->receiptNo();
     context.cashierName = cashierName();
-    context.sale = QJsonObject { { QStringLiteral("receipt"), m_refund->receipt().toJson() },
-        { QStringLiteral("lines"), linesJson }, { QStringLiteral("method"), m_refund->method() },
-        { QStringLiteral("total"), m_refund->total() }, { QStringLiteral("approver"), m_refundApprover } };
+    context.sale = refundSnapshot(m_refund->receipt(),
+        RefundRequest { refundLines(m_refund->receipt(), m_refund->qtys()), m_refund->method(), m_refund->total(), {} },
+        m_refundApprover);
     m_terminalRefund = new TerminalRefundFlow(m_session.terminals, TerminalResult::fromJson(m_refund->cardTerminal()),
         m_refund->total(), std::move(context), this);
     connect(m_terminalRefund, &TerminalFlow::done, this, &SaleScreenModel::finishTerminalRefund);
