@@ -44,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 
@@ -70,6 +71,20 @@ void snapshot(QQuickWindow *window, const QString &name)
         return;
     QTest::qWait(350); // let the entrance animations finish
     window->grabWindow().save(dir + "/" + name + ".png");
+}
+
+// Both themes in both languages, one after the other: look names "kk-light", "ru-dark"...
+void inEveryLook(ApplicationRoot *root, const std::function<void(const QString &look)> &shoot)
+{
+    for (const QString theme : { "light", "dark" }) {
+        for (const QString lang : { "kk", "ru" }) {
+            AppSettings look = root->settings();
+            look.theme = theme;
+            look.lang = lang;
+            root->onSaveSettings(look);
+            shoot(lang + "-" + theme);
+        }
+    }
 }
 
 // A printer on a loopback port: everything each connection sends, in order.
@@ -601,15 +616,7 @@ private Q_SLOTS:
         click(window, "drawerEntryBack");
         QTRY_COMPARE(panel->entryKind(), QString());
 
-        for (const QString theme : { "light", "dark" }) {
-            for (const QString lang : { "kk", "ru" }) {
-                AppSettings look = root->settings();
-                look.theme = theme;
-                look.lang = lang;
-                root->onSaveSettings(look);
-                snapshot(window, "admin-drawer-" + lang + "-" + theme);
-            }
-        }
+        inEveryLook(root, [&](const QString &look) { snapshot(window, "admin-drawer-" + look); });
         sale->closeDialog();
         QTRY_COMPARE(sale->dialog(), QString());
         click(window, "adminButton");
@@ -661,15 +668,7 @@ private Q_SLOTS:
         root->onSaveSettings(settings);
         QQuickWindow *window = host->window();
         const auto looks = [root, window](const QString &name) {
-            for (const QString theme : { "light", "dark" }) {
-                for (const QString lang : { "kk", "ru" }) {
-                    AppSettings look = root->settings();
-                    look.theme = theme;
-                    look.lang = lang;
-                    root->onSaveSettings(look);
-                    snapshot(window, name + "-" + lang + "-" + theme);
-                }
-            }
+            inEveryLook(root, [&](const QString &look) { snapshot(window, name + "-" + look); });
         };
         const auto type = [window](const QString &field, const QString &text) {
             click(window, field);
@@ -798,21 +797,15 @@ private Q_SLOTS:
         QQuickWindow *window = host->window();
         QTRY_COMPARE(sale->openAttempts().count(), 3);
         QTRY_VERIFY(findItem(window->contentItem(), "attemptsPill")->isVisible());
-        for (const QString theme : { "light", "dark" }) {
-            for (const QString lang : { "kk", "ru" }) {
-                AppSettings look = root->settings();
-                look.theme = theme;
-                look.lang = lang;
-                root->onSaveSettings(look);
-                if (lang == "ru" && theme == "light")
-                    snapshot(window, "attempts-pill-ru-light");
-                if (sale->dialog().isEmpty()) {
-                    click(window, "attemptsPill");
-                    QTRY_COMPARE(sale->dialog(), QString("attempts"));
-                }
-                snapshot(window, "attempts-dialog-" + lang + "-" + theme);
+        inEveryLook(root, [&](const QString &look) {
+            if (look == "ru-light")
+                snapshot(window, "attempts-pill-ru-light");
+            if (sale->dialog().isEmpty()) {
+                click(window, "attemptsPill");
+                QTRY_COMPARE(sale->dialog(), QString("attempts"));
             }
-        }
+            snapshot(window, "attempts-dialog-" + look);
+        });
         click(window, "attemptConfirm0");
         QTRY_VERIFY(findItem(window->contentItem(), "adminPinPanel")->isVisible());
         snapshot(window, "attempts-pin-ru-dark");
@@ -872,15 +865,7 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), QString());
         QTRY_COMPARE(lineText("customerLine2"),
             twoColumn(Translator::t(root->language()->lang(), "vfdChange"), formatAmount(20000 - line.price)));
-        for (const QString theme : { "light", "dark" }) {
-            for (const QString lang : { "kk", "ru" }) {
-                AppSettings look = root->settings();
-                look.theme = theme;
-                look.lang = lang;
-                root->onSaveSettings(look);
-                snapshot(customer, "customer-screen-change-" + lang + "-" + theme);
-            }
-        }
+        inEveryLook(root, [&](const QString &look) { snapshot(customer, "customer-screen-change-" + look); });
 
         sale->logout();
         QTRY_COMPARE(root->screen(), QString("login"));
@@ -956,15 +941,7 @@ private Q_SLOTS:
         payByCard(0);
         QTRY_COMPARE_WITH_TIMEOUT(sale->terminalPayment()->state(), QString("fail"), 10000);
         QCOMPARE(sale->terminalPayment()->message(), QString("Операция отклонена"));
-        for (const QString theme : { "light", "dark" }) {
-            for (const QString lang : { "kk", "ru" }) {
-                AppSettings look = root->settings();
-                look.theme = theme;
-                look.lang = lang;
-                root->onSaveSettings(look);
-                snapshot(window, "terminal-pay-fail-" + lang + "-" + theme);
-            }
-        }
+        inEveryLook(root, [&](const QString &look) { snapshot(window, "terminal-pay-fail-" + look); });
         click(window, "termBack");
         QTRY_COMPARE(sale->dialog(), QString("pay"));
         QCOMPARE(root->store()->listReceipts().size(), stored);
