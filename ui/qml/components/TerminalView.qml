@@ -15,13 +15,9 @@ Column {
     width: parent ? parent.width : 0
     spacing: 14
 
-    PinEntryLogic {
-        id: pin
-        onSubmitted: digits => view.flow.checkPin(digits)
-    }
     Connections {
         target: view.refund ? null : view.flow
-        function onPinChecked(message) { pin.finish(message); }
+        function onPinChecked(message) { pinPanel.finish(message); }
     }
 
     component Line: Text {
@@ -32,8 +28,10 @@ Column {
         font.family: Theme.fontFamily
     }
 
+    // The PIN entry needs the room; the dialog's title already names the amount.
     Text {
         objectName: "terminalAmount"
+        visible: view.state !== "admin"
         text: view.refund ? view.flow.minusAmountText : view.flow.amountText
         color: Theme.text
         font.pixelSize: Theme.fsFigure
@@ -42,12 +40,14 @@ Column {
     }
     Line {
         objectName: "terminalHead"
+        visible: view.state !== "admin"
         text: view.refund ? view.flow.headLine : view.flow.terminalName
         color: Theme.muted
         font.pixelSize: Theme.fsLabel
     }
 
     Row {
+        visible: view.state !== "admin"
         width: parent.width
         spacing: 16
         // The state's mark: a turning ring while waiting, red for a decline, amber for the open outcome.
@@ -106,7 +106,6 @@ Column {
                     case "wait": return Tr.t(view.refund ? "trWait" : "termWaitPay");
                     case "fail": return view.flow.message;
                     case "unknown": return Tr.t(view.refund ? "trUnknown" : "termUnknown");
-                    case "admin": return Tr.t("termAdminConfirmHint");
                     case "manual": return view.flow.reason;
                     case "blocked": return view.flow.message;
                     }
@@ -133,49 +132,12 @@ Column {
     }
 
     // The administrator's PIN for a payment no terminal confirmed.
-    Column {
+    AdminPinPanel {
+        id: pinPanel
         visible: view.state === "admin"
         width: parent.width
-        spacing: 8
-        Row {
-            objectName: "terminalPinDots"
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 14
-            Repeater {
-                model: Math.max(4, pin.digits.length)
-                delegate: Rectangle {
-                    required property int index
-                    width: 16
-                    height: 16
-                    radius: 8
-                    color: index < pin.digits.length ? Theme.brand : "transparent"
-                    border.width: 2
-                    border.color: index < pin.digits.length ? Theme.brand : Theme.dashed
-                }
-            }
-        }
-        Line {
-            objectName: "terminalPinError"
-            horizontalAlignment: Text.AlignHCenter
-            text: pin.error
-            color: Theme.danger
-            font.pixelSize: Theme.fsLabel
-        }
-        NumericKeypad {
-            objectName: "terminalPinKeypad"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width, 320)
-            visible: view.state === "admin"
-            value: pin.digits
-            allowDecimal: false
-            keepZeros: true
-            scannerGuard: false
-            hasOk: true
-            okLabel: Tr.t("ok")
-            busy: pin.busy
-            onChange: text => pin.change(text)
-            onOk: pin.submit()
-        }
+        hint: Tr.t("termAdminConfirmHint")
+        onSubmitted: digits => view.flow.checkPin(digits)
     }
 
     // The only ways out, by state.
@@ -219,7 +181,7 @@ Column {
             visible: !view.refund && view.state === "unknown"
             enabled: !view.flow.rechecking
             text: Tr.t("termAdminConfirm")
-            onClicked: { pin.reset(); view.flow.adminConfirm(); }
+            onClicked: { pinPanel.reset(); view.flow.adminConfirm(); }
         }
         KButton {
             objectName: "termNotPaid"
