@@ -167,7 +167,7 @@ QCoro::Task<QString> ApplicationRoot::onPin(QString cashierId, QString pin)
         noteApiError(error);
         // The cache is read now, after the wait: a re-check may have changed it meanwhile.
         PinCache cache(m_store.get());
-        if (error.unreachable()) {
+        if (error.noVerdict()) {
             const std::optional<QJsonObject> cashier = cache.find(key);
             if (!cashier)
                 co_return t(m_language, "offlinePinUnknown");
@@ -242,7 +242,7 @@ QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::checkAdmin(QStr
         if (!self)
             co_return QString();
         noteApiError(error);
-        if (error.unreachable()) {
+        if (error.noVerdict()) {
             const std::optional<QJsonObject> cashier = PinCache(m_store.get()).findByPin(token, pin);
             refusedPin = !cashier || !mayUseDrawer(*cashier);
             if (!cashier)

@@ -63,6 +63,20 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
             guard->abort();
     });
 
+    bool tooLarge = false;
+    const qint64 cap = options.maxAnswerBytes;
+    auto refuseIfTooLarge = [guard, &tooLarge, cap](qint64 received, qint64 announced) {
+        if (!guard || tooLarge || (received <= cap && announced <= cap))
+            return;
+        tooLarge = true;
+        guard->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [guard, refuseIfTooLarge] {
+        const QVariant length = guard->header(QNetworkRequest::ContentLengthHeader);
+        refuseIfTooLarge(0, length.isValid() ? length.toLongLong() : -1);
+    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), refuseIfTooLarge);
+
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     deadline.reset();
@@ -75,6 +89,11 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
         throw ApiError { kNoConnection, 0 };
     }
     // Past this point the server has answered: status is not 0.
+    if (tooLarge) {
+        qCWarning(lcSync).noquote() << "answer" << status << "from" << host << url.path() << "refused: longer than"
+                                    << cap << "bytes";
+        throw ApiError { kAnswerTooLarge, status, true };
+    }
     const QByteArray body = reply->readAll();
     const bool success = status >= 200 && status < 300;
     // A body cut after the head: the call failed, but the server did answer. Qt does not always say

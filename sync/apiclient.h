@@ -29,6 +29,9 @@ struct RequestOptions {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     qint64 timeoutMs = 12'000;
+    // An answer longer than this is refused as soon as its head announces it, or as soon as that many
+    // bytes have come: a proxy or a broken server must not fill the till's memory.
+    qint64 maxAnswerBytes = 32LL * 1024 * 1024;
     // When set, a 2xx answer it refuses (a proxy's login page, a cut or foreign body) is an ApiError
     // with bodyLost: the server's verdict did not reach the till.
     AnswerCheck expect;
@@ -36,7 +39,7 @@ struct RequestOptions {
 
 // None for an empty (or unreadable) body of a 2xx answer. Throws ApiError; a reply that ended
 // before its announced length, or did not end within timeoutMs, throws with status 0 before the
-// head and with bodyLost after it.
+// head and with bodyLost after it; so does an answer longer than maxAnswerBytes (kAnswerTooLarge).
 QCoro::Task<std::optional<QJsonValue>> sendRequest(
     QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options);
 
@@ -44,6 +47,7 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
 [[nodiscard]] QString normaliseBaseUrl(const QString &address);
 
 inline const QString kNoConnection = QStringLiteral("Нет связи с сервером");
+inline const QString kAnswerTooLarge = QStringLiteral("Слишком большой ответ сервера");
 
 // The start of an answer body fit for the log: at most maxBytes, control characters shown as "·".
 [[nodiscard]] QString bodyPreview(const QByteArray &body, int maxBytes = 120);

@@ -31,6 +31,22 @@ bool isAcceptance(const QByteArray &body, const std::optional<QJsonValue> &json)
     return body.trimmed().isEmpty() || (json && json->isObject());
 }
 
+// Reference data replaces what the till has cached, so only a JSON object counts as an answer: a
+// captive portal's page with status 200 must not leave an empty catalog or cashier list behind.
+bool isObject(const QByteArray &, const std::optional<QJsonValue> &json)
+{
+    return json && json->isObject();
+}
+
+// An object that holds the named list (or, for fieldKind Object, record; String, a non-empty text).
+AnswerCheck holding(QString field, QJsonValue::Type fieldKind)
+{
+    return [field = std::move(field), fieldKind](const QByteArray &, const std::optional<QJsonValue> &json) {
+        const QJsonValue value = objectOf(json).value(field);
+        return value.type() == fieldKind && (fieldKind != QJsonValue::String || !value.toString().isEmpty());
+    };
+}
+
 } // namespace
 
 ServerApi::ServerApi(DeviceLink link, QNetworkAccessManager &network, Clock &clock, ApiTimeouts timeouts)
@@ -57,12 +73,15 @@ QCoro::Task<QJsonObject> ServerApi::call(
 
 QCoro::Task<QJsonObject> ServerApi::bootstrap()
 {
-    co_return co_await call("GET", QStringLiteral("/pos-terminal/bootstrap"), m_timeouts.normal);
+    co_return co_await call(
+        "GET", QStringLiteral("/pos-terminal/bootstrap"), m_timeouts.normal, QJsonObject(), isObject);
 }
 
 QCoro::Task<QJsonArray> ServerApi::cashiers()
 {
-    const QJsonObject answer = co_await call("GET", QStringLiteral("/pos-terminal/cashiers"), m_timeouts.normal);
+    const AnswerCheck expect = holding(QStringLiteral("cashiers"), QJsonValue::Array);
+    const QJsonObject answer
+        = co_await call("GET", QStringLiteral("/pos-terminal/cashiers"), m_timeouts.normal, QJsonObject(), expect);
     co_return answer.value(QStringLiteral("cashiers")).toArray();
 }
 
@@ -71,7 +90,9 @@ QCoro::Task<QJsonObject> ServerApi::login(QString cashierId, QString pin)
     QJsonObject body { { QStringLiteral("pin"), pin } };
     if (!cashierId.isEmpty())
         body.insert(QStringLiteral("cashierId"), cashierId);
-    const QJsonObject answer = co_await call("POST", QStringLiteral("/pos-terminal/login"), m_timeouts.normal, body);
+    const AnswerCheck expect = holding(QStringLiteral("cashier"), QJsonValue::Object);
+    const QJsonObject answer
+        = co_await call("POST", QStringLiteral("/pos-terminal/login"), m_timeouts.normal, body, expect);
     co_return answer.value(QStringLiteral("cashier")).toObject();
 }
 
@@ -79,24 +100,30 @@ QCoro::Task<QJsonObject> ServerApi::cashier(QString id)
 {
     // The id travels as one path segment, whatever it holds.
     const QString path = QStringLiteral("/pos-terminal/cashiers/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
-    const QJsonObject answer = co_await call("GET", path, m_timeouts.normal);
+    const AnswerCheck expect = holding(QStringLiteral("cashier"), QJsonValue::Object);
+    const QJsonObject answer = co_await call("GET", path, m_timeouts.normal, QJsonObject(), expect);
     co_return answer.value(QStringLiteral("cashier")).toObject();
 }
 
 QCoro::Task<QJsonObject> ServerApi::catalog()
 {
-    co_return co_await call("GET", QStringLiteral("/pos-terminal/catalog"), m_timeouts.catalog);
+    co_return co_await call(
+        "GET", QStringLiteral("/pos-terminal/catalog"), m_timeouts.catalog, QJsonObject(), isObject);
 }
 
 QCoro::Task<QJsonArray> ServerApi::clients()
 {
-    const QJsonObject answer = co_await call("GET", QStringLiteral("/pos-terminal/clients"), m_timeouts.normal);
+    const AnswerCheck expect = holding(QStringLiteral("clients"), QJsonValue::Array);
+    const QJsonObject answer
+        = co_await call("GET", QStringLiteral("/pos-terminal/clients"), m_timeouts.normal, QJsonObject(), expect);
     co_return answer.value(QStringLiteral("clients")).toArray();
 }
 
 QCoro::Task<QJsonArray> ServerApi::cards()
 {
-    const QJsonObject answer = co_await call("GET", QStringLiteral("/pos-terminal/cards"), m_timeouts.normal);
+    const AnswerCheck expect = holding(QStringLiteral("cards"), QJsonValue::Array);
+    const QJsonObject answer
+        = co_await call("GET", QStringLiteral("/pos-terminal/cards"), m_timeouts.normal, QJsonObject(), expect);
     co_return answer.value(QStringLiteral("cards")).toArray();
 }
 
@@ -128,6 +155,7 @@ QCoro::Task<QString> ServerApi::ownerLogin(
     RequestOptions options;
     options.method = "POST";
     options.body = json({ { QStringLiteral("username"), username }, { QStringLiteral("password"), password } });
+    options.expect = holding(QStringLiteral("token"), QJsonValue::String);
     const auto answer = co_await sendRequest(network, clock, QUrl(base + QStringLiteral("/auth/login")), options);
     co_return objectOf(answer).value(QStringLiteral("token")).toString();
 }
@@ -139,6 +167,7 @@ QCoro::Task<QString> ServerApi::registerDevice(
     options.method = "POST";
     options.headers.append({ "authorization", "Bearer " + token.toUtf8() });
     options.body = json({ { QStringLiteral("name"), name } });
+    options.expect = holding(QStringLiteral("deviceToken"), QJsonValue::String);
     const auto answer
         = co_await sendRequest(network, clock, QUrl(base + QStringLiteral("/pos-terminal/devices")), options);
     co_return objectOf(answer).value(QStringLiteral("deviceToken")).toString();

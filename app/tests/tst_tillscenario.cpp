@@ -49,6 +49,10 @@ private Q_SLOTS:
         QVERIFY(server.listen());
         server.cashiers = { QJsonObject { { "id", "c1" }, { "name", "Айгүл" }, { "pin", "1111" },
             { "permissions", QJsonObject { { "posDeleteLine", true } } } } };
+        server.catalog = { { "items",
+                               QJsonArray { QJsonObject { { "_id", "i1" }, { "name", "Нан" }, { "price", 180 } },
+                                   QJsonObject { { "_id", "i2" }, { "name", "Сүт" }, { "price", 450 } } } },
+            { "priceTiers", QJsonArray {} } };
         QTemporaryDir dir;
         ManualClock clock;
         MemorySecretStore secrets;
@@ -84,6 +88,40 @@ private Q_SLOTS:
         QCOMPARE(root.screen(), QString("sale"));
         root.onLogout();
         QCOMPARE(root.screen(), QString("login"));
+
+        // A captive portal, then a broken proxy, answer every call with something that is no data: the
+        // catalog, shop and cashiers stay as cached, and a PIN known here still works.
+        QTRY_COMPARE(root.itemCount(), 2);
+        BackOfficeServer::Fault portal;
+        portal.kind = BackOfficeServer::Fault::Page;
+        portal.status = 200;
+        BackOfficeServer::Fault flood;
+        flood.kind = BackOfficeServer::Fault::Flood;
+        flood.status = 200;
+        flood.hugeBytes = 48 * 1024 * 1024;
+        for (BackOfficeServer::Fault fault : { portal, flood }) {
+            fault.times = -1;
+            server.setFault("/api/", fault);
+            const qsizetype asked = server.requests.size();
+            QVERIFY(!finish([&]() -> QCoro::Task<bool> {
+                try {
+                    co_await root.refreshReferenceData();
+                } catch (const ApiError &) {
+                    co_return false;
+                }
+                co_return true;
+            }()));
+            QVERIFY(server.requests.size() > asked);
+            QCOMPARE(finish(root.onPin("c1", "1111")), QString());
+            QCOMPARE(root.screen(), QString("sale"));
+            root.onLogout();
+            root.refreshCashierList();
+            QTRY_VERIFY(server.requests.size() > asked + 2);
+            QCOMPARE(root.itemCount(), 2);
+            QCOMPARE(root.shopName(), QString("Береке"));
+            QCOMPARE(root.cashierList().size(), 1);
+            server.clearFaults();
+        }
 
         // The network goes: the same PIN still works, from the PIN cache.
         BackOfficeServer::Fault drop;

@@ -16,6 +16,9 @@ struct ApiError {
     bool bodyLost = false;
 
     [[nodiscard]] bool unreachable() const { return status == 0; }
+    // Nothing the server decided reached the till: unreachable, or an answer that is not its verdict
+    // (a captive portal's page, a cut or oversized body). A PIN known to this till then still works.
+    [[nodiscard]] bool noVerdict() const { return status == 0 || bodyLost; }
     // A 401 naming the device: the token was revoked on the server.
     [[nodiscard]] bool deviceRevoked() const
     {

@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <sys/resource.h>
 
 using namespace kassa;
 
@@ -91,7 +93,24 @@ const std::vector<Mode> &modes()
 
 qint64 deadlineFor(const QString &path)
 {
+    if (path.endsWith("/catalog"))
+        return 60'000;
     return path.endsWith("/sales") || path.endsWith("/refunds") ? 20'000 : 12'000;
+}
+
+// How a call for reference data (or a login) ends under a fault: 'r' the server's refusal, or no verdict
+// at all, 'o' unreachable or 'l' an answer that is no verdict (cut, too late, not the data; when the
+// deadline strikes just as the head arrives, Qt may report either). Never a value.
+char referenceClassOf(const Fault &fault)
+{
+    return (fault.kind == Fault::Answer || fault.kind == Fault::Page) && fault.status >= 300 ? 'r' : 'n';
+}
+
+qint64 peakResidentKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 KindIndex kindOfPath(const QString &path)
@@ -195,6 +214,56 @@ class TestFaultMatrix : public QObject {
         return *report;
     }
 
+    struct Route {
+        const char *name;
+        std::function<QCoro::Task<void>()> call;
+    };
+
+    std::vector<Route> routes()
+    {
+        const QString base = m_server.baseUrl();
+        auto ignore = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+        return {
+            { "bootstrap", [=, this] { return ignore(m_api->bootstrap()); } },
+            { "catalog", [=, this] { return ignore(m_api->catalog()); } },
+            { "cashiers", [=, this] { return ignore(m_api->cashiers()); } },
+            { "cashier", [=, this] { return ignore(m_api->cashier("7")); } },
+            { "clients", [=, this] { return ignore(m_api->clients()); } },
+            { "cards", [=, this] { return ignore(m_api->cards()); } },
+            { "login", [=, this] { return ignore(m_api->login("7", "1111")); } },
+            { "owner login",
+                [=, this] { return ignore(ServerApi::ownerLogin(m_network, m_clock, base, "owner", "secret")); } },
+            { "registration",
+                [=, this] { return ignore(ServerApi::registerDevice(m_network, m_clock, base, "o", "Касса 1")); } },
+        };
+    }
+
+    // The error a call ended with ('v' in the class when it returned a value), moving the clock to
+    // each request's deadline while the mode keeps the client waiting.
+    std::pair<char, ApiError> runCall(const Route &route, bool waitsForDeadline)
+    {
+        std::optional<std::pair<char, ApiError>> outcome;
+        [](QCoro::Task<void> task, std::optional<std::pair<char, ApiError>> &out) -> QCoro::Task<void> {
+            try {
+                co_await std::move(task);
+                out = std::pair { 'v', ApiError {} };
+            } catch (const ApiError &error) {
+                out = std::pair { error.unreachable() ? 'o' : error.bodyLost ? 'l' : 'r', error };
+            }
+        }(route.call(), outcome);
+        qsizetype seen = m_server.requests.size();
+        while (!outcome) {
+            if (!QTest::qWaitFor([&] { return outcome || m_server.requests.size() > seen; }, 10000))
+                qFatal("the call neither finished nor sent a request");
+            if (outcome)
+                break;
+            const QString path = m_server.requests.at(seen++).path;
+            if (waitsForDeadline)
+                m_clock.advance(deadlineFor(path));
+        }
+        return *outcome;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -203,6 +272,84 @@ private Q_SLOTS:
         QVERIFY(m_server.listen());
         m_server.deviceTokens << "t";
         m_api = std::make_unique<ServerApi>(DeviceLink { m_server.baseUrl(), "t" }, m_network, m_clock);
+    }
+
+    // First, while the process has not yet held anything large: the peak resident size shows what an
+    // oversized answer cost.
+    void oversizedAnswersAreRefusedEarly_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("catalog, length announced") << "catalog" << true;
+        QTest::newRow("catalog, no length") << "catalog" << false;
+        QTest::newRow("sale, no length") << "sale" << false;
+    }
+    void oversizedAnswersAreRefusedEarly()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, announced);
+        Fault flood = of(Fault::Flood, 200);
+        flood.hugeBytes = 256LL * 1024 * 1024;
+        flood.announceLength = announced;
+        m_server.clearFaults();
+        m_server.setFault("/api/pos-terminal/", flood);
+        const qint64 peakBefore = peakResidentKiB();
+        QTimer ticks;
+        int turns = 0;
+        connect(&ticks, &QTimer::timeout, this, [&] { ++turns; });
+        ticks.start(0);
+        std::pair<char, ApiError> outcome;
+        if (route == "sale") {
+            addReceipt("oversized/sale");
+            const SyncReport report = runPass(false);
+            QCOMPARE(report.pendingCount, 1);
+            QCOMPARE(uuidsWithStatus(Sale, "pending"), QStringList { "oversized/sale" });
+        } else {
+            outcome = runCall({ "catalog", [this]() -> QCoro::Task<void> { co_await m_api->catalog(); } }, false);
+            QCOMPARE(outcome.first, 'l');
+            QCOMPARE(outcome.second.message, kAnswerTooLarge);
+        }
+        const qint64 grownMiB = (peakResidentKiB() - peakBefore) / 1024;
+        qInfo().noquote() << QString("%1: peak resident size grew by %2 MiB for a 256 MiB answer; %3 event-loop turns")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(grownMiB)
+                                 .arg(turns);
+        QVERIFY2(grownMiB < 64, qPrintable(QString("%1 MiB").arg(grownMiB)));
+        QVERIFY(turns > 0);
+        m_server.clearFaults();
+    }
+
+    void everyReferenceRouteUnderEveryFault()
+    {
+        std::vector<Mode> list = modes();
+        Fault flood = of(Fault::Flood, 200);
+        flood.hugeBytes = 40LL * 1024 * 1024;
+        list.push_back({ "200 40 MB answer", flood, "pppp" });
+        QStringList header { "mode" };
+        for (const Route &route : routes())
+            header.append(route.name);
+        QStringList table { "| " + header.join(" | ") + " |", "|" + QString("---|").repeated(header.size()) };
+        for (const Mode &mode : list) {
+            m_server.clearFaults();
+            Fault fault = mode.fault;
+            fault.times = -1;
+            m_server.setFault("/api/", fault);
+            const char expected = referenceClassOf(mode.fault);
+            QStringList row { mode.name };
+            for (const Route &route : routes()) {
+                const auto [got, error] = runCall(route, mode.waitsForDeadline);
+                row.append(QString(QChar(got)));
+                QVERIFY2(got == expected || (expected == 'n' && (got == 'o' || got == 'l')),
+                    qPrintable(
+                        QString("%1, %2: %3 (%4), expected %5")
+                            .arg(mode.name, route.name, QString(QChar(got)), error.message, QString(QChar(expected)))));
+                if (got == 'r')
+                    QCOMPARE(error.status, mode.fault.status);
+            }
+            table.append("| " + row.join(" | ") + " |");
+        }
+        m_server.clearFaults();
+        qInfo().noquote() << "\n" + table.join('\n');
     }
 
     void everyModeThenRecovery()

@@ -51,6 +51,12 @@ QCoro::Task<QJsonObject> discardTo(QCoro::Task<void> task)
     co_return QJsonObject();
 }
 
+template <typename T> QCoro::Task<QJsonObject> asObject(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+    co_return QJsonObject();
+}
+
 // Hands out the reply of the latest request, so a test can see when its head has arrived.
 class WatchedNetwork : public QNetworkAccessManager {
 public:
@@ -157,13 +163,50 @@ private Q_SLOTS:
         QCOMPARE(error.message, message);
     }
 
-    void malformedSuccessIsEmpty()
+    // Reference data replaces the till's cache, so a 200 without the data is no answer at all.
+    void successWithoutTheDataIsNoAnswer_data()
     {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("bootstrap, not JSON") << "pos-terminal/bootstrap" << QByteArray("{\"not json");
+        QTest::newRow("catalog, a portal page") << "pos-terminal/catalog" << QByteArray("<html>");
+        QTest::newRow("cashiers without the list") << "pos-terminal/cashiers" << QByteArray("{}");
+        QTest::newRow("clients, list of another type") << "pos-terminal/clients" << QByteArray(R"({"clients":{}})");
+        QTest::newRow("cards without the list") << "pos-terminal/cards" << QByteArray("{}");
+        QTest::newRow("login without the cashier") << "pos-terminal/login" << QByteArray(R"({"ok":true})");
+        QTest::newRow("owner login, empty token") << "auth/login" << QByteArray(R"({"token":""})");
+        QTest::newRow("registration without a token") << "pos-terminal/devices" << QByteArray("{}");
+    }
+    void successWithoutTheDataIsNoAnswer()
+    {
+        QFETCH(QString, route);
+        QFETCH(QByteArray, body);
         BackOfficeServer::Fault fault;
-        fault.kind = BackOfficeServer::Fault::Malformed;
         fault.status = 200;
-        m_server->setFault("/api/pos-terminal/bootstrap", fault);
-        QCOMPARE(std::get<QJsonObject>(run(m_api->bootstrap())), QJsonObject());
+        fault.body = QJsonDocument::fromJson(body).object();
+        fault.kind = body.startsWith('<') ? BackOfficeServer::Fault::Page
+            : body.startsWith("{\"not")   ? BackOfficeServer::Fault::Malformed
+                                          : BackOfficeServer::Fault::Answer;
+        m_server->setFault("/api/" + route, fault);
+        const QString base = m_server->baseUrl();
+        std::variant<QJsonObject, ApiError> result;
+        if (route == "pos-terminal/bootstrap")
+            result = run(m_api->bootstrap());
+        else if (route == "pos-terminal/catalog")
+            result = run(m_api->catalog());
+        else if (route == "pos-terminal/login")
+            result = run(m_api->login("c1", "1111"));
+        else if (route == "auth/login")
+            result = run(asObject(ServerApi::ownerLogin(m_network, m_clock, base, "owner", "secret")));
+        else if (route == "pos-terminal/devices")
+            result = run(asObject(ServerApi::registerDevice(m_network, m_clock, base, "t", "Касса 1")));
+        else
+            result = run(asObject(route.endsWith("cashiers") ? m_api->cashiers()
+                    : route.endsWith("clients")              ? m_api->clients()
+                                                             : m_api->cards()));
+        QVERIFY(std::holds_alternative<ApiError>(result));
+        QVERIFY(std::get<ApiError>(result).bodyLost);
+        QCOMPARE(std::get<ApiError>(result).status, 200);
     }
 
     // Qt reports a body cut short as an error when the connection closes with the data, but not when

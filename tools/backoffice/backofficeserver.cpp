@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
+#include <memory>
 
 namespace kassa {
 
@@ -68,6 +70,28 @@ const QByteArray kPortalPage = "<!DOCTYPE html><html><head><title>Wi-Fi</title><
                                "<body><form action=\"/login\">Войдите в сеть</form></body></html>";
 }
 
+void BackOfficeServer::flood(QTcpSocket *socket, const Fault &fault)
+{
+    socket->write(httpHead(fault.status, fault.announceLength ? fault.hugeBytes : -1) + "[");
+    static const QByteArray chunk = [] {
+        const QByteArray item = R"({"_id":"flood","name":"Нан","price":180},)";
+        return item.repeated(64 * 1024 / item.size());
+    }();
+    auto left = std::make_shared<qsizetype>(fault.hugeBytes - 1);
+    auto refill = [socket, left] {
+        // Only a little ahead of the reader: the answer is never held whole on either side.
+        while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+            const qsizetype n = std::min(*left, chunk.size());
+            socket->write(chunk.constData(), n);
+            *left -= n;
+        }
+        if (*left == 0)
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
+}
+
 void BackOfficeServer::serve(QTcpSocket *socket, const Request &request)
 {
     requests.append(request);
@@ -113,6 +137,9 @@ void BackOfficeServer::serve(QTcpSocket *socket, const Request &request)
             }
             case Fault::Page:
                 send(socket, fault.status, kPortalPage, -1, "text/html; charset=utf-8");
+                break;
+            case Fault::Flood:
+                flood(socket, fault);
                 break;
             case Fault::Huge: {
                 QByteArray page = kPortalPage;

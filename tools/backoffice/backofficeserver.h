@@ -26,8 +26,10 @@ public:
         // announced 100 bytes longer, and the connection closed a moment later (Qt then reports no
         // error at all). Stall: the head, then
         // nothing. Drip: the head, then one byte of a long body every dripMs. Page: an HTML page with
-        // the status. Huge: an HTML page of hugeBytes with the status.
-        enum Kind { Answer, Malformed, Truncated, Cut, Drop, Silent, Stall, Drip, Page, Huge };
+        // the status. Huge: an HTML page of hugeBytes with the status. Flood: a JSON array of hugeBytes,
+        // written only as fast as the client reads it (so the server never holds it), its length
+        // announced in the head unless announceLength is false (then the end is the connection's close).
+        enum Kind { Answer, Malformed, Truncated, Cut, Drop, Silent, Stall, Drip, Page, Huge, Flood };
         Kind kind = Answer;
         int status = 500;
         QJsonObject body;
@@ -35,6 +37,7 @@ public:
         int times = 1; // how many requests it applies to; -1 for all
         int dripMs = 20;
         qsizetype hugeBytes = 10 * 1024 * 1024;
+        bool announceLength = true;
     };
     using Request = HttpRequest;
 
@@ -67,6 +70,7 @@ Q_SIGNALS:
 
 private:
     void serve(QTcpSocket *socket, const Request &request);
+    static void flood(QTcpSocket *socket, const Fault &fault);
     struct Reply {
         int status = 200;
         QJsonObject body;

@@ -56,7 +56,9 @@ QByteArray httpHead(int status, qsizetype declaredLength, const QByteArray &cont
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
     head += "Content-Type: " + contentType + "\r\nConnection: close\r\n";
-    head += "Content-Length: " + QByteArray::number(declaredLength) + "\r\n\r\n";
+    if (declaredLength >= 0)
+        head += "Content-Length: " + QByteArray::number(declaredLength) + "\r\n";
+    head += "\r\n";
     return head;
 }
 

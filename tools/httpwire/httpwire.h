@@ -20,7 +20,8 @@ struct HttpRequest {
 bool parseHttpRequest(const QByteArray &buffer, HttpRequest &request);
 
 // The status line and headers of an answer that closes the connection. declaredLength announces a
-// body length other than the body's own (to cut an answer short on purpose).
+// body length other than the body's own (to cut an answer short on purpose); a negative one announces
+// none, so the body ends when the connection closes.
 [[nodiscard]] QByteArray httpHead(
     int status, qsizetype declaredLength, const QByteArray &contentType = "application/json");
 
