@@ -43,6 +43,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtQuickTest/quicktest.h>
 #include <functional>
 
@@ -301,6 +302,86 @@ private Q_SLOTS:
         QTRY_COMPARE(jobs.size(), 2);
         QTRY_VERIFY(jobs[1].contains(QByteArray("\x1D\x76\x30", 3))); // a raster image follows the kick
         QCOMPARE(jobs[0], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7));
+    }
+
+    // A printer that is off, hangs up at once, or reads slowly: the sale is stored once, with the next
+    // number, the screen is free for the next customer at once, and the cashier hears of a print that
+    // failed. (A printer that hangs up after the bytes reached its socket cannot be told from one that
+    // printed; one that never reads runs into the write deadline, see the print service's test.)
+    void printerFaultsNeverCostASale_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("switched off") << "refuses";
+        QTest::newRow("hangs up at once") << "hangs up";
+        QTest::newRow("reads slowly") << "slow";
+    }
+    void printerFaultsNeverCostASale()
+    {
+        QFETCH(QString, fault);
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        connect(&printer, &QTcpServer::newConnection, &printer, [&] {
+            QTcpSocket *socket = printer.nextPendingConnection();
+            if (fault == "hangs up") {
+                socket->abort();
+                return;
+            }
+            // A few hundred bytes at a time, as a slow serial-to-network adapter takes them.
+            socket->setReadBufferSize(512);
+            auto *pace = new QTimer(socket);
+            connect(pace, &QTimer::timeout, socket, [&received, socket] { received += socket->read(512); });
+            pace->start(2);
+        });
+        const quint16 port = printer.serverPort();
+        if (fault == "refuses")
+            printer.close();
+
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        AppSettings settings = host->root()->settings();
+        settings.printer = { { "kind", "network" }, { "host", "127.0.0.1" }, { "port", port } };
+        host->root()->onSaveSettings(settings);
+        QSignalSpy toasts(host->root(), &ApplicationRoot::toast);
+        const QList<QJsonObject> before = host->root()->store()->listReceipts();
+        const int lastNo = before.isEmpty() ? 0 : before.first().value("receiptNo").toInt();
+
+        scan(*host, codeOf(*sale, 3));
+        QTest::keyClick(host->window(), Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTest::keyClick(host->window(), Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+        QCOMPARE(sale->cart().rowCount(), 0);
+        const QList<QJsonObject> after = host->root()->store()->listReceipts();
+        QCOMPARE(after.size(), before.size() + 1);
+        QCOMPARE(after.first().value("receiptNo").toInt(), lastNo + 1);
+
+        const auto printFailed = [&] {
+            for (const QList<QVariant> &toast : toasts) {
+                if (toast.at(1).toString() == "printFailed")
+                    return true;
+            }
+            return false;
+        };
+        if (fault == "slow") {
+            // Every byte arrives, the kick first and the picture after it, and nobody is told of a failure.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                received.size() > 7 && received.endsWith(QByteArray("\x1D\x56\x42\x00", 4)), 20000);
+            QVERIFY(received.startsWith(QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7)));
+            QVERIFY(!printFailed());
+        } else if (fault == "refuses") {
+            QTRY_VERIFY(printFailed());
+        }
+        // The next customer is served as usual, with the number after.
+        scan(*host, codeOf(*sale, 3));
+        QTest::keyClick(host->window(), Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTest::keyClick(host->window(), Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString());
+        QCOMPARE(host->root()->store()->listReceipts().first().value("receiptNo").toInt(), lastNo + 2);
+        settings.printer = { { "kind", "none" } };
+        host->root()->onSaveSettings(settings);
     }
 
     // F8 opens today's receipts; the owner refunds one in cash: the drawer opens, the refund receipt
