@@ -31,6 +31,18 @@ const QString kSecretsMarker = QStringLiteral("$secrets");
 const LocalStore::SecretSpec *secretSpecFor(const QString &key);
 QList<QJsonObject> recordsOf(const LocalStore::SecretSpec &spec, const std::optional<QJsonValue> &value);
 
+// Whether kv text still carries a secret in the clear, as an older version wrote it.
+bool holdsPlainSecrets(const LocalStore::SecretSpec &spec, const std::optional<QJsonValue> &raw)
+{
+    for (const QJsonObject &record : recordsOf(spec, raw)) {
+        for (const QString &field : spec.fields) {
+            if (record.value(field).isString())
+                return true;
+        }
+    }
+    return false;
+}
+
 QString encode(const QJsonValue &value)
 {
     // Wrapping in an array lets every JSON value (numbers and texts too) travel through QJsonDocument.
@@ -211,9 +223,21 @@ void LocalStore::setKV(const QString &key, const QJsonValue &value)
         }
         stored = stashSecrets(*spec, value, previous);
     }
-    run(dbOf(m_connection),
-        QStringLiteral("INSERT INTO kv(key,value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value"),
+    // Text an older version wrote with a secret in it is overwritten where it lay, and the WAL that
+    // still holds its page is emptied: the secret must not linger in a free cell or an old frame.
+    const bool scrub = spec && holdsPlainSecrets(*spec, previous);
+    const QSqlDatabase db = dbOf(m_connection);
+    if (scrub)
+        run(db, QStringLiteral("PRAGMA secure_delete=ON"));
+    run(db, QStringLiteral("INSERT INTO kv(key,value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value"),
         { key, encode(stored) });
+    if (scrub) {
+        run(db, QStringLiteral("PRAGMA secure_delete=OFF"));
+        QSqlQuery checkpoint(db);
+        if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !checkpoint.next()
+            || checkpoint.value(0).toInt() != 0)
+            qCWarning(lcStore) << "the old text of" << key << "could not be cleared from the WAL yet";
+    }
     if (spec)
         dropSecrets(*spec, previous, stored);
 }
@@ -224,12 +248,7 @@ bool LocalStore::moveLegacySecrets(const QString &key)
     if (!spec)
         return false;
     const std::optional<QJsonValue> raw = readRaw(key);
-    bool plain = false;
-    for (const QJsonObject &record : recordsOf(*spec, raw)) {
-        for (const QString &field : spec->fields)
-            plain = plain || record.value(field).isString();
-    }
-    if (!plain)
+    if (!holdsPlainSecrets(*spec, raw))
         return false;
     // The kv text is written only after the credential store took every secret of it.
     setKV(key, restoreSecrets(*spec, *raw));

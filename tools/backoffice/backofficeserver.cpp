@@ -172,7 +172,7 @@ BackOfficeServer::Reply BackOfficeServer::route(const Request &request)
     if (request.method == "POST" && path == QLatin1String("/api/pos-terminal/devices")) {
         if (request.headers.value("authorization") != "Bearer owner-session")
             return { 401, { { "message", "Unauthorized" } } };
-        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString token = issueToken.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : issueToken;
         deviceTokens.append(token);
         return { 201, { { "deviceToken", token } } };
     }

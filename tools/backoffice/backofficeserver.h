@@ -64,6 +64,8 @@ public:
     QList<QJsonObject> sales, refunds, sessionEvents, cashMoves;
     QList<Request> requests;
     QStringList deviceTokens;
+    // The device token the next registrations get (a fresh one each when empty).
+    QString issueToken;
 
 Q_SIGNALS:
     void requestReceived(const QString &path);
