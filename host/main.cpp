@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QNetworkAccessManager>
 #include <QQmlEngineExtensionPlugin>
 #include <QStandardPaths>
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("kelbora.kz"));
     QCoreApplication::setApplicationName(QStringLiteral("kelbora-kassa"));
     QCoreApplication::setApplicationVersion(productVersion());
+    // Lets a Wayland desktop match the window to the installed desktop entry (its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KASSA_APP_ID));
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -88,6 +91,8 @@ int main(int argc, char *argv[])
     }
 
     QGuiApplication app(argc, argv);
+    // The installed icon; a program run from the build folder finds none and keeps the default.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KASSA_APP_ID)));
     const QString dataDir = QDir(cl.dataDir.isEmpty() ? defaultDataDir() : cl.dataDir).absolutePath();
     if (!QDir().mkpath(dataDir)) {
         print(stderr, QStringLiteral("Kelbora Касса: cannot create the data folder %1\n").arg(dataDir));
