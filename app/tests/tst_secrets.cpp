@@ -1,8 +1,8 @@
 // Canary tokens through the till's whole life: an older database that kept the device token in its
 // text, start-up, log-ins, sync passes the server refuses, bank-terminal tokens, unlinking and linking
 // again, in each state the credential store can be in. Afterwards no canary is in any file of the data
-// folder (the databases and their WAL, settings, the private fallback) nor in the log, and no state
-// of the credential store cost the till its link.
+// folder (the databases and their WAL, settings, the sealed private fallback) nor in the log, and no
+// state of the credential store cost the till its link.
 #include "applicationroot.h"
 #include "backofficeserver.h"
 #include "log/log.h"
@@ -220,18 +220,13 @@ private Q_SLOTS:
         QCOMPARE(root->store()->loadTerminals().first().toObject().value("token").toString(), access);
         root.reset();
 
-        // Without a credential store that takes them, the tokens live in the private fallback folder
-        // (owner-only files, named by hash); with one, that folder stays empty.
+        // Without a credential store that takes them, the tokens live in the private fallback folder,
+        // sealed; with one, that folder holds no entry.
         const QFileInfoList fallback = QDir(dir.filePath("secrets")).entryInfoList(QDir::Files);
-        if (state == "unlocked")
-            QVERIFY(fallback.isEmpty());
+        QCOMPARE(fallback.isEmpty(), state == "unlocked");
         for (const QFileInfo &file : fallback)
             QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
-        QStringList leaks;
-        for (const QString &leak : filesHolding(dir.path(), canaries)) {
-            if (!leak.startsWith("secrets/"))
-                leaks.append(leak);
-        }
+        QStringList leaks = filesHolding(dir.path(), canaries);
         leaks += filesHolding(m_logDir.path(), canaries);
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
 

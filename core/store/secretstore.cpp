@@ -5,9 +5,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QThread>
 #include <future>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <qt6keychain/keychain.h>
 
 namespace kassa {
@@ -133,9 +138,83 @@ bool KeychainSecretStore::remove(const QString &key, QString *error)
     return false;
 }
 
-FileSecretStore::FileSecretStore(QString dir)
-    : m_dir(std::move(dir))
+namespace {
+
+const QByteArray kSealMagic = QByteArrayLiteral("KSEAL1");
+constexpr int kNonceBytes = 12;
+constexpr int kTagBytes = 16;
+const QString kSaltFile = QStringLiteral(".salt");
+
+bool makePrivateDir(const QString &dir)
 {
+    return QDir().mkpath(dir) && QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.write(bytes);
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// AES-256-GCM; the entry's file name is bound in as associated data, so files cannot be swapped.
+std::optional<QByteArray> gcm(bool seal, const QByteArray &key, const QByteArray &nonce, const QByteArray &aad,
+    const QByteArray &in, QByteArray *tag)
+{
+    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX *)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx)
+        return std::nullopt;
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *iv = reinterpret_cast<const unsigned char *>(nonce.constData());
+    int ok = seal ? EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, iv)
+                  : EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, iv);
+    QByteArray out(in.size() + 16, Qt::Uninitialized);
+    int n = 0;
+    int total = 0;
+    const auto update = seal ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+    ok = ok
+        && update(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char *>(aad.constData()), int(aad.size()));
+    ok = ok
+        && update(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &n,
+            reinterpret_cast<const unsigned char *>(in.constData()), int(in.size()));
+    total = n;
+    if (!seal)
+        ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag->data());
+    ok = ok
+        && (seal ? EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + total, &n)
+                 : EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + total, &n));
+    total += n;
+    if (seal) {
+        tag->resize(kTagBytes);
+        ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag->data());
+    }
+    if (!ok)
+        return std::nullopt;
+    out.resize(total);
+    return out;
+}
+
+} // namespace
+
+FileSecretStore::FileSecretStore(QString dir, QByteArray machineId)
+    : m_dir(std::move(dir))
+    , m_machineId(std::move(machineId))
+{
+}
+
+QByteArray FileSecretStore::defaultMachineId()
+{
+    return QSysInfo::machineUniqueId();
 }
 
 QString FileSecretStore::pathFor(const QString &key) const
@@ -145,37 +224,93 @@ QString FileSecretStore::pathFor(const QString &key) const
     return QDir(m_dir).filePath(QString::fromLatin1(name));
 }
 
+QByteArray FileSecretStore::sealingKey(bool create, QString *error)
+{
+    if (!m_key.isEmpty())
+        return m_key;
+    const QString saltPath = QDir(m_dir).filePath(kSaltFile);
+    QFile saltFile(saltPath);
+    QByteArray salt;
+    if (saltFile.open(QIODevice::ReadOnly))
+        salt = saltFile.readAll();
+    if (salt.size() != 32) {
+        if (!create || saltFile.exists()) {
+            if (error)
+                *error = QStringLiteral("the salt of %1 is missing or damaged").arg(m_dir);
+            return {};
+        }
+        salt.resize(32);
+        if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), int(salt.size())) != 1
+            || !writePrivateFile(saltPath, salt, error))
+            return {};
+    }
+    // HKDF-SHA256 with one output block: extract with the salt, expand with the purpose.
+    const QByteArray prk = QMessageAuthenticationCode::hash(m_machineId, salt, QCryptographicHash::Sha256);
+    m_key = QMessageAuthenticationCode::hash(
+        QByteArrayLiteral("kelbora-kassa credentials") + char(1), prk, QCryptographicHash::Sha256);
+    return m_key;
+}
+
+bool FileSecretStore::writeSealed(const QString &path, const QByteArray &plain, QString *error)
+{
+    const QByteArray key = sealingKey(true, error);
+    if (key.isEmpty())
+        return false;
+    QByteArray nonce(kNonceBytes, Qt::Uninitialized);
+    QByteArray tag;
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceBytes) != 1) {
+        if (error)
+            *error = QStringLiteral("no random numbers");
+        return false;
+    }
+    const std::optional<QByteArray> sealed = gcm(true, key, nonce, QFileInfo(path).fileName().toLatin1(), plain, &tag);
+    if (!sealed) {
+        if (error)
+            *error = QStringLiteral("sealing failed");
+        return false;
+    }
+    return writePrivateFile(path, kSealMagic + nonce + *sealed + tag, error);
+}
+
 SecretStore::Read FileSecretStore::read(const QString &key)
 {
-    QFile file(pathFor(key));
+    const QString path = pathFor(key);
+    QFile file(path);
     if (!file.exists())
         return { Status::NotFound, {}, {} };
     if (!file.open(QIODevice::ReadOnly))
         return { Status::Unavailable, {}, file.errorString() };
-    return { Status::Found, QString::fromUtf8(file.readAll()), {} };
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (!bytes.startsWith(kSealMagic)) {
+        // Written in the clear by an older version: seal it where it lies.
+        QString error;
+        if (!writeSealed(path, bytes, &error))
+            qCWarning(lcStore) << "a credential file could not be sealed:" << error;
+        return { Status::Found, QString::fromUtf8(bytes), {} };
+    }
+    QString error;
+    const QByteArray sealingKeyBytes = sealingKey(false, &error);
+    const qsizetype body = bytes.size() - kSealMagic.size() - kNonceBytes - kTagBytes;
+    if (sealingKeyBytes.isEmpty() || body < 0)
+        return { Status::Unavailable, {}, error.isEmpty() ? QStringLiteral("damaged credential file") : error };
+    QByteArray tag = bytes.right(kTagBytes);
+    const std::optional<QByteArray> plain = gcm(false, sealingKeyBytes, bytes.mid(kSealMagic.size(), kNonceBytes),
+        QFileInfo(path).fileName().toLatin1(), bytes.mid(kSealMagic.size() + kNonceBytes, body), &tag);
+    if (!plain)
+        return { Status::Unavailable, {},
+            QStringLiteral("a credential file was sealed on another machine or damaged") };
+    return { Status::Found, QString::fromUtf8(*plain), {} };
 }
 
 bool FileSecretStore::write(const QString &key, const QString &value, QString *error)
 {
-    QDir dir;
-    if (!dir.mkpath(m_dir) || !QFile::setPermissions(m_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    if (!makePrivateDir(m_dir)) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(m_dir);
         return false;
     }
-    QSaveFile file(pathFor(key));
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(value.toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeSealed(pathFor(key), value.toUtf8(), error);
 }
 
 bool FileSecretStore::remove(const QString &key, QString *error)

@@ -57,10 +57,15 @@ private:
     int m_timeoutMs;
 };
 
-// One file per entry, readable only by the user, in a folder of its own outside the database.
+// One file per entry, readable only by the user, in a folder of its own outside the database, sealed
+// (AES-256-GCM) with a key drawn from this machine's id and a random salt kept beside the entries: a
+// copy of the data folder (a backup, a support bundle) does not give the tokens away. A file sealed
+// on another machine reads as "unavailable", never as "not found", so nothing is wiped; a plain file
+// an older version wrote is read and sealed in its place.
 class FileSecretStore final : public SecretStore {
 public:
-    explicit FileSecretStore(QString dir);
+    explicit FileSecretStore(QString dir, QByteArray machineId = defaultMachineId());
+    [[nodiscard]] static QByteArray defaultMachineId();
 
     [[nodiscard]] Read read(const QString &key) override;
     bool write(const QString &key, const QString &value, QString *error) override;
@@ -68,7 +73,12 @@ public:
 
 private:
     [[nodiscard]] QString pathFor(const QString &key) const;
+    // The sealing key; empty with *error set when the salt can neither be read nor made.
+    [[nodiscard]] QByteArray sealingKey(bool create, QString *error);
+    bool writeSealed(const QString &path, const QByteArray &plain, QString *error);
     QString m_dir;
+    QByteArray m_machineId;
+    QByteArray m_key;
 };
 
 // The credential store when one answers, else the private file, with a warning in the log.

@@ -72,6 +72,45 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.filePath("secrets")).entryInfoList(QDir::Files).isEmpty());
     }
 
+    // The fallback file is sealed to the machine: another machine (or a damaged file) cannot read it
+    // and says so rather than "not found", and a plain file from an older version is sealed in place.
+    void fallbackFileIsSealedToTheMachine()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("secrets");
+        FileSecretStore here(folder, "machine-a");
+        QString error;
+        QVERIFY(here.write("device/deviceToken", "CANARY-T0K", &error));
+        const QString path = QDir(folder).entryInfoList(QDir::Files).first().filePath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray sealed = file.readAll();
+        file.close();
+        QVERIFY(!sealed.contains("CANARY"));
+        QCOMPARE(FileSecretStore(folder, "machine-a").read("device/deviceToken").value, QString("CANARY-T0K"));
+
+        const auto elsewhere = FileSecretStore(folder, "machine-b").read("device/deviceToken");
+        QCOMPARE(elsewhere.status, SecretStore::Status::Unavailable);
+        QVERIFY(QFile::exists(path));
+
+        QByteArray damaged = sealed;
+        damaged[damaged.size() - 20] = char(damaged[damaged.size() - 20] ^ 1);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        QCOMPARE(
+            FileSecretStore(folder, "machine-a").read("device/deviceToken").status, SecretStore::Status::Unavailable);
+
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("CANARY-OLD");
+        file.close();
+        QCOMPARE(FileSecretStore(folder, "machine-a").read("device/deviceToken").value, QString("CANARY-OLD"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("CANARY"));
+        file.close();
+        QCOMPARE(FileSecretStore(folder, "machine-a").read("device/deviceToken").value, QString("CANARY-OLD"));
+    }
+
     void anAbsentStoreIsAskedOncePerRun()
     {
         QTemporaryDir dir;
