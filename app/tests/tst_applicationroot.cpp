@@ -435,7 +435,8 @@ private Q_SLOTS:
         QSignalSpy ready(root.get(), &ApplicationRoot::indexReady);
         root->start();
         QCOMPARE(root->screen(), QString("login"));
-        QCOMPARE(root->itemCount(), 0); // not yet: the worker has not answered
+        // (The worker usually has not answered yet; on a busy machine it may have, and start() then
+        // finds its result ready. Either order must end as checked below.)
         if (refreshFirst)
             QVERIFY(!refreshCatalog(*root));
         QThreadPool::globalInstance()->waitForDone();
