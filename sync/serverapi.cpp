@@ -7,6 +7,8 @@ namespace kassa {
 
 namespace {
 
+constexpr qint64 kMaxCatalogBytes = 256LL * 1024 * 1024;
+
 QByteArray json(const QJsonObject &body)
 {
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -58,9 +60,10 @@ ServerApi::ServerApi(DeviceLink link, QNetworkAccessManager &network, Clock &clo
 }
 
 QCoro::Task<QJsonObject> ServerApi::call(
-    QByteArray method, QString path, qint64 timeoutMs, QJsonObject body, AnswerCheck expect)
+    QByteArray method, QString path, qint64 timeoutMs, QJsonObject body, AnswerCheck expect, qint64 maxAnswerBytes)
 {
     RequestOptions options;
+    options.maxAnswerBytes = maxAnswerBytes;
     options.method = method;
     options.timeoutMs = timeoutMs;
     options.expect = std::move(expect);
@@ -107,8 +110,9 @@ QCoro::Task<QJsonObject> ServerApi::cashier(QString id)
 
 QCoro::Task<QJsonObject> ServerApi::catalog()
 {
+    // The catalog alone may be large: a million goods come to about 250 MiB of text.
     co_return co_await call(
-        "GET", QStringLiteral("/pos-terminal/catalog"), m_timeouts.catalog, QJsonObject(), isObject);
+        "GET", QStringLiteral("/pos-terminal/catalog"), m_timeouts.catalog, QJsonObject(), isObject, kMaxCatalogBytes);
 }
 
 QCoro::Task<QJsonArray> ServerApi::clients()

@@ -43,8 +43,8 @@ public:
         QNetworkAccessManager &network, Clock &clock, QString base, QString token, QString name);
 
 private:
-    QCoro::Task<QJsonObject> call(
-        QByteArray method, QString path, qint64 timeoutMs, QJsonObject body = {}, AnswerCheck expect = {});
+    QCoro::Task<QJsonObject> call(QByteArray method, QString path, qint64 timeoutMs, QJsonObject body = {},
+        AnswerCheck expect = {}, qint64 maxAnswerBytes = RequestOptions().maxAnswerBytes);
 
     DeviceLink m_link;
     QNetworkAccessManager &m_network;

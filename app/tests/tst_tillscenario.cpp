@@ -98,7 +98,7 @@ private Q_SLOTS:
         BackOfficeServer::Fault flood;
         flood.kind = BackOfficeServer::Fault::Flood;
         flood.status = 200;
-        flood.hugeBytes = 48 * 1024 * 1024;
+        flood.hugeBytes = 300LL * 1024 * 1024; // past even the catalog's cap
         for (BackOfficeServer::Fault fault : { portal, flood }) {
             fault.times = -1;
             server.setFault("/api/", fault);

@@ -280,8 +280,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("announced");
-        QTest::newRow("catalog, length announced") << "catalog" << true;
-        QTest::newRow("catalog, no length") << "catalog" << false;
+        QTest::newRow("catalog, 1 GiB announced") << "catalog" << true;
+        QTest::newRow("bootstrap, no length") << "bootstrap" << false;
         QTest::newRow("sale, no length") << "sale" << false;
     }
     void oversizedAnswersAreRefusedEarly()
@@ -289,7 +289,8 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(bool, announced);
         Fault flood = of(Fault::Flood, 200);
-        flood.hugeBytes = 256LL * 1024 * 1024;
+        // Beyond the catalog's own cap when announced; past the 32 MiB of every other answer otherwise.
+        flood.hugeBytes = (announced ? 1024LL : 256LL) * 1024 * 1024;
         flood.announceLength = announced;
         m_server.clearFaults();
         m_server.setFault("/api/pos-terminal/", flood);
@@ -305,14 +306,22 @@ private Q_SLOTS:
             QCOMPARE(report.pendingCount, 1);
             QCOMPARE(uuidsWithStatus(Sale, "pending"), QStringList { "oversized/sale" });
         } else {
-            outcome = runCall({ "catalog", [this]() -> QCoro::Task<void> { co_await m_api->catalog(); } }, false);
+            outcome = runCall({ "reference data",
+                                  [this, route]() -> QCoro::Task<void> {
+                                      if (route == "catalog")
+                                          co_await m_api->catalog();
+                                      else
+                                          co_await m_api->bootstrap();
+                                  } },
+                false);
             QCOMPARE(outcome.first, 'l');
             QCOMPARE(outcome.second.message, kAnswerTooLarge);
         }
         const qint64 grownMiB = (peakResidentKiB() - peakBefore) / 1024;
-        qInfo().noquote() << QString("%1: peak resident size grew by %2 MiB for a 256 MiB answer; %3 event-loop turns")
+        qInfo().noquote() << QString("%1: peak resident size grew by %2 MiB for a %3 MiB answer; %4 event-loop turns")
                                  .arg(QTest::currentDataTag())
                                  .arg(grownMiB)
+                                 .arg(flood.hugeBytes >> 20)
                                  .arg(turns);
         QVERIFY2(grownMiB < 64, qPrintable(QString("%1 MiB").arg(grownMiB)));
         QVERIFY(turns > 0);
