@@ -43,13 +43,15 @@ struct Ledger {
 struct Figures {
     int kills = 0;
     int pausedKills = 0;
+    int earlyKills = 0;
     int restarts = 0;
     QSet<QString> lost; // confirmed records found missing after a restart
     int duplicates = 0; // a uuid or number twice in one store
     int reused = 0; // a number given to a second record across runs
     int halfWritten = 0; // rows or values that do not read back whole
     int damaged = 0; // integrity checks that failed
-    int counterBehind = 0; // a counter below a number already stored
+    int counterBehind = 0; // a counter below a number already given, or lower than at the last restart
+    int entriesDropped = 0; // files the power cut took because their folder was never synced
 };
 
 // The store as a restart finds it, read from a copy so the driver's own recovery still has work.
@@ -134,10 +136,15 @@ public:
             // Every fifth kill waits at a named point inside an operation, where a power cut would
             // find the number taken and the record not yet written (not in the control run: its
             // commits do not sync, so they cannot mark the points).
+            // Every seventh kill comes during the start.
             QString point;
             if (m_mode != Mode::PowerCutNormalSync && kill % 5 == 4)
                 point = kPoints.at((kill / 5) % kPoints.size());
-            if (!runOnce(point))
+            // The first run stops as soon as the database file exists, before anything synced it.
+            if (m_mode != Mode::PowerCutNormalSync && kill == 0)
+                point = "file-created";
+            const bool early = point.isEmpty() && kill % 7 == 0;
+            if (!runOnce(point, early))
                 return false;
             if (!check())
                 return false;
@@ -298,32 +305,39 @@ private:
             ++m_figures.reused;
     }
 
-    bool runOnce(const QString &pause)
+    // One run of the driver, killed: early (during its start: opening, linking, the first login),
+    // at a named point, or at a random moment of its loop.
+    bool runOnce(const QString &pause, bool early)
     {
         QProcess driver;
         start(driver, {}, pause);
         ++m_figures.restarts;
-        const bool ready
-            = spin([&] { return readLines(driver), m_ready || driver.state() == QProcess::NotRunning; }, 30000);
-        if (!ready || !m_ready) {
-            qWarning() << "the driver did not get ready:" << m_failure << "; see" << logPath();
-            driver.kill();
-            driver.waitForFinished();
-            return false;
-        }
-        if (pause.isEmpty()) {
-            // Straight into the loop of operations, which run back to back.
-            const int delay = int(m_random.bounded(20, 600));
+        if (early) {
+            // Killed wherever the start has got to.
+            const int delay = int(m_random.bounded(0, 250));
             (void)spin([&] { return readLines(driver), driver.state() == QProcess::NotRunning; }, delay);
-        } else {
+            ++m_figures.earlyKills;
+        } else if (!pause.isEmpty()) {
             (void)spin([&] { return readLines(driver), m_paused || driver.state() == QProcess::NotRunning; }, 30000);
             if (!m_paused) {
-                qWarning() << "the driver never reached" << pause << m_failure;
+                qWarning() << "the driver never reached" << pause << m_failure << "; see" << logPath();
                 driver.kill();
                 driver.waitForFinished();
                 return false;
             }
             ++m_figures.pausedKills;
+        } else {
+            const bool ready
+                = spin([&] { return readLines(driver), m_ready || driver.state() == QProcess::NotRunning; }, 30000);
+            if (!ready || !m_ready) {
+                qWarning() << "the driver did not get ready:" << m_failure << "; see" << logPath();
+                driver.kill();
+                driver.waitForFinished();
+                return false;
+            }
+            // Straight into the loop of operations, which run back to back.
+            const int delay = int(m_random.bounded(20, 600));
+            (void)spin([&] { return readLines(driver), driver.state() == QProcess::NotRunning; }, delay);
         }
         if (driver.state() == QProcess::NotRunning) {
             qWarning() << "the driver ended by itself:" << m_failure << "; see" << logPath();
@@ -334,7 +348,8 @@ private:
         readLines(driver);
         ++m_figures.kills;
         if (m_mode != Mode::Kill)
-            test::dropUndurableEntries(QDir(dataDir()).filePath("powercut-entries"));
+            m_figures.entriesDropped
+                += int(test::dropUndurableEntries(QDir(dataDir()).filePath("powercut-entries")).size());
         return true;
     }
 
@@ -373,11 +388,15 @@ private:
             qWarning() << "integrity check:" << query.value(0).toString();
         }
         Snapshot now;
-        if (!query.exec("SELECT uuid, receipt_no, status, CAST(data AS BLOB) FROM receipts"))
+        // A database killed before its schema was written holds no tables yet.
+        if (!query.exec("SELECT count(*) FROM sqlite_master WHERE name IN ('kv', 'receipts')") || !query.next())
+            return false;
+        const bool schema = query.value(0).toInt() == 2;
+        if (schema && !query.exec("SELECT uuid, receipt_no, status, CAST(data AS BLOB) FROM receipts"))
             return false;
         QSet<int> numbers;
         int highestReceipt = 0;
-        while (query.next()) {
+        while (schema && query.next()) {
             const QString uuid = query.value(0).toString();
             const int no = query.value(1).toInt();
             const QString status = query.value(2).toString();
@@ -393,9 +412,9 @@ private:
         }
 
         QHash<QString, QJsonValue> kv;
-        if (!query.exec("SELECT key, value FROM kv"))
+        if (schema && !query.exec("SELECT key, value FROM kv"))
             return false;
-        while (query.next()) {
+        while (schema && query.next()) {
             const auto value = decodeValue(query.value(1).toString());
             if (!value)
                 ++m_figures.halfWritten;
@@ -429,9 +448,18 @@ private:
         }
         for (const QJsonObject &event : std::as_const(now.sessions))
             now.syncedSessions += event.value("status").toString() == "synced";
-        // The next number always comes after every number already on a record.
-        if (kv.value("receiptNo").toInt() < highestReceipt || kv.value("refundNo").toInt() < highestRefund)
+        // The next number always comes after every number already given, and a counter never goes back.
+        const int receiptCounter = kv.value("receiptNo").toInt();
+        const int refundCounter = kv.value("refundNo").toInt();
+        const int confirmedReceipt
+            = m_receiptNos.isEmpty() ? 0 : *std::max_element(m_receiptNos.keyBegin(), m_receiptNos.keyEnd());
+        const int confirmedRefund
+            = m_refundNos.isEmpty() ? 0 : *std::max_element(m_refundNos.keyBegin(), m_refundNos.keyEnd());
+        if (receiptCounter < std::max({ highestReceipt, confirmedReceipt, m_receiptCounter })
+            || refundCounter < std::max({ highestRefund, confirmedRefund, m_refundCounter }))
             ++m_figures.counterBehind;
+        m_receiptCounter = std::max(m_receiptCounter, receiptCounter);
+        m_refundCounter = std::max(m_refundCounter, refundCounter);
 
         for (auto it = m_ledger.sales.cbegin(); it != m_ledger.sales.cend(); ++it)
             if (now.receipts.value(it.key(), -1) != it.value())
@@ -465,6 +493,8 @@ private:
     Snapshot m_last;
     QHash<int, QString> m_receiptNos, m_refundNos;
     QSet<QString> m_reuses;
+    int m_receiptCounter = 0;
+    int m_refundCounter = 0;
     bool m_ready = false;
     bool m_paused = false;
     bool m_drained = false;
@@ -474,13 +504,15 @@ private:
 void report(const char *name, const Campaign &campaign)
 {
     const Figures &f = campaign.figures();
-    qInfo("%s: %d kills (%d at named points), %d restarts, %lld records confirmed (%lld sales, %lld refunds, "
+    qInfo("%s: %d kills (%d at named points, %d during the start), %d restarts, %lld records confirmed (%lld sales, "
+          "%lld refunds, "
           "%lld cash moves, %lld session events), lost %lld, duplicates %d, numbers reused %d, half-written %d, "
-          "integrity failures %d, counters behind %d, sent twice %d",
-        name, f.kills, f.pausedKills, f.restarts, qlonglong(campaign.ledger().size()),
+          "integrity failures %d, counters behind %d, sent twice %d, unsynced files dropped %d",
+        name, f.kills, f.pausedKills, f.earlyKills, f.restarts, qlonglong(campaign.ledger().size()),
         qlonglong(campaign.ledger().sales.size()), qlonglong(campaign.ledger().refunds.size()),
         qlonglong(campaign.ledger().cashMoves.size()), qlonglong(campaign.ledger().sessions.size()),
-        qlonglong(f.lost.size()), f.duplicates, f.reused, f.halfWritten, f.damaged, f.counterBehind, campaign.resent());
+        qlonglong(f.lost.size()), f.duplicates, f.reused, f.halfWritten, f.damaged, f.counterBehind, campaign.resent(),
+        f.entriesDropped);
 }
 
 } // namespace

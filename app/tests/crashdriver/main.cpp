@@ -12,7 +12,8 @@
 // --power-cut (writes reach the disk only when synced, see powercutvfs.h), --synchronous normal
 // (a weaker setting on the till's own connection, for control runs), --drain (only send what is
 // unsent, then print "drained" and exit). KASSA_CRASH_PAUSE names a point where the driver stops
-// and waits to be killed after printing "paused <point>": sale-numbered (the receipt number is
+// and waits to be killed after printing "paused <point>": file-created (a database file has just been
+// created, its folder not yet synced), sale-numbered (the receipt number is
 // committed, the receipt not yet), refund-numbered (likewise for a refund), sale-stored (the
 // receipt is committed, its line not yet printed).
 
@@ -247,6 +248,7 @@ int main(int argc, char *argv[])
         options.holdWrites = parser.isSet("power-cut");
         options.entriesFile = QDir(dataDir).filePath(QStringLiteral("powercut-entries"));
         options.afterSync = [] { g_pause.committed(); };
+        options.afterCreate = [] { g_pause.at(QStringLiteral("file-created")); };
         QDir().mkpath(dataDir);
         if (!test::installPowerCutVfs(options))
             fail(QStringLiteral("the power-cut layer could not be installed"));

@@ -327,19 +327,21 @@ int vfsOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags,
     // As the unix layer decides it: a journal or WAL opened to be created syncs its folder once.
     shim->syncsFolder = (flags & SQLITE_OPEN_CREATE)
         && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL));
-    if (!s.options.holdWrites)
-        return SQLITE_OK;
-    std::lock_guard lock(s.mutex);
-    if (created && s.undurable.insert(shim->path).second)
-        writeEntries(s);
-    auto &held = s.files[shim->path];
-    if (!held) {
-        held = std::make_shared<Volatile>();
-        sqlite3_int64 size = 0;
-        shim->real->pMethods->xFileSize(shim->real, &size);
-        held->size = held->realValid = size;
+    if (s.options.holdWrites) {
+        std::lock_guard lock(s.mutex);
+        if (created && s.undurable.insert(shim->path).second)
+            writeEntries(s);
+        auto &held = s.files[shim->path];
+        if (!held) {
+            held = std::make_shared<Volatile>();
+            sqlite3_int64 size = 0;
+            shim->real->pMethods->xFileSize(shim->real, &size);
+            held->size = held->realValid = size;
+        }
+        shim->held = held;
     }
-    shim->held = held;
+    if (created && s.options.afterCreate)
+        s.options.afterCreate();
     return SQLITE_OK;
 }
 

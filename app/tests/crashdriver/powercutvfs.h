@@ -23,6 +23,8 @@ struct PowerCutOptions {
     QString entriesFile;
     // Called after every successful sync of a database, journal or WAL file (on the syncing thread).
     std::function<void()> afterSync;
+    // Called after a database, journal or WAL file has been created.
+    std::function<void()> afterCreate;
 };
 
 // Registers the layer as SQLite's default; call before any connection opens. False when SQLite has
