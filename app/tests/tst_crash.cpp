@@ -103,10 +103,11 @@ bool spin(const std::function<bool()> &ready, int ms)
 
 class Campaign {
 public:
-    enum class Mode { Kill, PowerCut, PowerCutNormalSync };
-
-    Campaign(Mode mode, int kills)
-        : m_mode(mode)
+    // powerCut: unsynced writes die with the driver. normalSync: the driver weakens its connection to
+    // synchronous=NORMAL (the WAL is synced at checkpoints only).
+    Campaign(bool powerCut, bool normalSync, int kills)
+        : m_powerCut(powerCut)
+        , m_normalSync(normalSync)
         , m_kills(kills)
     {
         m_server.cashiers = { QJsonObject { { "id", "c1" }, { "name", "Айгүл" }, { "pin", "1111" },
@@ -138,10 +139,10 @@ public:
             // commits do not sync, so they cannot mark the points).
             // Every seventh kill comes during the start.
             QString point;
-            if (m_mode != Mode::PowerCutNormalSync && kill % 5 == 4)
+            if (!m_normalSync && kill % 5 == 4)
                 point = kPoints.at((kill / 5) % kPoints.size());
             // The first run stops as soon as the database file exists, before anything synced it.
-            if (m_mode != Mode::PowerCutNormalSync && kill == 0)
+            if (!m_normalSync && kill == 0)
                 point = "file-created";
             const bool early = point.isEmpty() && kill % 7 == 0;
             if (!runOnce(point, early))
@@ -243,9 +244,9 @@ private:
     void start(QProcess &driver, QStringList args, const QString &pause)
     {
         args << "--data-dir" << dataDir() << "--server" << m_server.baseUrl();
-        if (m_mode != Mode::Kill)
+        if (m_powerCut)
             args << "--power-cut";
-        if (m_mode == Mode::PowerCutNormalSync)
+        if (m_normalSync)
             args << "--synchronous"
                  << "normal";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -347,7 +348,7 @@ private:
         driver.waitForFinished();
         readLines(driver);
         ++m_figures.kills;
-        if (m_mode != Mode::Kill)
+        if (m_powerCut)
             m_figures.entriesDropped
                 += int(test::dropUndurableEntries(QDir(dataDir()).filePath("powercut-entries")).size());
         return true;
@@ -482,7 +483,8 @@ private:
         return true;
     }
 
-    Mode m_mode;
+    bool m_powerCut;
+    bool m_normalSync;
     int m_kills;
     quint32 m_seed = 0;
     QRandomGenerator m_random;
@@ -522,17 +524,22 @@ class TestCrash : public QObject {
 private Q_SLOTS:
     void survivesKills_data()
     {
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("powerCut");
+        QTest::addColumn<bool>("normalSync");
         QTest::addColumn<int>("kills");
-        QTest::newRow("kill -9") << int(Campaign::Mode::Kill) << 40;
-        QTest::newRow("power cut") << int(Campaign::Mode::PowerCut) << 40;
+        QTest::newRow("kill -9") << false << false << 40;
+        // What the operating system has been given survives the process: the weaker setting loses
+        // nothing here, so the control run's losses are the power cut's.
+        QTest::newRow("kill -9, synchronous=NORMAL") << false << true << 12;
+        QTest::newRow("power cut") << true << false << 40;
     }
 
     void survivesKills()
     {
-        QFETCH(int, mode);
+        QFETCH(bool, powerCut);
+        QFETCH(bool, normalSync);
         QFETCH(int, kills);
-        Campaign campaign(Campaign::Mode(mode), kills);
+        Campaign campaign(powerCut, normalSync, kills);
         QVERIFY(campaign.run());
         QVERIFY(campaign.drain());
         report(QTest::currentDataTag(), campaign);
@@ -553,7 +560,7 @@ private Q_SLOTS:
     // did not, the layer would not be cutting anything.
     void weakerSyncLosesConfirmedRecords()
     {
-        Campaign campaign(Campaign::Mode::PowerCutNormalSync, 12);
+        Campaign campaign(true, true, 12);
         QVERIFY(campaign.run());
         report("control, synchronous=NORMAL", campaign);
         QCOMPARE(campaign.figures().damaged, 0); // WAL keeps the database whole, only recent commits go

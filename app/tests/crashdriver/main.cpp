@@ -176,15 +176,16 @@ void confirmNewSession(LocalStore &store, const QSet<QString> &before, const QSt
 void sell(ApplicationRoot &root)
 {
     SaleScreenModel &sale = *root.sale();
-    // The catalog index is built on a worker after the start: scan until the item is found. A server
-    // whose catalog lacks it (the development server has none) gets a line typed by hand.
+    // The catalog index is built on a worker once the catalog is there: scan until the item is found.
+    // Without a catalog (not yet downloaded, or none: the development server has no goods) the line
+    // is typed by hand.
     const bool scanned = spin(
         [&] {
             sale.setSearchText(kCode);
             sale.submitCode();
             return sale.cart().count() > 0;
         },
-        root.itemCount() > 0 ? 15000 : 3000);
+        root.itemCount() > 0 ? 15000 : 0);
     if (!scanned)
         sale.addUniversal(QStringLiteral("Нан"), 180, 1);
     std::optional<QJsonObject> stored;
