@@ -134,16 +134,14 @@ public:
         qInfo("seed %u (KASSA_CRASH_SEED=%u repeats this run); driver log %s", m_seed, m_seed, qPrintable(logPath()));
         static const QStringList kPoints { "sale-numbered", "refund-numbered", "sale-stored" };
         for (int kill = 0; kill < m_kills; ++kill) {
-            // Every fifth kill waits at a named point inside an operation, where a power cut would
-            // find the number taken and the record not yet written (not in the control run: its
-            // commits do not sync, so they cannot mark the points).
-            // Every seventh kill comes during the start.
+            // The first run stops as soon as the database file exists, before anything synced it;
+            // every fifth waits at a named point inside an operation (the points are marked by the
+            // syncs of commits, so not with the weaker setting); every seventh comes during the start.
             QString point;
-            if (!m_normalSync && kill % 5 == 4)
-                point = kPoints.at((kill / 5) % kPoints.size());
-            // The first run stops as soon as the database file exists, before anything synced it.
             if (!m_normalSync && kill == 0)
                 point = "file-created";
+            else if (!m_normalSync && kill % 5 == 4)
+                point = kPoints.at((kill / 5) % kPoints.size());
             const bool early = point.isEmpty() && kill % 7 == 0;
             if (!runOnce(point, early))
                 return false;
@@ -361,8 +359,11 @@ private:
         QDir(scratch).removeRecursively();
         QDir().mkpath(scratch);
         const QString db = QDir(dataDir()).filePath("devav.db");
-        if (!QFile::exists(db))
-            return true; // killed before the first commit
+        if (!QFile::exists(db)) {
+            // Killed before the file was made, or a power cut took it with everything in it.
+            compareWithLedger({});
+            return true;
+        }
         for (const QString suffix : { "", "-wal" })
             if (QFile::exists(db + suffix) && !QFile::copy(db + suffix, QDir(scratch).filePath("devav.db") + suffix))
                 return false;
@@ -462,6 +463,13 @@ private:
         m_receiptCounter = std::max(m_receiptCounter, receiptCounter);
         m_refundCounter = std::max(m_refundCounter, refundCounter);
 
+        compareWithLedger(now);
+        return true;
+    }
+
+    // Every record announced so far must be in the store as it was announced.
+    void compareWithLedger(const Snapshot &now)
+    {
         for (auto it = m_ledger.sales.cbegin(); it != m_ledger.sales.cend(); ++it)
             if (now.receipts.value(it.key(), -1) != it.value())
                 m_figures.lost.insert(it.key());
@@ -480,7 +488,6 @@ private:
                 m_figures.lost.insert(uuid);
         }
         m_last = now;
-        return true;
     }
 
     bool m_powerCut;

@@ -39,6 +39,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
@@ -126,19 +127,36 @@ struct Pause {
 
 Pause g_pause;
 
+// The till's own connection (the store names it), as SQLite's handle.
+QList<QSqlDatabase> storeConnections()
+{
+    QList<QSqlDatabase> found;
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.startsWith(QLatin1String("kassa-store-")))
+            found.append(QSqlDatabase::database(name, false));
+    if (found.isEmpty())
+        fail(QStringLiteral("the till's connection was not found"));
+    return found;
+}
+
 void useWeakerSync(const QString &mode)
 {
-    int set = 0;
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        if (!name.startsWith(QLatin1String("kassa-store-")))
-            continue;
-        QSqlQuery query(QSqlDatabase::database(name, false));
+    for (const QSqlDatabase &db : storeConnections()) {
+        QSqlQuery query(db);
         if (!query.exec(QStringLiteral("PRAGMA synchronous=%1").arg(mode)))
             fail(QStringLiteral("the synchronous setting was refused"));
-        ++set;
     }
-    if (set == 0)
-        fail(QStringLiteral("the till's connection was not found"));
+}
+
+// Qt's SQLite driver must use the SQLite this process registered the layer with (the system's).
+void checkPowerCutLayer()
+{
+    for (const QSqlDatabase &db : storeConnections()) {
+        const QVariant handle = db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") != 0
+            || !test::goesThroughPowerCutVfs(*static_cast<void *const *>(handle.constData())))
+            fail(QStringLiteral("the store does not go through the power-cut layer"));
+    }
 }
 
 bool everythingSent(LocalStore &store)
@@ -271,6 +289,8 @@ int main(int argc, char *argv[])
     root.start();
     if (!root.store())
         fail(QStringLiteral("the store did not open: ") + root.startError());
+    if (parser.isSet("power-cut"))
+        checkPowerCutLayer();
     if (parser.isSet("synchronous"))
         useWeakerSync(parser.value("synchronous"));
     if (root.screen() == QLatin1String("setup")) {

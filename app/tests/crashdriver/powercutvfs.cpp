@@ -439,6 +439,14 @@ bool installPowerCutVfs(PowerCutOptions options)
     return sqlite3_vfs_register(&s.vfs, 1) == SQLITE_OK;
 }
 
+bool goesThroughPowerCutVfs(void *sqliteHandle)
+{
+    sqlite3_vfs *vfs = nullptr;
+    if (sqlite3_file_control(static_cast<sqlite3 *>(sqliteHandle), "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK)
+        return false;
+    return vfs == &state().vfs;
+}
+
 QStringList dropUndurableEntries(const QString &entriesFile)
 {
     QStringList removed;

@@ -13,6 +13,7 @@
 // Without held writes the layer only passes everything through and reports the syncs.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kassa::test {
@@ -30,6 +31,9 @@ struct PowerCutOptions {
 // Registers the layer as SQLite's default; call before any connection opens. False when SQLite has
 // no "unix" layer to wrap.
 bool installPowerCutVfs(PowerCutOptions options);
+
+// Whether a connection (a sqlite3 handle) goes through the layer.
+bool goesThroughPowerCutVfs(void *sqliteHandle);
 
 // The power comes back: the files listed in entriesFile are removed, then the list itself. Returns
 // the paths removed.
