@@ -8,14 +8,15 @@
 //   confirmed cashMove <uuid>
 //   confirmed session <uuid> <open|close>
 //
-// Options: --data-dir DIR, --server URL (the server's /api address), --rounds N (0: until killed),
-// --power-cut (writes reach the disk only when synced, see powercutvfs.h), --synchronous normal
-// (a weaker setting on the till's own connection, for control runs), --drain (only send what is
-// unsent, then print "drained" and exit). KASSA_CRASH_PAUSE names a point where the driver stops
-// and waits to be killed after printing "paused <point>": file-created (a database file has just been
-// created, its folder not yet synced), sale-numbered (the receipt number is
-// committed, the receipt not yet), refund-numbered (likewise for a refund), sale-stored (the
-// receipt is committed, its line not yet printed).
+// Options: --data-dir DIR, --server URL (the server's /api address), --rounds N (0: until killed;
+// after N rounds the driver sends what is unsent, prints "drained" and ends), --power-cut (writes
+// reach the disk only when synced, see powercutvfs.h), --synchronous normal (a weaker setting on the
+// till's own connection, for control runs), --drain (only send what is unsent, then "drained").
+//
+// KASSA_CRASH_PAUSE names a point where the driver prints "paused <point>" and waits to be killed:
+// file-created (a database file has just been created, its folder not yet synced), sale-numbered
+// (the receipt number is committed, the receipt not yet), refund-numbered (the same for a refund),
+// sale-stored (the receipt is committed, its line not yet printed).
 
 #include "applicationroot.h"
 #include "cashdrawer.h"
