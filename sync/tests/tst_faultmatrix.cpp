@@ -62,6 +62,15 @@ Fault cutOrder()
     return fault;
 }
 
+// A JSON answer longer than the 32 MiB any record or reference answer may have (the catalog may have
+// more), its length announced.
+Fault flood(qint64 mebibytes)
+{
+    Fault fault = of(Fault::Flood, 200);
+    fault.hugeBytes = mebibytes * 1024 * 1024;
+    return fault;
+}
+
 // Refusals first: a refused record is final, so the records a later mode leaves pending are the ones
 // the recovery must deliver.
 const std::vector<Mode> &modes()
@@ -87,6 +96,7 @@ const std::vector<Mode> &modes()
         { "201 body cut, closed later", cutOrder(), "pppp" },
         { "connection reset", of(Fault::Drop), "pppp" },
         { "200 10 MB page", of(Fault::Huge), "pppp" },
+        { "200 40 MB answer", flood(40), "pppp" },
     };
     return list;
 }
@@ -288,12 +298,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, route);
         QFETCH(bool, announced);
-        Fault flood = of(Fault::Flood, 200);
         // Beyond the catalog's own cap when announced; past the 32 MiB of every other answer otherwise.
-        flood.hugeBytes = (announced ? 1024LL : 256LL) * 1024 * 1024;
-        flood.announceLength = announced;
+        Fault answer = flood(announced ? 1024 : 256);
+        answer.announceLength = announced;
         m_server.clearFaults();
-        m_server.setFault("/api/pos-terminal/", flood);
+        m_server.setFault("/api/pos-terminal/", answer);
         const qint64 peakBefore = peakResidentKiB();
         QTimer ticks;
         int turns = 0;
@@ -321,7 +330,7 @@ private Q_SLOTS:
         qInfo().noquote() << QString("%1: peak resident size grew by %2 MiB for a %3 MiB answer; %4 event-loop turns")
                                  .arg(QTest::currentDataTag())
                                  .arg(grownMiB)
-                                 .arg(flood.hugeBytes >> 20)
+                                 .arg(answer.hugeBytes >> 20)
                                  .arg(turns);
         QVERIFY2(grownMiB < 64, qPrintable(QString("%1 MiB").arg(grownMiB)));
         QVERIFY(turns > 0);
@@ -330,10 +339,7 @@ private Q_SLOTS:
 
     void everyReferenceRouteUnderEveryFault()
     {
-        std::vector<Mode> list = modes();
-        Fault flood = of(Fault::Flood, 200);
-        flood.hugeBytes = 40LL * 1024 * 1024;
-        list.push_back({ "200 40 MB answer", flood, "pppp" });
+        const std::vector<Mode> &list = modes();
         QStringList header { "mode" };
         for (const Route &route : routes())
             header.append(route.name);
