@@ -106,7 +106,9 @@ QJsonObject readEnvelope(const TerminalAnswer &answer, const KaspiRequest &reque
 QCoro::Task<QJsonObject> kaspiRequest(TerminalLink &link, const TerminalRecord &terminal, KaspiRequest request)
 {
     bool begun = false;
+    bool sent = false;
     TerminalRequest outgoing = outgoingFor(terminal, request, &begun);
+    outgoing.requestSent = &sent;
     TerminalAnswer answer;
     bool lost = false;
     try {
@@ -114,8 +116,9 @@ QCoro::Task<QJsonObject> kaspiRequest(TerminalLink &link, const TerminalRecord &
     } catch (const TerminalError &) {
         lost = true;
     }
-    // The terminal began to answer a request that starts a process: the process may be running.
-    if (lost && begun && request.unreadable == Unreadable::OpenOutcome)
+    // A request that starts a process reached the terminal (it went out whole, or the terminal began
+    // to answer) and no answer came back: the process may be running.
+    if (lost && (begun || sent) && request.unreadable == Unreadable::OpenOutcome)
         throw TerminalError::unknown();
     if (lost)
         throw TerminalError::offline();

@@ -218,6 +218,11 @@ QCoro::Task<TerminalAnswer> terminalRequest(TerminalLink &link, TerminalRequest 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (request.answerBegun && status != 0)
         *request.answerBegun = true;
+    // The connection was open and closed before any answer: Qt had written the request (it reports a
+    // resend it may not make, since the request body cannot be rewound, or the peer's close).
+    if (request.requestSent
+        && (raw->error() == QNetworkReply::ContentReSendError || raw->error() == QNetworkReply::RemoteHostClosedError))
+        *request.requestSent = true;
     // A body cut after the head may end without an error from Qt: the announced length is checked too.
     const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
     if (*failure == Failure::None && announced.isValid() && received->size() < announced.toLongLong())

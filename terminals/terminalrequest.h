@@ -34,6 +34,9 @@ struct TerminalRequest {
     // Set when the terminal began to answer (its head arrived) before the exchange failed: the request
     // reached it, so an operation it starts may be under way.
     bool *answerBegun = nullptr;
+    // Set when the request went out and the connection then closed with no answer: the terminal may act
+    // on it although nothing came back.
+    bool *requestSent = nullptr;
 };
 
 struct TerminalAnswer {

@@ -180,7 +180,8 @@ private Q_SLOTS:
             << "unknown";
         QTest::newRow("cut") << F::Cut << 200 << QByteArray() << K::Unknown << "unknown";
         QTest::newRow("too big") << F::Huge << 200 << QByteArray() << K::Unknown << "unknown";
-        QTest::newRow("dropped unanswered") << F::Drop << 0 << QByteArray() << K::Offline << "offline";
+        // Dropped once the request had gone out: the terminal may have started the payment.
+        QTest::newRow("dropped unanswered") << F::Drop << 0 << QByteArray() << K::Unknown << "unknown";
     }
     void startAnswers()
     {
@@ -197,6 +198,17 @@ private Q_SLOTS:
         QCOMPARE(out->error->message, message);
         QCOMPARE(out->error->processId, QString());
         QCOMPARE(m_sim->requests.size(), 1);
+        QVERIFY(m_started.isEmpty());
+    }
+
+    // Only a terminal the request never reached has certainly not charged the customer.
+    void switchedOffAtTheStartIsNotCharged()
+    {
+        m_sim->switchOff();
+        auto out = start(terminalPay(m_link, terminal(), 1000, call()));
+        finish(out);
+        QVERIFY(out->error);
+        QCOMPARE(out->error->kind, TerminalError::Kind::Offline);
         QVERIFY(m_started.isEmpty());
     }
 
