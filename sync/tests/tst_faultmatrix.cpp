@@ -332,7 +332,9 @@ private Q_SLOTS:
                                  .arg(grownMiB)
                                  .arg(answer.hugeBytes >> 20)
                                  .arg(turns);
-        QVERIFY2(grownMiB < 64, qPrintable(QString("%1 MiB").arg(grownMiB)));
+        // Read whole, the answer would cost its 256 MiB at least; the bound leaves room for the cap's
+        // 32 MiB and for AddressSanitizer keeping freed buffers in quarantine.
+        QVERIFY2(grownMiB < 128, qPrintable(QString("%1 MiB").arg(grownMiB)));
         QVERIFY(turns > 0);
         m_server.clearFaults();
     }
