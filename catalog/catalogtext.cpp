@@ -83,7 +83,7 @@ QJsonArray arrayField(const simdjson::dom::object &object, std::string_view key)
     return QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), qsizetype(text.size()))).array();
 }
 
-// The whole record through QJson, for the rare text simdjson refuses although it is JSON.
+// The whole record through QJson, for the rare text simdjson refuses although QJson reads it.
 std::optional<CatalogText> readThroughQJson(QByteArrayView json)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()));
@@ -112,11 +112,12 @@ std::optional<CatalogText> readCatalogText(QByteArrayView json)
     element document;
     simdjson::dom::object root;
     const simdjson::error_code parsed = parser.parse(json.data(), std::size_t(json.size())).get(document);
-    // QJsonDocument writes a whole number beyond 64 bits (1e20 in an answer) as plain digits, which
-    // simdjson refuses: the cached catalog would then be lost at the next start.
-    if (parsed == simdjson::NUMBER_ERROR)
+    // The cached text is QJsonDocument's, and simdjson refuses some of what it writes: a whole number
+    // beyond 64 bits (1e20 in an answer) as plain digits, a lone surrogate (a name cut inside an emoji)
+    // as its escape. The cached catalog must not be lost at the next start for that.
+    if (parsed != simdjson::SUCCESS)
         return readThroughQJson(json);
-    if (parsed != simdjson::SUCCESS || document.get_object().get(root) != simdjson::SUCCESS)
+    if (document.get_object().get(root) != simdjson::SUCCESS)
         return std::nullopt;
     CatalogText out;
     out.priceTiers = arrayField(root, "priceTiers");

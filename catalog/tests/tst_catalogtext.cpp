@@ -58,6 +58,8 @@ private Q_SLOTS:
         QTest::newRow("whole numbers beyond 64 bits") << QByteArray(
             "[{\"_id\":\"a\",\"packQuantity\":100000000000000000000,\"sellPrice\":[{\"tierCode\":\"retail\","
             "\"value\":18446744073709552000}],\"extra\":-818446744073709600000},{\"_id\":\"b\",\"weightPlu\":7}]");
+        QTest::newRow("lone surrogates") << QByteArray(
+            "[{\"_id\":\"a\",\"name\":\"Шоколад \\ud83d\"},{\"_id\":\"b\\ude00\",\"unit\":\"кг\"}]");
         QTest::newRow("escapes and surrogate pairs")
             << QByteArray("[{\"name\":\"a\\\"b\\\\c\\u00e9\\ud83d\\ude00\\n\",\"_id\":\"\\u0410\"}]");
         QTest::newRow("no items") << QByteArray("[]");
