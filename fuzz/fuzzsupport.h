@@ -170,6 +170,7 @@ template <typename... Expected, typename T> bool runToEnd(ManualClock &clock, QC
         if (!done)
             clock.advance(1000);
     }
+    clock.advance(0); // the clock lets go of the timers that ended only when it moves
     return done;
 }
 
