@@ -1,6 +1,9 @@
 #include "catalogtext.h"
 
+#include "barcodeindex.h"
+
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <limits>
 #include <simdjson.h>
@@ -80,6 +83,23 @@ QJsonArray arrayField(const simdjson::dom::object &object, std::string_view key)
     return QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), qsizetype(text.size()))).array();
 }
 
+// The whole record through QJson, for the rare text simdjson refuses although QJson reads it.
+std::optional<CatalogText> readThroughQJson(QByteArrayView json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()));
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    const QJsonArray items = root.value(QLatin1String("items")).toArray();
+    CatalogText out;
+    out.items = catalogItemsFromJson(items);
+    out.listed = items.size();
+    out.priceTiers = root.value(QLatin1String("priceTiers")).toArray();
+    out.quickSections = root.value(QLatin1String("quickSections")).toArray();
+    out.at = root.value(QLatin1String("at")).toString();
+    return out;
+}
+
 } // namespace
 
 std::optional<CatalogText> readCatalogText(QByteArrayView json)
@@ -91,8 +111,13 @@ std::optional<CatalogText> readCatalogText(QByteArrayView json)
     thread_local simdjson::dom::parser parser;
     element document;
     simdjson::dom::object root;
-    if (parser.parse(json.data(), std::size_t(json.size())).get(document) != simdjson::SUCCESS
-        || document.get_object().get(root) != simdjson::SUCCESS)
+    const simdjson::error_code parsed = parser.parse(json.data(), std::size_t(json.size())).get(document);
+    // The cached text is QJsonDocument's, and simdjson refuses some of what it writes: a whole number
+    // beyond 64 bits (1e20 in an answer) as plain digits, a lone surrogate (a name cut inside an emoji)
+    // as its escape. The cached catalog must not be lost at the next start for that.
+    if (parsed != simdjson::SUCCESS)
+        return readThroughQJson(json);
+    if (document.get_object().get(root) != simdjson::SUCCESS)
         return std::nullopt;
     CatalogText out;
     out.priceTiers = arrayField(root, "priceTiers");

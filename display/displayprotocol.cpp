@@ -105,13 +105,17 @@ QString normaliseDisplayText(const QString &text, const QString &charset, bool u
 
 QString fitDisplayText(const QString &text, int width)
 {
-    QList<uint> ucs4 = text.toUcs4();
     const qsizetype w = std::max(width, 0);
-    if (ucs4.size() > w)
-        ucs4.resize(w);
-    while (ucs4.size() < w)
-        ucs4.append(' ');
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(ucs4.constData()), ucs4.size());
+    QString out;
+    qsizetype n = 0;
+    // One code point at a time: QString::fromUcs4 would drop a leading U+FEFF as a byte-order mark.
+    for (const char32_t c : text.toUcs4()) {
+        if (n == w)
+            break;
+        out += QChar::fromUcs4(c);
+        ++n;
+    }
+    return out + QString(w - n, QLatin1Char(' '));
 }
 
 QByteArray encodeDisplayText(const QString &text, const QString &charset)

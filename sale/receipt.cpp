@@ -191,7 +191,8 @@ std::optional<int> counterOf(const QJsonValue &stored)
     qint64 value = 0;
     if (stored.isDouble()) {
         const double number = stored.toDouble();
-        ok = number == std::floor(number);
+        // Compared as a double first: a number beyond qint64 cannot be converted at all.
+        ok = number == std::floor(number) && number >= 0 && number < std::numeric_limits<int>::max();
         value = ok ? qint64(number) : 0;
     } else if (stored.isString()) {
         value = stored.toString().trimmed().toLongLong(&ok);

@@ -54,6 +54,12 @@ private Q_SLOTS:
             << QByteArray("[{\"weightPlu\":1.5},{\"weightPlu\":3000000000},{\"weightPlu\":-4},{\"weightPlu\":12.0}]");
         QTest::newRow("negative and large numbers")
             << QByteArray("[{\"packQuantity\":-2,\"boxQuantity\":1e300,\"sellPrice\":[{\"value\":12345678901234}]}]");
+        // As QJsonDocument writes whole numbers past 64 bits when the till caches an answer.
+        QTest::newRow("whole numbers beyond 64 bits") << QByteArray(
+            "[{\"_id\":\"a\",\"packQuantity\":100000000000000000000,\"sellPrice\":[{\"tierCode\":\"retail\","
+            "\"value\":18446744073709552000}],\"extra\":-818446744073709600000},{\"_id\":\"b\",\"weightPlu\":7}]");
+        QTest::newRow("lone surrogates") << QByteArray(
+            "[{\"_id\":\"a\",\"name\":\"Шоколад \\ud83d\"},{\"_id\":\"b\\ude00\",\"unit\":\"кг\"}]");
         QTest::newRow("escapes and surrogate pairs")
             << QByteArray("[{\"name\":\"a\\\"b\\\\c\\u00e9\\ud83d\\ude00\\n\",\"_id\":\"\\u0410\"}]");
         QTest::newRow("no items") << QByteArray("[]");
@@ -95,6 +101,8 @@ private Q_SLOTS:
             "{\"at\":\"2024-01-01T10:00:00Z\",\"items\":[{\"_id\":\"a\"},5,null],\"priceTiers\":[{\"code\":"
             "\"r\",\"name\":\"Розница\",\"isDefault\":true}],\"quickSections\":[{\"_id\":\"s\","
             "\"itemIds\":[\"a\"],\"n\":1.5e3}]}");
+        QTest::newRow("a whole number beyond 64 bits") << QByteArray(
+            "{\"at\":\"2024-01-01\",\"items\":[{\"_id\":\"a\"}],\"quickSections\":[{\"n\":100000000000000000000}]}");
         QTest::newRow("parts missing") << QByteArray("{\"items\":[]}");
         QTest::newRow("parts of wrong types")
             << QByteArray("{\"at\":5,\"items\":\"x\",\"priceTiers\":{},\"quickSections\":\"no\"}");

@@ -180,6 +180,8 @@ private Q_SLOTS:
         // Code points, not UTF-16 units: an emoji is one character (and one "?").
         QCOMPARE(fitDisplayText(QString::fromUtf8("a\xF0\x9F\x98\x80"), 3).toUcs4().size(), 3);
         QCOMPARE(displayLineBytes(QString::fromUtf8("a\xF0\x9F\x98\x80"), s), QByteArray("a?      "));
+        // A name that begins with a byte-order mark (pasted from a spreadsheet) keeps its width.
+        QCOMPARE(fitDisplayText(QStringLiteral("\uFEFFab"), 4), QStringLiteral("\uFEFFab "));
     }
 
     void ledAmount_data()

@@ -187,6 +187,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << "-3" << 58 << true;
         QTest::newRow("fraction") << "41.5" << 58 << true;
         QTest::newRow("an object") << "{}" << 58 << true;
+        QTest::newRow("beyond any number") << "1e300" << 58 << true;
+        QTest::newRow("beyond a receipt number") << "2147483647" << 58 << true;
         QTest::newRow("number") << "41" << 42 << false;
         QTest::newRow("number as text") << "\"41\"" << 42 << false;
     }
