@@ -10,6 +10,7 @@
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "testsupport/finishtask.h"
 #include "testsupport/readonlystore.h"
 #include "time/clock.h"
 
@@ -27,6 +28,7 @@
 #include <variant>
 
 using namespace kassa;
+using kassa::test::finish;
 using kassa::test::ReadOnlyStore;
 
 namespace {
@@ -111,16 +113,6 @@ std::optional<ApiError> refreshCatalog(ApplicationRoot &root)
     if (!QTest::qWaitFor([&] { return done; }, 5000))
         qFatal("onRefreshCatalog did not finish");
     return failure;
-}
-
-template <typename T> T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<void> { out = co_await std::move(t); }(
-                                                    std::move(task), result);
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
-        qFatal("the call did not finish");
-    return *result;
 }
 
 const QJsonObject kAigul { { "id", "7" }, { "name", "Айгүл" },

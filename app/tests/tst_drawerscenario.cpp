@@ -14,6 +14,7 @@
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "testsupport/finishtask.h"
 #include "testsupport/readonlystore.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
@@ -26,18 +27,9 @@
 #include <QTest>
 
 using namespace kassa;
+using kassa::test::finish;
 
 namespace {
-
-template <typename T> T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<void> { out = co_await std::move(t); }(
-                                                    std::move(task), result);
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
-        qFatal("the call did not finish");
-    return *result;
-}
 
 QJsonObject cashSale(const QString &uuid, int no, const QString &at, double cash, double card = 0)
 {

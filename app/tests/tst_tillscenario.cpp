@@ -9,6 +9,7 @@
 #include "settings/modeflag.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
+#include "testsupport/finishtask.h"
 #include "time/clock.h"
 
 #include <QNetworkAccessManager>
@@ -17,18 +18,9 @@
 #include <QTest>
 
 using namespace kassa;
+using kassa::test::finish;
 
 namespace {
-
-template <typename T> T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<void> { out = co_await std::move(t); }(
-                                                    std::move(task), result);
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
-        qFatal("the call did not finish");
-    return *result;
-}
 
 QJsonObject offlineReceipt(int no)
 {
