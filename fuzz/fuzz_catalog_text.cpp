@@ -14,8 +14,7 @@ namespace {
 
 [[noreturn]] void differ(const char *what)
 {
-    std::fprintf(stderr, "the two catalog readers disagree on %s\n", what);
-    std::abort();
+    fuzz::fail(QByteArray("the two catalog readers disagree on ") + what);
 }
 
 } // namespace

@@ -28,12 +28,6 @@ QString oneOf(FuzzedDataProvider &in, const QList<DisplayChoice> &choices)
     return choices.at(in.ConsumeIntegralInRange<qsizetype>(0, choices.size() - 1)).value;
 }
 
-[[noreturn]] void broken(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -61,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)displayInitSequence(settings.protocol);
     (void)displayUpdateSequence(settings, frame);
     if (displayLineBytes(frame.l1, settings).size() != settings.lineWidth())
-        broken("a display line is not the display's width");
+        fuzz::fail("a display line is not the display's width");
     if (fitDisplayText(frame.l2, settings.lineWidth()).toUcs4().size() != settings.lineWidth())
-        broken("a fitted text is not the display's width");
+        fuzz::fail("a fitted text is not the display's width");
     (void)encodeDisplayText(normaliseDisplayText(frame.l2, settings.charset, settings.upper), settings.charset);
     const QString led = ledAmountText(frame.amount);
     if (led.count(QRegularExpression(QStringLiteral("[0-9]"))) > 8 || led.size() > 9)
-        broken("a numeric display got more than eight digits");
+        fuzz::fail("a numeric display got more than eight digits");
     (void)ledLampCode(frame.lamp);
     (void)normaliseDisplayPort(frame.l1);
     return 0;

@@ -127,10 +127,8 @@ QJsonObject shiftReport(FuzzedDataProvider &in)
 
 void wholeJob(const QByteArray &job)
 {
-    if (!job.startsWith("\x1b@") || job.size() < 4) {
-        std::fprintf(stderr, "a print job does not start by initialising the printer\n");
-        std::abort();
-    }
+    if (!job.startsWith("\x1b@") || job.size() < 4)
+        fuzz::fail("a print job does not start by initialising the printer");
 }
 
 } // namespace

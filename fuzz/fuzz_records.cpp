@@ -43,20 +43,16 @@ Till *till = nullptr;
 
 template <typename T> void readsBack(const T &record, const char *what)
 {
-    if (!(T::fromJson(record.toJson()) == record)) {
-        std::fprintf(stderr, "%s does not read back from its stored form\n", what);
-        std::abort();
-    }
+    if (!(T::fromJson(record.toJson()) == record))
+        fuzz::fail(QByteArray(what) + " does not read back from its stored form");
 }
 
 // The same text again: what the till writes is what it reads next time.
 template <typename T> void writesStably(const T &record, const char *what)
 {
     const QJsonObject once = record.toJson();
-    if (T::fromJson(once).toJson() != once) {
-        std::fprintf(stderr, "%s changes when written a second time\n", what);
-        std::abort();
-    }
+    if (T::fromJson(once).toJson() != once)
+        fuzz::fail(QByteArray(what) + " changes when written a second time");
 }
 
 void receiptRecord(const QJsonObject &json)
@@ -146,10 +142,8 @@ void terminalRecords(const QJsonObject &json)
 void settingsRecords(const QJsonObject &json)
 {
     const AppSettings settings = AppSettings::fromStored(json);
-    if (AppSettings::fromStored(settings.toJson()) != settings) {
-        std::fprintf(stderr, "the settings do not read back from their stored form\n");
-        std::abort();
-    }
+    if (AppSettings::fromStored(settings.toJson()) != settings)
+        fuzz::fail("the settings do not read back from their stored form");
     (void)DeviceLink::fromStored(json);
     readsBack(DisplaySettings::fromJson(settings.vfd), "the display settings");
     readsBack(PortInfo::fromJson(json), "a serial port");

@@ -177,10 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     till->network.setScript(in);
     ServerApi api(DeviceLink { QStringLiteral("http://127.0.0.1:9/api"), QStringLiteral("device-token") },
         till->network, till->clock);
-    if (!fuzz::runToEnd<ApiError>(till->clock, ask(api, till->network, call))) {
-        std::fprintf(stderr, "a server call did not end on its deadline\n");
-        std::abort();
-    }
+    if (!fuzz::runToEnd<ApiError>(till->clock, ask(api, till->network, call)))
+        fuzz::fail("a server call did not end on its deadline");
     fuzz::flushDeletes();
     return 0;
 }

@@ -15,10 +15,8 @@ fuzz::ScriptedNetwork *g_network = nullptr;
 
 void keepsItsShape(const TerminalResult &result)
 {
-    if (TerminalResult::fromJson(result.toJson()) != result) {
-        std::fprintf(stderr, "a terminal result does not read back from its stored form\n");
-        std::abort();
-    }
+    if (TerminalResult::fromJson(result.toJson()) != result)
+        fuzz::fail("a terminal result does not read back from its stored form");
 }
 
 QCoro::Task<void> operate(TerminalLink &link, FuzzedDataProvider &in, TerminalCall call)
@@ -87,10 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     call.devavName = QStringLiteral("Till 1");
     // The cashier stops waiting once the terminal has nothing more to say.
     g_network->setScript(in, [cancel = call.cancel] { cancel->fire(); });
-    if (!fuzz::runToEnd<TerminalError>(*g_clock, operate(link, choices, call))) {
-        std::fprintf(stderr, "a terminal operation did not end\n");
-        std::abort();
-    }
+    if (!fuzz::runToEnd<TerminalError>(*g_clock, operate(link, choices, call)))
+        fuzz::fail("a terminal operation did not end");
     fuzz::flushDeletes();
     return 0;
 }

@@ -23,13 +23,18 @@
 
 namespace kassa::fuzz {
 
+// A finding: says what broke and stops the run, so libFuzzer keeps the input.
+[[noreturn]] inline void fail(const QByteArray &what)
+{
+    std::fprintf(stderr, "%s\n", what.constData());
+    std::abort();
+}
+
 // The log of the code under test would cost more than the code itself; fatal messages still abort.
 inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "qFatal: %s\n", qPrintable(message));
-        std::abort();
-    }
+    if (type == QtFatalMsg)
+        fail("qFatal: " + message.toLocal8Bit());
 }
 
 // One application object for the whole run (fonts, timers and sockets need one). The receipt
@@ -158,10 +163,8 @@ template <typename... Expected, typename T> bool runToEnd(ManualClock &clock, QC
         try {
             co_await std::move(task);
         } catch (...) {
-            if (!(isA<Expected>(std::current_exception()) || ...)) {
-                std::fprintf(stderr, "the task threw an exception its callers do not handle\n");
-                std::abort();
-            }
+            if (!(isA<Expected>(std::current_exception()) || ...))
+                fail("the task threw an exception its callers do not handle");
         }
         done = true;
     }(std::move(task), done);
