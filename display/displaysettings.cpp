@@ -1,5 +1,7 @@
 #include "displaysettings.h"
 
+#include <limits>
+
 namespace kassa {
 
 DisplaySettings DisplaySettings::fromJson(const QJsonObject &vfd)
@@ -9,8 +11,10 @@ DisplaySettings DisplaySettings::fromJson(const QJsonObject &vfd)
         s.enabled = v.toBool();
     if (const QJsonValue v = vfd.value(QLatin1String("port")); v.isString())
         s.port = v.toString();
-    if (const QJsonValue v = vfd.value(QLatin1String("baud")); v.isDouble() && v.toDouble() > 0)
-        s.baud = static_cast<quint32>(v.toDouble());
+    // A rate that is no whole number of bits a second, or beyond what a port takes, keeps the default.
+    if (const qint64 baud = vfd.value(QLatin1String("baud")).toInteger(0);
+        baud > 0 && baud <= std::numeric_limits<quint32>::max())
+        s.baud = static_cast<quint32>(baud);
     if (const QJsonValue v = vfd.value(QLatin1String("protocol")); v.isString())
         s.protocol = v.toString();
     if (const QJsonValue v = vfd.value(QLatin1String("charset")); v.isString())

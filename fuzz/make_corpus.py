@@ -205,6 +205,8 @@ def records():
                                               "total": 1640, "approver": {"id": "a1", "name": "Администратор"}})),
              "terminal": (4, dict(TERMINAL, **{k: v for k, v in TERMINAL_RESULT.items() if k != "provider"})),
              "settings": (5, SETTINGS), "port": (5, PORT),
+             "settings-huge-numbers": (5, dict(SETTINGS, vfd=dict(SETTINGS["vfd"], baud=96042900000000, width=1e20),
+                                               fontScale=1e300, receiptNo=-4294967296)),
              "cart-line": (6, dict(LINES[0], priceManual=True)), "card": (6, CARDS[1]), "client": (6, CLIENTS[0]),
              "held": (6, HELD),
              "session-event": (6, {"uuid": "e-1", "kind": "open", "cashierId": "c1",

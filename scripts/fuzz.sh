@@ -4,6 +4,7 @@
 # on any finding; the input that found it is kept in build-fuzz/findings/.
 #   KASSA_FUZZ_SECONDS   seconds per target (default 12: about a minute and a half for all of them)
 #   KASSA_FUZZ_TARGETS   the targets to run, separated by spaces (default: all)
+#   KASSA_FUZZ_SEED      libFuzzer's seed, to repeat a run (default: a new one each run, printed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,7 +38,10 @@ scratch=$(mktemp -d -p /dev/shm kassa-fuzz.XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 findings="$root/$dir/findings"
 mkdir -p "$findings" "$scratch/tmp"
-export TMPDIR="$scratch/tmp" QT_QPA_PLATFORM=offscreen
+# A fixed hash seed keeps Qt's containers from changing the paths a seed explores.
+export TMPDIR="$scratch/tmp" QT_QPA_PLATFORM=offscreen QT_HASH_SEED=0
+seed=${KASSA_FUZZ_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+echo "fuzzing with seed $seed (KASSA_FUZZ_SEED=$seed repeats it)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}
@@ -45,7 +49,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_supp
 failed=()
 for target in $targets; do
   cp -r "fuzz/corpus/$target" "$scratch/$target"
-  args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1
+  args=(-seed="$seed" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1
         -artifact_prefix="$findings/$target-")
   if [[ $json_targets == *" $target "* ]]; then args+=(-dict="$root/fuzz/json.dict"); fi
   log="$scratch/$target.log"

@@ -245,6 +245,10 @@ private Q_SLOTS:
         QCOMPARE(s.charset, QStringLiteral("cp866"));
         QCOMPARE(s.lineWidth(), 20);
         QCOMPARE(DisplaySettings::fromJson(s.toJson()), s);
+        // A rate beyond any port, or not whole, is no rate; a real one is taken.
+        for (const double bad : { 96042900000000.0, 1e300, -9600.0, 9600.5 })
+            QCOMPARE(DisplaySettings::fromJson(QJsonObject { { "baud", bad } }).baud, 9600u);
+        QCOMPARE(DisplaySettings::fromJson(QJsonObject { { "baud", 115200 } }).baud, 115200u);
         QCOMPARE(displayProtocols().size(), 6);
         QCOMPARE(displayProtocolLabel("led"), QStringLiteral("Цифры (LED)"));
     }
