@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sys/mman.h>
 
 namespace kassa {
 
@@ -26,8 +28,11 @@ size_t tripleKey(uint8_t a, uint8_t b, uint8_t c)
 }
 
 // Leaves new elements uninitialised: the postings arrays are filled completely by the second pass,
-// and zeroing them first (hundreds of megabytes for a million items) cost as much as the fill.
+// and zeroing them first (hundreds of megabytes for a million items) cost as much as the fill. Large
+// arrays are asked for in huge pages: a million items' postings took tens of thousands of page faults.
 template <typename T> struct Uninitialised : std::allocator<T> {
+    static constexpr size_t kHuge = size_t(2) << 20;
+
     template <typename U> struct rebind {
         using other = Uninitialised<U>;
     };
@@ -36,22 +41,51 @@ template <typename T> struct Uninitialised : std::allocator<T> {
     {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
+    T *allocate(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kHuge)
+            return std::allocator<T>::allocate(n);
+        const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+        void *p = std::aligned_alloc(kHuge, rounded);
+        if (!p)
+            throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE); // advice only: without it the pages are small
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            std::allocator<T>::deallocate(p, n);
+        else
+            std::free(p);
+    }
 };
 
 // One key's item positions, ascending (catalog order), block by block: positions are cut into blocks
 // of 65536, and a block keeps only the low 16 bits of each, so an entry takes two bytes.
 struct List {
     const uint16_t *lows = nullptr;
-    const uint32_t *starts = nullptr; // blocks + 1 entries: where each block begins in lows
+    const uint32_t *starts = nullptr; // block b is lows[starts[b * stride], starts[b * stride + 1])
+    size_t stride = 0;
     uint32_t blocks = 0;
 
-    [[nodiscard]] size_t size() const { return blocks ? starts[blocks] - starts[0] : 0; }
+    [[nodiscard]] uint32_t begin(uint32_t block) const { return starts[block * stride]; }
+    [[nodiscard]] uint32_t end(uint32_t block) const { return starts[block * stride + 1]; }
+
+    [[nodiscard]] size_t size() const
+    {
+        size_t n = 0;
+        for (uint32_t b = 0; b < blocks; ++b)
+            n += end(b) - begin(b);
+        return n;
+    }
 
     // f(position) in ascending order until f answers false.
     template <typename F> void each(F f) const
     {
         for (uint32_t b = 0; b < blocks; ++b) {
-            for (uint32_t p = starts[b]; p < starts[b + 1]; ++p) {
+            for (uint32_t p = begin(b), e = end(b); p < e; ++p) {
                 if (!f((b << 16) | lows[p]))
                     return;
             }
@@ -59,29 +93,33 @@ struct List {
     }
 };
 
-// Every key's list in one array: the lists of all keys back to back, with one table of block starts
-// (key-major), built in two passes (count, then fill) without a container per key.
+// Every key's list in one array, with one table of where each (block, key) begins, built in two
+// passes (count, then fill) without a container per key. The table is block-major: while the items
+// of one block are counted and filled, only that block's row of the table is touched, and it stays
+// in the cache (key-major rows for a million items missed it on nearly every entry).
 struct Postings {
     uint32_t blocks = 1;
-    std::vector<uint32_t> starts; // keys * blocks + 1
+    size_t keys = 0;
+    std::vector<uint32_t> starts; // blocks * keys + 1
     std::vector<uint16_t, Uninitialised<uint16_t>> lows;
 
-    [[nodiscard]] List list(size_t key) const { return { lows.data(), starts.data() + key * blocks, blocks }; }
+    [[nodiscard]] List list(size_t key) const { return { lows.data(), starts.data() + key, keys, blocks }; }
 
     // forEachKey(item, add) calls add(key) for every key of the item, repeats allowed.
     template <typename ForEachKey> static Postings build(size_t keys, uint32_t itemCount, ForEachKey forEachKey)
     {
         Postings p;
+        p.keys = keys;
         p.blocks = std::max<uint32_t>(1, uint32_t((uint64_t(itemCount) + 0xFFFF) >> 16));
         const size_t groups = keys * p.blocks;
         p.starts.assign(groups + 1, 0);
         std::vector<uint32_t> lastSeen(keys, UINT32_MAX);
         for (uint32_t i = 0; i < itemCount; ++i) {
-            uint32_t *count = p.starts.data() + 1 + (i >> 16);
+            uint32_t *count = p.starts.data() + 1 + (i >> 16) * keys;
             forEachKey(i, [&](size_t key) {
                 if (lastSeen[key] != i) {
                     lastSeen[key] = i;
-                    ++count[key * p.blocks];
+                    ++count[key];
                 }
             });
         }
@@ -91,11 +129,11 @@ struct Postings {
         std::vector<uint32_t> fill(p.starts.begin(), p.starts.end() - 1);
         std::fill(lastSeen.begin(), lastSeen.end(), UINT32_MAX);
         for (uint32_t i = 0; i < itemCount; ++i) {
-            uint32_t *next = fill.data() + (i >> 16);
+            uint32_t *next = fill.data() + (i >> 16) * keys;
             forEachKey(i, [&](size_t key) {
                 if (lastSeen[key] != i) {
                     lastSeen[key] = i;
-                    p.lows[next[key * p.blocks]++] = uint16_t(i);
+                    p.lows[next[key]++] = uint16_t(i);
                 }
             });
         }
@@ -113,6 +151,12 @@ size_t codeHash(QStringView code)
     return qHash(code, 0);
 }
 
+// The part of a hash a table slot keeps beside the code's index.
+uint32_t hashTag(size_t hash)
+{
+    return uint32_t(uint64_t(hash) >> 32);
+}
+
 } // namespace
 
 struct BarcodeIndex::Data {
@@ -124,14 +168,16 @@ struct BarcodeIndex::Data {
     std::vector<uint32_t> codeStart;
     std::vector<uint32_t> itemCode;
 
-    // byBarcode: an open-addressing table of trimmed codes (views into the items' own strings).
+    // byBarcode: an open-addressing table of trimmed codes (views into codeText). A slot holds the
+    // code's index + 1 (0 when free) in its low half and the high half of the code's hash above it,
+    // so a probe past another code rarely has to read that code.
     struct Code {
         QStringView text;
         uint32_t first = 0; // the first item carrying it
         int32_t more = -1; // index into shared when more items carry it
     };
     std::vector<Code> codes;
-    std::vector<uint32_t> table; // code index + 1, 0 when free; size a power of two
+    std::vector<uint64_t> table; // size a power of two
     std::vector<std::vector<uint32_t>> shared;
 
     QHash<int, uint32_t> byPlu;
@@ -162,12 +208,14 @@ struct BarcodeIndex::Data {
     {
         if (table.empty())
             return nullptr;
+        const size_t hash = codeHash(code);
         const size_t mask = table.size() - 1;
-        for (size_t s = codeHash(code) & mask;; s = (s + 1) & mask) {
-            if (table[s] == 0)
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            const uint64_t slot = table[s];
+            if (slot == 0)
                 return nullptr;
-            const Code &c = codes[table[s] - 1];
-            if (c.text == code)
+            const Code &c = codes[uint32_t(slot) - 1];
+            if (slot >> 32 == hashTag(hash) && c.text == code)
                 return &c;
         }
     }
@@ -190,13 +238,28 @@ struct BarcodeIndex::Data {
 
 namespace {
 
+// Every item's strings live in their own allocations, so a walk over the items waits on memory at
+// each one (most of the time of folding the names went there); asking for them a few items ahead
+// overlaps those waits.
+constexpr size_t kAhead = 8;
+
+template <typename Address> void prefetchAhead(const std::vector<CatalogItem> &items, size_t i, Address address)
+{
+    if (i + kAhead < items.size())
+        __builtin_prefetch(address(items[i + kAhead]));
+}
+
 void gatherCodes(BarcodeIndex::Data &d)
 {
     const std::vector<CatalogItem> &items = *d.items;
     d.itemCode.reserve(items.size() + 1);
     d.itemCode.push_back(0);
     d.codeStart.push_back(0);
-    for (const CatalogItem &item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        prefetchAhead(items, i, [](const CatalogItem &item) { return item.barcodes.constData(); });
+        if (i + kAhead / 2 < items.size() && !items[i + kAhead / 2].barcodes.isEmpty())
+            __builtin_prefetch(items[i + kAhead / 2].barcodes.front().constData());
+        const CatalogItem &item = items[i];
         for (const QString &raw : item.barcodes) {
             const QStringView code = QStringView(raw).trimmed();
             if (code.isEmpty())
@@ -217,18 +280,28 @@ void indexCodes(BarcodeIndex::Data &d)
     d.table.assign(size, 0);
     d.codes.reserve(total);
     const size_t mask = size - 1;
+    // Hashed first, so each code's slot can be asked for from memory a few codes ahead of its probe:
+    // for a large catalog the table is far bigger than the cache, and nearly every probe missed it.
+    std::vector<size_t> hashes(total);
+    for (uint32_t n = 0; n < total; ++n)
+        hashes[n] = codeHash(d.code(n));
+    constexpr uint32_t kProbeAhead = 16;
     for (uint32_t i = 0; i + 1 < d.itemCode.size(); ++i) {
         for (uint32_t n = d.itemCode[i]; n < d.itemCode[i + 1]; ++n) {
+            if (n + kProbeAhead < total)
+                __builtin_prefetch(&d.table[hashes[n + kProbeAhead] & mask]);
             const QStringView code = d.code(n);
-            size_t s = codeHash(code) & mask;
-            while (d.table[s] != 0 && d.codes[d.table[s] - 1].text != code)
+            const uint64_t tag = uint64_t(hashTag(hashes[n])) << 32;
+            size_t s = hashes[n] & mask;
+            while (d.table[s] != 0
+                && ((d.table[s] & ~uint64_t(UINT32_MAX)) != tag || d.codes[uint32_t(d.table[s]) - 1].text != code))
                 s = (s + 1) & mask;
             if (d.table[s] == 0) {
                 d.codes.push_back({ code, i, -1 });
-                d.table[s] = uint32_t(d.codes.size());
+                d.table[s] = tag | d.codes.size();
                 continue;
             }
-            BarcodeIndex::Data::Code &c = d.codes[d.table[s] - 1];
+            BarcodeIndex::Data::Code &c = d.codes[uint32_t(d.table[s]) - 1];
             if (c.more < 0) {
                 if (c.first == i)
                     continue; // the same code twice on one item
@@ -251,8 +324,9 @@ void indexNames(BarcodeIndex::Data &d)
     d.text.reserve(letters); // folding keeps about the length: one allocation instead of many copies
     d.nameStart.reserve(count + 1);
     d.nameStart.push_back(0);
-    for (const CatalogItem &item : items) {
-        appendNormalized(d.text, item.name);
+    for (size_t i = 0; i < items.size(); ++i) {
+        prefetchAhead(items, i, [](const CatalogItem &item) { return item.name.constData(); });
+        appendNormalized(d.text, items[i].name);
         d.nameStart.push_back(uint32_t(d.text.size()));
     }
     d.charCode.assign(65536, 0);
@@ -338,8 +412,8 @@ private:
     void enter(uint32_t block)
     {
         m_block = block;
-        m_pos = m_list.starts[block];
-        m_end = m_list.starts[block + 1];
+        m_pos = m_list.begin(block);
+        m_end = m_list.end(block);
     }
 
     List m_list;
@@ -356,7 +430,7 @@ public:
     {
         std::sort(lists.begin(), lists.end(), [](const List &a, const List &b) { return a.size() < b.size(); });
         m_driver = lists.front();
-        m_pos = m_driver.starts[0];
+        m_pos = m_driver.begin(0);
         for (size_t i = 1; i < lists.size() && i < 4; ++i)
             m_filters.emplace_back(lists[i]);
     }
@@ -364,8 +438,9 @@ public:
     uint32_t next()
     {
         while (m_block < m_driver.blocks) {
-            if (m_pos == m_driver.starts[m_block + 1]) {
-                ++m_block;
+            if (m_pos == m_driver.end(m_block)) {
+                if (++m_block < m_driver.blocks)
+                    m_pos = m_driver.begin(m_block);
                 continue;
             }
             const uint32_t id = (m_block << 16) | m_driver.lows[m_pos++];

@@ -207,9 +207,19 @@ private Q_SLOTS:
         QVERIFY(searchItems(index, "вода", 0).empty());
     }
 
-    // The index answers as a walk over every name would, on a catalog made to collide a lot.
+    // The index answers as a walk over every name would, on a catalog made to collide a lot; the
+    // large one spans three blocks of positions, so lists cross block boundaries.
+    void searchAgreesWithAPlainWalk_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("one block") << 3000 << 1000;
+        QTest::newRow("three blocks") << 140000 << 150;
+    }
     void searchAgreesWithAPlainWalk()
     {
+        QFETCH(int, count);
+        QFETCH(int, rounds);
         QRandomGenerator rng(20240611);
         const QString alphabet = QStringLiteral("аәбкқоөнң сүуіи1250Ё");
         auto randomText = [&](int length) {
@@ -219,14 +229,14 @@ private Q_SLOTS:
             return s;
         };
         std::vector<CatalogItem> items;
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < count; ++i) {
             QStringList codes { QString::number(rng.bounded(100000, 999999)) };
             if (i % 7 == 0)
                 codes.append(QString::number(rng.bounded(1000, 9999)));
             items.push_back(item(QString::number(i), randomText(rng.bounded(0, 14)), codes));
         }
         const BarcodeIndex index = indexOf(items);
-        for (int round = 0; round < 1000; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             const QString query
                 = round % 5 == 0 ? QString::number(rng.bounded(10, 99999)) : randomText(rng.bounded(1, 6));
             const int limit = round % 3 == 0 ? 5 : 40;
