@@ -25,11 +25,20 @@ Item {
         color: Theme.bg
     }
 
-    CustomerScreen {
-        app: main.app
-        tillScreen: Screen.name
-        // Some window managers activate a new window whatever it asks for: the till keeps the keyboard.
-        onVisibleChanged: if (main.Window.window) main.Window.window.requestActivate()
+    // The customer's window is made the first time the shop turns it on, not at every start (its
+    // fonts and bindings cost the login screen time), and kept from then on.
+    Loader {
+        id: customerScreen
+        active: false
+        readonly property bool wanted: main.app.customerScreenOn
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: active = wanted
+        sourceComponent: CustomerScreen {
+            app: main.app
+            tillScreen: Screen.name
+            // Some window managers activate a new window whatever it asks for: the till keeps the keyboard.
+            onVisibleChanged: if (main.Window.window) main.Window.window.requestActivate()
+        }
     }
 
     // Everything but the keyboard: it ends at the keyboard's top edge.

@@ -34,8 +34,12 @@ Window {
     width: 800
     height: 480
     // A chosen monitor that is not connected shows nothing rather than covering the till.
-    visible: app.customerScreenOn && target !== null
-    visibility: !visible ? Window.Hidden : beside ? Window.Windowed : Window.FullScreen
+    // One property says whether and how it shows. The window is made hidden and shown once complete:
+    // Qt takes a window made with a visibility but not `visible` for a conflict.
+    property bool complete: false
+    readonly property bool shown: complete && app.customerScreenOn && target !== null
+    visibility: !shown ? Window.Hidden : beside ? Window.Windowed : Window.FullScreen
+    Component.onCompleted: complete = true
 
     // The lines come laid out to the display's width with spaces, as a pole shows them: a fixed-pitch
     // face keeps their columns, sized so the longest fills the panel.
