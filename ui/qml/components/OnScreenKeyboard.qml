@@ -8,6 +8,12 @@ Rectangle {
     id: osk
 
     readonly property int openHeight: column.implicitHeight + 20
+    // The keys are made the first time the keyboard opens and kept: a till without a touch screen
+    // never pays for fifty keys at start.
+    property bool keysMade: false
+    readonly property bool opened: Keyboard.open
+    onOpenedChanged: if (opened) keysMade = true
+    Component.onCompleted: keysMade = opened
 
     height: Keyboard.open ? openHeight : 0
     visible: height > 0
@@ -26,7 +32,7 @@ Rectangle {
         spacing: Theme.keyboardGap
 
         Repeater {
-            model: Keyboard.rows
+            model: osk.keysMade ? Keyboard.rows : []
             delegate: Row {
                 id: keyRow
                 required property var modelData
