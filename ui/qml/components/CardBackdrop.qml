@@ -13,10 +13,11 @@ Rectangle {
         width: parent.width
         height: Math.max(parent.width, parent.height) * 1.2
         y: (parent.height - height) / 2
+        // The glow at 60 % over the ground, mixed here: an opaque band is filled once, where a
+        // translucent one is blended over the ground pixel by pixel.
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Theme.loginGlow }
+            GradientStop { position: 0.0; color: Qt.tint(Theme.topbar, Qt.alpha(Theme.loginGlow, 0.6)) }
             GradientStop { position: 0.5; color: Theme.topbar }
         }
-        opacity: 0.6
     }
 }
