@@ -513,7 +513,10 @@ BarcodeIndex buildBarcodeIndex(std::shared_ptr<const std::vector<CatalogItem>> i
         if (plu != 0)
             d->byPlu.insert(plu, i); // a later item with the same PLU replaces the earlier one
     }
-    indexNames(*d);
+    // An empty index (every till has one before its catalog arrives) needs no name tables: searches
+    // end before reading them, and their empty rows would cost a start a few milliseconds.
+    if (!d->items->empty())
+        indexNames(*d);
     return BarcodeIndex(std::move(d));
 }
 
@@ -590,7 +593,7 @@ std::optional<WeightBarcode> decodeWeightBarcode(
 ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
 {
     const BarcodeIndex::Data &d = index.data();
-    if (limit <= 0)
+    if (limit <= 0 || d.items->empty())
         return {};
     const QString q = normalizeSearch(query.trimmed());
     if (q.isEmpty())
