@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
-#include <QRegularExpression>
 #include <cmath>
 #include <optional>
 
@@ -226,17 +225,45 @@ QStringList ReceiptCanvas::wrapLines(const QString &text, const QFont &font, dou
 QStringList ReceiptCanvas::wrapLines(
     const QString &text, const std::function<double(const QString &)> &measured, double maxWidth)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     // Leading spaces indent the first line: the layouts indent detail lines (quantities, change,
     // terminal lines) under the line they belong to.
     qsizetype lead = 0;
     while (lead < text.size() && text.at(lead).isSpace())
         ++lead;
+    // Words are separated by runs of ASCII white space (a no-break space, as in amounts, holds a word
+    // together).
+    const auto separates
+        = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r'; };
+    QList<QStringView> words;
+    for (qsizetype i = 0; i < text.size();) {
+        while (i < text.size() && separates(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !separates(text.at(i)))
+            ++i;
+        if (i > start)
+            words.append(QStringView(text).mid(start, i - start));
+    }
     QString indent(lead, QLatin1Char(' '));
+    // Most texts fit on one line. Each candidate below is a prefix of the whole, and never wider
+    // than it, so when the whole fits it is the one line the walk would end with: one measure
+    // instead of one per word.
+    QString whole = indent;
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        if (w > 0)
+            whole += QLatin1Char(' ');
+        whole += words.at(w);
+    }
+    if (words.isEmpty())
+        return {};
+    if (measured(whole) <= maxWidth)
+        return { whole };
+
     QStringList lines;
     QString current;
-    for (const QString &word : text.split(whitespace, Qt::SkipEmptyParts)) {
-        const QString candidate = current.isEmpty() ? indent + word : current + QLatin1Char(' ') + word;
+    for (const QStringView word : std::as_const(words)) {
+        QString candidate = current.isEmpty() ? indent : current + QLatin1Char(' ');
+        candidate += word;
         indent.clear();
         if (measured(candidate) <= maxWidth) {
             current = candidate;

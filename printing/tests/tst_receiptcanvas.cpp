@@ -7,6 +7,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kassa;
@@ -74,6 +76,54 @@ private Q_SLOTS:
         const QFont font = receiptFont(24, false);
         const double em = ReceiptCanvas::measure(QStringLiteral("М"), font);
         QCOMPARE(ReceiptCanvas::wrapLines(text, font, width * em + 0.01), expected);
+    }
+
+    // The wrap agrees with a plain word-by-word walk (every candidate line measured) on random texts
+    // and widths, white space of every kind included: its one-measure path for texts that fit must
+    // not change a line.
+    void wrapAgreesWithAPlainWalk()
+    {
+        const QFont font = receiptFont(24, false);
+        const QFontMetricsF metrics(font);
+        const auto walk = [&metrics](const QString &text, double maxWidth) {
+            static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+            qsizetype lead = 0;
+            while (lead < text.size() && text.at(lead).isSpace())
+                ++lead;
+            QString indent(lead, QLatin1Char(' '));
+            QStringList lines;
+            QString current;
+            for (const QString &word : text.split(whitespace, Qt::SkipEmptyParts)) {
+                const QString candidate = current.isEmpty() ? indent + word : current + QLatin1Char(' ') + word;
+                indent.clear();
+                if (metrics.horizontalAdvance(candidate) <= maxWidth) {
+                    current = candidate;
+                    continue;
+                }
+                if (!current.isEmpty())
+                    lines.append(current);
+                current.clear();
+                for (const QChar ch : word) {
+                    if (!current.isEmpty() && metrics.horizontalAdvance(current + ch) > maxWidth) {
+                        lines.append(current);
+                        current.clear();
+                    }
+                    current += ch;
+                }
+            }
+            if (!current.isEmpty())
+                lines.append(current);
+            return lines;
+        };
+        QRandomGenerator rng(20261217);
+        const QString alphabet = QStringLiteral("МиіAVTo.,1 \t\n\u00a0\u2009ққ");
+        for (int round = 0; round < 2000; ++round) {
+            QString text;
+            for (int i = rng.bounded(0, 40); i > 0; --i)
+                text.append(alphabet.at(rng.bounded(alphabet.size())));
+            const double width = 5 + rng.bounded(395.0);
+            QCOMPARE(ReceiptCanvas::wrapLines(text, font, width), walk(text, width));
+        }
     }
 
     void textAlignment_data()
