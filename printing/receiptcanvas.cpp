@@ -4,8 +4,10 @@
 #include "receiptfont.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 #include <optional>
 
@@ -67,35 +69,54 @@ void drawQr(QPainter &painter, const QrOp &op)
 
 } // namespace
 
-// Widths by font and string. A receipt wraps and pairs the same strings many times over (each
-// candidate line of a wrap is the previous one plus a word), and shaping is the costly part of
-// layout: each distinct string is shaped once per layout.
+// One string shaped in one font: its advance and its glyphs, placed from the string's origin.
+struct Shaped {
+    double width = 0;
+    QList<QGlyphRun> runs;
+};
+
+Shaped shape(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    Shaped shaped;
+    if (line.isValid()) {
+        shaped.width = line.horizontalAdvance();
+        shaped.runs = line.glyphRuns();
+    }
+    return shaped;
+}
+
+// Shapes by font and string. A receipt wraps and pairs the same strings many times over, and shaping
+// is the costly part of both layout and drawing: each distinct string is shaped once per layout, and
+// drawing places the glyphs layout kept rather than shaping the line again.
 class ReceiptCanvas::Widths {
 public:
     double measure(const QString &text, int size, bool bold)
     {
         Font &font = fontFor(size, bold);
-        if (const auto found = font.widths.constFind(text); found != font.widths.cend())
-            return *found;
-        const double width = font.metrics.horizontalAdvance(text);
-        font.widths.insert(text, width);
-        return width;
+        if (const auto found = font.shaped.constFind(text); found != font.shaped.cend())
+            return found->width;
+        return font.shaped.insert(text, shape(text, font.font))->width;
     }
 
-    // Only what layout measured; render never writes, so copies of a canvas can render on any thread.
-    [[nodiscard]] std::optional<double> known(const QString &text, int size, bool bold) const
+    // Only what layout shaped; render never writes, so copies of a canvas can render on any thread.
+    [[nodiscard]] const Shaped *known(const QString &text, int size, bool bold) const
     {
         const auto font = m_fonts.constFind(fontKey(size, bold));
         if (font == m_fonts.cend())
-            return std::nullopt;
-        const auto found = font->widths.constFind(text);
-        return found == font->widths.cend() ? std::nullopt : std::optional<double>(*found);
+            return nullptr;
+        const auto found = font->shaped.constFind(text);
+        return found == font->shaped.cend() ? nullptr : &*found;
     }
 
 private:
     struct Font {
-        QFontMetricsF metrics;
-        QHash<QString, double> widths;
+        QFont font;
+        QHash<QString, Shaped> shaped;
     };
 
     Font &fontFor(int size, bool bold)
@@ -103,7 +124,7 @@ private:
         const int key = fontKey(size, bold);
         auto found = m_fonts.find(key);
         if (found == m_fonts.end())
-            found = m_fonts.insert(key, Font { QFontMetricsF(receiptFont(size, bold)), {} });
+            found = m_fonts.insert(key, Font { receiptFont(size, bold), {} });
         return *found;
     }
 
@@ -124,11 +145,6 @@ ReceiptCanvas::ReceiptCanvas(int width)
     : m_width(width)
     , m_widths(std::make_shared<Widths>())
 {
-}
-
-double ReceiptCanvas::widthOf(const QString &text, int size, bool bold) const
-{
-    return m_widths->known(text, size, bold).value_or(measure(text, receiptFont(size, bold)));
 }
 
 ReceiptCanvas &ReceiptCanvas::text(const QString &text, const TextStyle &style)
@@ -187,20 +203,27 @@ QImage ReceiptCanvas::render(QImage::Format format) const
     // Consecutive lines mostly share a font: switch fonts and read metrics only when it changes.
     int currentKey = -1;
     double ascent = 0;
+    double lineAscent = 0;
     for (const CanvasOp &op : m_ops) {
         if (const auto *text = std::get_if<TextOp>(&op)) {
             if (const int key = fontKey(text->size, text->bold); key != currentKey) {
                 const QFont font = receiptFont(text->size, text->bold);
                 painter.setFont(font);
-                ascent = emAscent(font, QFontMetricsF(font));
+                const QFontMetricsF metrics(font);
+                ascent = emAscent(font, metrics);
+                lineAscent = metrics.ascent(); // glyph runs are placed from the line's top
+
                 currentKey = key;
             }
+            std::optional<Shaped> shapedNow;
+            const Shaped *shaped = m_widths->known(text->text, text->size, text->bold);
+            if (!shaped)
+                shaped = &shapedNow.emplace(shape(text->text, receiptFont(text->size, text->bold)));
             double left = text->x;
-            if (text->align != Align::Left) {
-                const double width = widthOf(text->text, text->size, text->bold);
-                left -= text->align == Align::Center ? width / 2 : width;
-            }
-            painter.drawText(QPointF(left, text->y + ascent), text->text);
+            if (text->align != Align::Left)
+                left -= text->align == Align::Center ? shaped->width / 2 : shaped->width;
+            for (const QGlyphRun &run : shaped->runs)
+                painter.drawGlyphRun(QPointF(left, text->y + ascent - lineAscent), run);
         } else if (const auto *line = std::get_if<LineOp>(&op)) {
             drawRule(painter, *line, m_width);
         } else {

@@ -85,9 +85,6 @@ public:
 private:
     class Widths;
 
-    // The width layout measured for a text op's string, else measured now.
-    [[nodiscard]] double widthOf(const QString &text, int size, bool bold) const;
-
     int m_width;
     double m_y = 0;
     QList<CanvasOp> m_ops;

@@ -7,9 +7,11 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstring>
 
 using namespace kassa;
 
@@ -124,6 +126,55 @@ private Q_SLOTS:
             const double width = 5 + rng.bounded(395.0);
             QCOMPARE(ReceiptCanvas::wrapLines(text, font, width), walk(text, width));
         }
+    }
+
+    // Drawing places the glyphs layout shaped; the dots are the ones drawing each line's text
+    // afresh gives, and the widths layout wraps by are the font metrics' advances.
+    void drawsWhatDrawingTheTextDraws()
+    {
+        ReceiptCanvas canvas(576);
+        const QString texts[] = { QStringLiteral("ТОО «Kelbora» БИН 123456789012"), QStringLiteral("Қант Ақ 1 кг №5"),
+            QStringLiteral("  2 × 1\u00a0250,50 = 2\u00a0501 ₸"), QStringLiteral("AVATAR Type WAVE fi ffl"),
+            QStringLiteral("ИТОГО"), QStringLiteral(" ") };
+        int n = 0;
+        for (const QString &text : texts) {
+            for (const int size : { 20, 24, 32 }) {
+                const bool bold = n % 2;
+                canvas.text(text, { size, bold, Align(n++ % 3) });
+                canvas.pair(text, QStringLiteral("1\u00a0250 ₸"), { size, !bold });
+                const QFontMetricsF metrics(receiptFont(size, bold));
+                QCOMPARE(ReceiptCanvas::measure(text, receiptFont(size, bold)), metrics.horizontalAdvance(text));
+            }
+        }
+        canvas.sep().qr(QStringLiteral("https://kelbora.kz/r/1"), 160);
+        const QImage drawn = canvas.render(QImage::Format_Grayscale8);
+
+        QImage plain(drawn.size(), QImage::Format_Grayscale8);
+        plain.fill(Qt::white);
+        {
+            QPainter painter(&plain);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setPen(Qt::black);
+            for (const CanvasOp &op : canvas.ops()) {
+                const auto *text = std::get_if<TextOp>(&op);
+                if (!text)
+                    continue;
+                const QFont font = receiptFont(text->size, text->bold);
+                const QFontMetricsF metrics(font);
+                const double width = metrics.horizontalAdvance(text->text);
+                const double left = text->align == Align::Left ? text->x
+                    : text->align == Align::Center             ? text->x - width / 2
+                                                               : text->x - width;
+                const double ascent = text->size * metrics.ascent() / (metrics.ascent() + metrics.descent());
+                painter.setFont(font);
+                painter.drawText(QPointF(left, text->y + ascent), text->text);
+            }
+        }
+        // Rules and the QR code are the canvas's own: compare the text rows above them.
+        const int textRows = int(std::get<LineOp>(canvas.ops().at(canvas.ops().size() - 2)).y) - 2;
+        for (int y = 0; y < textRows; ++y)
+            QVERIFY2(std::memcmp(drawn.constScanLine(y), plain.constScanLine(y), size_t(drawn.width())) == 0,
+                qPrintable(QStringLiteral("row %1 differs").arg(y)));
     }
 
     void textAlignment_data()
