@@ -103,7 +103,7 @@ public:
         return font.shaped.insert(text, shape(text, font.font))->width;
     }
 
-    // Only what layout shaped; render never writes, so copies of a canvas can render on any thread.
+    // Only what layout shaped; render never writes.
     [[nodiscard]] const Shaped *known(const QString &text, int size, bool bold) const
     {
         const auto font = m_fonts.constFind(fontKey(size, bold));

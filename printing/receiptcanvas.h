@@ -68,7 +68,8 @@ public:
     ReceiptCanvas &qr(const QString &text, int size);
 
     // White image of width × ceil(y + 4) with the operations drawn in black. Printing asks for
-    // Grayscale8: a quarter of the memory to fill and to read back, the same dots.
+    // Grayscale8: a quarter of the memory to fill and to read back, the same dots. The glyphs come
+    // from the fonts of the thread that laid the canvas out: draw it on that thread.
     [[nodiscard]] QImage render(QImage::Format format = QImage::Format_RGB32) const;
 
     [[nodiscard]] int width() const { return m_width; }
