@@ -325,7 +325,8 @@ void indexNames(BarcodeIndex::Data &d)
     d.nameStart.reserve(count + 1);
     d.nameStart.push_back(0);
     for (size_t i = 0; i < items.size(); ++i) {
-        prefetchAhead(items, i, [](const CatalogItem &item) { return item.name.constData(); });
+        // The raw pointer: through constData() g++ 12 dropped the prefetch altogether.
+        prefetchAhead(items, i, [](const CatalogItem &item) { return item.name.data_ptr().data(); });
         appendNormalized(d.text, items[i].name);
         d.nameStart.push_back(uint32_t(d.text.size()));
     }
