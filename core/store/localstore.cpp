@@ -196,9 +196,11 @@ std::optional<QByteArray> LocalStore::readKVText(const QString &path, const QStr
         try {
             if (!db.open())
                 throw StoreError { db.lastError().text() };
-            QSqlQuery query = run(db, QStringLiteral("SELECT value FROM kv WHERE key=?"), { key });
+            // As the stored bytes: read as text, the driver would turn the UTF-8 into UTF-16 and the
+            // caller back into UTF-8, three copies of a catalog's megabytes.
+            QSqlQuery query = run(db, QStringLiteral("SELECT CAST(value AS BLOB) FROM kv WHERE key=?"), { key });
             if (query.next())
-                text = query.value(0).toString().toUtf8();
+                text = query.value(0).toByteArray();
         } catch (const StoreError &error) {
             failure = error;
         }
