@@ -67,8 +67,6 @@ void drawQr(QPainter &painter, const QrOp &op)
     }
 }
 
-} // namespace
-
 // One string shaped in one font: its advance and its glyphs, placed from the string's origin.
 struct Shaped {
     double width = 0;
@@ -78,7 +76,7 @@ struct Shaped {
 Shaped shape(const QString &text, const QFont &font)
 {
     QTextLayout layout(text, font);
-    layout.setCacheEnabled(true);
+    layout.setCacheEnabled(true); // keeps the shaping past endLayout(), for the glyph runs
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
@@ -89,6 +87,8 @@ Shaped shape(const QString &text, const QFont &font)
     }
     return shaped;
 }
+
+} // namespace
 
 // Shapes by font and string. A receipt wraps and pairs the same strings many times over, and shaping
 // is the costly part of both layout and drawing: each distinct string is shaped once per layout, and
@@ -212,7 +212,6 @@ QImage ReceiptCanvas::render(QImage::Format format) const
                 const QFontMetricsF metrics(font);
                 ascent = emAscent(font, metrics);
                 lineAscent = metrics.ascent(); // glyph runs are placed from the line's top
-
                 currentKey = key;
             }
             std::optional<Shaped> shapedNow;
@@ -267,6 +266,8 @@ QStringList ReceiptCanvas::wrapLines(
         if (i > start)
             words.append(QStringView(text).mid(start, i - start));
     }
+    if (words.isEmpty())
+        return {};
     QString indent(lead, QLatin1Char(' '));
     // Most texts fit on one line. Each candidate below is a prefix of the whole, and never wider
     // than it, so when the whole fits it is the one line the walk would end with: one measure
@@ -277,8 +278,6 @@ QStringList ReceiptCanvas::wrapLines(
             whole += QLatin1Char(' ');
         whole += words.at(w);
     }
-    if (words.isEmpty())
-        return {};
     if (measured(whole) <= maxWidth)
         return { whole };
 

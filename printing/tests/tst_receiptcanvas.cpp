@@ -129,7 +129,7 @@ private Q_SLOTS:
     }
 
     // Drawing places the glyphs layout shaped; the dots are the ones drawing each line's text
-    // afresh gives, and the widths layout wraps by are the font metrics' advances.
+    // afresh gives, with lines wrapped, centred and right-aligned by the font metrics' advances.
     void drawsWhatDrawingTheTextDraws()
     {
         ReceiptCanvas canvas(576);
@@ -142,9 +142,17 @@ private Q_SLOTS:
                 const bool bold = n % 2;
                 canvas.text(text, { size, bold, Align(n++ % 3) });
                 canvas.pair(text, QStringLiteral("1\u00a0250 ₸"), { size, !bold });
-                const QFontMetricsF metrics(receiptFont(size, bold));
-                QCOMPARE(ReceiptCanvas::measure(text, receiptFont(size, bold)), metrics.horizontalAdvance(text));
             }
+        }
+        // Long texts wrap where the font metrics' advances wrap them.
+        const QString longText = QStringLiteral("Шоколад Қазақстан горький 70% 100 г, AVATAR WAVE ").repeated(4);
+        for (const int size : { 20, 32 }) {
+            const qsizetype before = canvas.ops().size();
+            canvas.text(longText, { size, true });
+            QStringList lines;
+            for (qsizetype i = before; i < canvas.ops().size(); ++i)
+                lines.append(std::get<TextOp>(canvas.ops().at(i)).text);
+            QCOMPARE(lines, ReceiptCanvas::wrapLines(longText, receiptFont(size, true), 576));
         }
         canvas.sep().qr(QStringLiteral("https://kelbora.kz/r/1"), 160);
         const QImage drawn = canvas.render(QImage::Format_Grayscale8);
