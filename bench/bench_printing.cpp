@@ -34,10 +34,16 @@ AppSettings paper80()
     return settings;
 }
 
+// The stored sale record is where printing starts: it is made once, outside the timed loops.
+const QJsonObject &saleRecord()
+{
+    static const QJsonObject record = samples::longSaleReceipt(kSaleLines);
+    return record;
+}
+
 ReceiptCanvas layout()
 {
-    return layoutSaleReceipt(
-        samples::longSaleReceipt(kSaleLines), samples::shop(), paper80(), QStringLiteral("ru"), kLink, false);
+    return layoutSaleReceipt(saleRecord(), samples::shop(), paper80(), QStringLiteral("ru"), kLink, false);
 }
 
 void BM_LayoutRenderEncode(benchmark::State &state)
