@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQmlEngineExtensionPlugin>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -77,9 +78,57 @@ qint64 statusKiB(const QByteArray &field)
     return -1;
 }
 
-// The real till in demo mode (offscreen), a cashier logged in, the demo catalog indexed, the sale
-// screen shown: its resident memory as a counter.
-void BM_MemoryDemoSaleScreen(benchmark::State &state)
+// The demo backend with a catalog of a million items: names recombined from the words of the demo
+// names, each item with one random EAN-13. The answer is made when asked and not kept.
+class MillionBackend final : public Backend {
+public:
+    explicit MillionBackend(Clock &clock)
+        : m_demo(clock)
+    {
+    }
+    QCoro::Task<QJsonObject> bootstrap() override { return m_demo.bootstrap(); }
+    QCoro::Task<QJsonArray> cashiers() override { return m_demo.cashiers(); }
+    QCoro::Task<QJsonObject> login(QString cashierId, QString pin) override
+    {
+        return m_demo.login(std::move(cashierId), std::move(pin));
+    }
+    QCoro::Task<QJsonObject> cashier(QString id) override { return m_demo.cashier(std::move(id)); }
+    QCoro::Task<QJsonObject> catalog() override
+    {
+        QJsonObject catalog = mapDemoCatalog(embeddedDemoCatalog());
+        QStringList words;
+        for (const QJsonValue &item : catalog.value(QStringLiteral("items")).toArray())
+            words += item.toObject().value(QStringLiteral("name")).toString().split(u' ', Qt::SkipEmptyParts);
+        QRandomGenerator rng(7);
+        QJsonArray items;
+        for (int i = 0; i < 1'000'000; ++i) {
+            CatalogItem item;
+            item.id = QString::number(i);
+            for (int w = 2 + int(rng.bounded(4)); w > 0; --w)
+                item.name
+                    += (item.name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(rng.bounded(words.size()));
+            item.barcodes = { QStringLiteral("48%1").arg(rng.bounded(Q_INT64_C(100000000000)), 11, 10, QChar(u'0')) };
+            item.sellPrice = { { QStringLiteral("retail"), double(rng.bounded(100, 20000)) } };
+            items.append(item.toJson());
+        }
+        catalog.insert(QStringLiteral("items"), items);
+        co_return catalog;
+    }
+    QCoro::Task<QJsonArray> clients() override { return m_demo.clients(); }
+    QCoro::Task<QJsonArray> cards() override { return m_demo.cards(); }
+    QCoro::Task<QJsonObject> sale(QJsonObject payload) override { return m_demo.sale(std::move(payload)); }
+    QCoro::Task<void> refund(QJsonObject payload) override { return m_demo.refund(std::move(payload)); }
+    QCoro::Task<void> sessionEvent(QJsonObject payload) override { return m_demo.sessionEvent(std::move(payload)); }
+    QCoro::Task<void> cashMove(QJsonObject payload) override { return m_demo.cashMove(std::move(payload)); }
+
+private:
+    DemoBackend m_demo;
+};
+
+// The real till in demo mode (offscreen), a cashier logged in, the catalog indexed, the sale screen
+// shown: its resident memory as counters. Each figure is the till's own only when its benchmark runs
+// alone in the process (--benchmark_filter).
+template <typename Catalog> void saleScreenMemory(benchmark::State &state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -87,7 +136,7 @@ void BM_MemoryDemoSaleScreen(benchmark::State &state)
         MemorySecretStore secrets;
         ModeFlag(Host::modeFlagPath(dir.path())).setDemo(true);
         Host host({ dir.path(), clock, secrets,
-            [&clock](const DeviceLink &) { return std::make_unique<DemoBackend>(clock); }, runSyncPass });
+            [&clock](const DeviceLink &) { return std::make_unique<Catalog>(clock); }, runSyncPass });
         QString error;
         if (!host.start(&error)) {
             state.SkipWithError("the interface did not load");
@@ -100,7 +149,7 @@ void BM_MemoryDemoSaleScreen(benchmark::State &state)
         }
         root->submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
         const bool ready = QTest::qWaitFor(
-            [root] { return root->screen() == QLatin1String("sale") && !root->index().items().empty(); }, 20000);
+            [root] { return root->screen() == QLatin1String("sale") && !root->index().items().empty(); }, 120000);
         QTest::qWait(500); // let the screen settle and draw
         if (!ready) {
             state.SkipWithError("the sale screen did not open with the catalog");
@@ -111,8 +160,18 @@ void BM_MemoryDemoSaleScreen(benchmark::State &state)
         state.counters["file_MiB"] = double(statusKiB("RssFile")) / 1024;
     }
 }
+void BM_MemoryDemoSaleScreen(benchmark::State &state)
+{
+    saleScreenMemory<DemoBackend>(state);
+}
 // First, so the memory figure holds only the till's own.
 BENCHMARK(BM_MemoryDemoSaleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryMillionSaleScreen(benchmark::State &state)
+{
+    saleScreenMemory<MillionBackend>(state);
+}
+BENCHMARK(BM_MemoryMillionSaleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMicrosecond);
 
 } // namespace
