@@ -6,6 +6,7 @@
 #include "store/localstore.h"
 #include "time/clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kassa {
@@ -120,7 +121,7 @@ QList<double> refundedSoFar(const Receipt &receipt, const QList<Refund> &refunds
             continue;
         for (const RefundLine &line : refund.lines) {
             if (line.position >= 0 && line.position < refunded.size())
-                refunded[line.position] = roundMoney(refunded[line.position] + line.qty);
+                refunded[line.position] = roundQty(refunded[line.position] + line.qty);
         }
     }
     return refunded;
@@ -132,7 +133,7 @@ QList<double> remainingQty(const Receipt &receipt, const QList<Refund> &refunds)
     QList<double> remaining;
     remaining.reserve(receipt.lines.size());
     for (qsizetype i = 0; i < receipt.lines.size(); ++i)
-        remaining.append(std::max(0.0, roundMoney(receipt.lines.at(i).qty - refunded.at(i))));
+        remaining.append(std::max(0.0, roundQty(receipt.lines.at(i).qty - refunded.at(i))));
     return remaining;
 }
 
@@ -187,12 +188,8 @@ bool overLimit(double total, double refundable)
 
 bool isFullyRefunded(const Receipt &receipt, const QList<Refund> &refunds)
 {
-    const QList<double> refunded = refundedSoFar(receipt, refunds);
-    for (qsizetype i = 0; i < receipt.lines.size(); ++i) {
-        if (refunded.at(i) < receipt.lines.at(i).qty - 1e-9)
-            return false;
-    }
-    return true;
+    const QList<double> remaining = remainingQty(receipt, refunds);
+    return std::all_of(remaining.begin(), remaining.end(), [](double qty) { return qty <= 0; });
 }
 
 QList<RefundLine> refundLines(const Receipt &receipt, const QList<double> &qtys)

@@ -60,6 +60,7 @@ struct Refund {
 // The refunds of one receipt, in list order.
 [[nodiscard]] QList<Refund> refundsOf(const QList<Refund> &refunds, const QString &receiptUuid);
 
+// Quantities are kept to 3 places (roundQty), the grams of a scale label; money alone to 2.
 // Per line position of the receipt: the quantity refunded so far by refunds that count.
 [[nodiscard]] QList<double> refundedSoFar(const Receipt &receipt, const QList<Refund> &refunds);
 // Per line position: what may still go back (never below 0).
@@ -74,7 +75,7 @@ struct Refund {
 [[nodiscard]] double refundTotal(const Receipt &receipt, const QList<double> &qtys);
 // True when a refund exceeds what the method may still return (a cent of float noise allowed).
 [[nodiscard]] bool overLimit(double total, double refundable);
-// Every line refunded to its quantity (less a billionth).
+// Nothing left to refund on any line.
 [[nodiscard]] bool isFullyRefunded(const Receipt &receipt, const QList<Refund> &refunds);
 
 // What the refund dialog hands over when confirmed.

@@ -129,7 +129,7 @@ void RefundDialogModel::setQty(int row, double qty)
 {
     if (row < 0 || row >= m_qty.size() || m_busy || !m_stage.isEmpty())
         return;
-    const double value = std::clamp(roundMoney(qty), 0.0, m_remaining.at(row));
+    const double value = std::clamp(roundQty(qty), 0.0, m_remaining.at(row));
     if (value == m_qty.at(row))
         return;
     m_qty[row] = value;

@@ -132,6 +132,14 @@ private Q_SLOTS:
             << Lines { { 2000, 0.75 }, { 1200, 2.5 } } << Payments { { "cash", 4500 } } << 0.0
             << Refunds { earlier({ 0, 1.5 }, "cash", 1800) } << Qtys { 0.75, 1 } << QStringList { "cash" }
             << Qtys { 0.75, 1 } << 2700.0 << "cash" << 2700.0 << false << false;
+        // Scale labels give grams: quantities go back to the gram, not to the hundredth of a kilogram.
+        QTest::newRow("0.755 kg goes back whole for what it cost")
+            << Lines { { 2000, 0.755 } } << Payments { { "cash", 1510 } } << 0.0 << Refunds {} << Qtys { 0.755 }
+            << QStringList { "cash" } << Qtys { 0.755 } << 1510.0 << "cash" << 1510.0 << false << false;
+        QTest::newRow("0.753 kg refunded in full leaves nothing to refund")
+            << Lines { { 2000, 0.753 } } << Payments { { "cash", 1506 } } << 0.0
+            << Refunds { earlier({ 0.753 }, "cash", 1506) } << Qtys { 0 } << QStringList {} << Qtys { 0 } << 0.0
+            << "cash" << 0.0 << false << true;
         QTest::newRow("two partial refunds covering every line: fully refunded")
             << twoAt1000 << cash1800 << 200.0
             << Refunds { earlier({ 1, 0 }, "cash", 900), earlier({ 0, 1 }, "cash", 900) } << Qtys { 0, 0 }

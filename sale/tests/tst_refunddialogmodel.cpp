@@ -70,6 +70,40 @@ private Q_SLOTS:
         QCOMPARE(qtyOf(model, 0), std::max(0.0, qty - std::min(1.0, qty)));
     }
 
+    // Scale labels give grams: what remains of a weighed line goes back to the gram, for what it cost.
+    void weighedLineGoesBackWholeToTheGram_data()
+    {
+        QTest::addColumn<double>("sold");
+        QTest::addColumn<double>("before"); // kg refunded earlier, at 1 000 ₸/kg
+        QTest::addColumn<double>("remaining");
+        QTest::newRow("0.755 kg, nothing refunded yet") << 0.755 << 0.0 << 0.755;
+        QTest::newRow("1.245 kg after 0.5 kg") << 1.245 << 0.5 << 0.745;
+    }
+    void weighedLineGoesBackWholeToTheGram()
+    {
+        QFETCH(double, sold);
+        QFETCH(double, before);
+        QFETCH(double, remaining);
+        const QList<Refund> earlierRefunds
+            = before > 0 ? QList<Refund> { earlier(0, before, "cash", 1000 * before) } : QList<Refund> {};
+        RefundDialogModel model(receiptOf({ { 1000, sold } }, { { "cash", 1000 * sold } }), earlierRefunds, {});
+        QCOMPARE(model.data(model.index(0), RefundDialogModel::RemainingRole).toDouble(), remaining);
+
+        model.plus(0);
+        QCOMPARE(qtyOf(model, 0), remaining);
+        model.minus(0);
+        QCOMPARE(qtyOf(model, 0), 0.0);
+        model.whole();
+        QVERIFY(model.wholeSelected());
+        QCOMPARE(qtyOf(model, 0), remaining);
+        QCOMPARE(model.total(), 1000 * remaining);
+        QVERIFY(!model.over());
+        QVERIFY(model.canConfirm());
+        const auto request = model.confirm();
+        QVERIFY(request);
+        QCOMPARE(request->lines.first().qty, remaining);
+    }
+
     void secondDialogSeesTheFirstRefund()
     {
         const Receipt receipt = receiptOf({ { 500, 3 } }, { { "cash", 1500 } });
