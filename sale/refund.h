@@ -89,8 +89,9 @@ struct RefundRequest {
 // The refund lines of the chosen quantities, only those above 0, in receipt order.
 [[nodiscard]] QList<RefundLine> refundLines(const Receipt &receipt, const QList<double> &qtys);
 
-// The next refund number, written back before it is handed out (its own counter, never reset).
-// Throws StoreError.
+// The next refund number, written back before it is handed out (its own counter, never reset). It
+// follows the highest refund stored; a damaged counter is set aside. Throws StoreError when the store
+// cannot be read or written.
 [[nodiscard]] int takeNextRefundNo(LocalStore &store);
 
 // A new pending refund with a new uuid, stamped now. cashier and approver: `id` and `name`

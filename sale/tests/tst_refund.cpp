@@ -7,6 +7,8 @@
 #include "time/clock.h"
 
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -201,6 +203,54 @@ private Q_SLOTS:
         LocalStore reopened(dir.path(), "devav.db", clock, secrets);
         QCOMPARE(takeNextRefundNo(reopened), 4);
         QCOMPARE(takeNextReceiptNo(reopened), 4);
+    }
+
+    // A counter that cannot be read, or reads as something no counter holds, stops no refund and
+    // never repeats a number: numbering goes on after the highest refund stored.
+    void damagedCounterGoesOnAfterTheHighestRefund_data()
+    {
+        QTest::addColumn<QString>("storedText"); // empty: no counter row
+        QTest::addColumn<int>("next");
+        QTest::newRow("does not parse") << "4{1" << 4;
+        QTest::newRow("text, not a number") << "\"abc\"" << 4;
+        QTest::newRow("negative") << "-3" << 4;
+        QTest::newRow("fraction") << "2.5" << 4;
+        QTest::newRow("an object") << "{}" << 4;
+        QTest::newRow("beyond a refund number") << "2147483647" << 4;
+        QTest::newRow("missing") << "" << 4;
+        QTest::newRow("behind the stored refunds") << "1" << 4;
+        QTest::newRow("ahead of the stored refunds") << "41" << 42;
+        QTest::newRow("number as text") << "\"41\"" << 42;
+    }
+    void damagedCounterGoesOnAfterTheHighestRefund()
+    {
+        QFETCH(QString, storedText);
+        QFETCH(int, next);
+        QTemporaryDir dir;
+        ManualClock clock;
+        MemorySecretStore secrets;
+        LocalStore store(dir.path(), "devav.db", clock, secrets);
+        for (const int no : { 1, 3, 2 }) {
+            store.addRefund({ { "uuid", QString::number(no) }, { "refundNo", no }, { "createdAt", clock.nowIso() },
+                { "status", "synced" } });
+        }
+        if (!storedText.isEmpty()) {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+            db.setDatabaseName(store.path());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare("INSERT INTO kv(key,value) VALUES('refundNo',?)");
+            query.addBindValue(storedText);
+            QVERIFY(query.exec());
+        }
+        QSqlDatabase::removeDatabase("raw");
+
+        try {
+            QCOMPARE(takeNextRefundNo(store), next);
+            QCOMPARE(takeNextRefundNo(store), next + 1);
+        } catch (const StoreError &error) {
+            QFAIL(qPrintable(error.message));
+        }
     }
 
     void recordCarriesTheReceiptCashierAndApprover()
