@@ -1,5 +1,7 @@
 #include "displaysettings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kassa {
@@ -19,8 +21,10 @@ DisplaySettings DisplaySettings::fromJson(const QJsonObject &vfd)
         s.protocol = v.toString();
     if (const QJsonValue v = vfd.value(QLatin1String("charset")); v.isString())
         s.charset = v.toString();
-    if (const QJsonValue v = vfd.value(QLatin1String("width")); v.isDouble())
-        s.width = v.toInt();
+    // Every frame is as wide as the display: a damaged width must not make it a billion spaces.
+    if (const QJsonValue v = vfd.value(QLatin1String("width"));
+        v.isDouble() && v.toDouble() == std::floor(v.toDouble()))
+        s.width = static_cast<int>(std::clamp(v.toDouble(), 0.0, double(kMaxWidth)));
     if (const QJsonValue v = vfd.value(QLatin1String("upper")); v.isBool())
         s.upper = v.toBool();
     if (vfd.value(QLatin1String("kind")).toString() == QLatin1String("screen"))

@@ -233,6 +233,37 @@ private Q_SLOTS:
         QCOMPARE(normaliseDisplayPort(typed), port);
     }
 
+    // A stored width beyond what the displays have (a damaged settings text) must not make every frame
+    // that wide: it is held to 1..40; no width, 0, a negative or a fraction mean the default 20.
+    void settingsWidth_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<int>("width");
+        QTest::newRow("usual") << QJsonValue(20) << 20;
+        QTest::newRow("narrowest") << QJsonValue(1) << 1;
+        QTest::newRow("widest") << QJsonValue(40) << 40;
+        QTest::newRow("zero") << QJsonValue(0) << 20;
+        QTest::newRow("negative") << QJsonValue(-5) << 20;
+        QTest::newRow("one too wide") << QJsonValue(41) << 40;
+        QTest::newRow("a billion") << QJsonValue(1e9) << 40;
+        QTest::newRow("beyond any number") << QJsonValue(1e300) << 40;
+        QTest::newRow("fraction") << QJsonValue(20.5) << 20;
+        QTest::newRow("text") << QJsonValue("30") << 20;
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << 20;
+    }
+    void settingsWidth()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(int, width);
+        QJsonObject vfd { { "protocol", "epson" } };
+        if (!stored.isUndefined())
+            vfd.insert("width", stored);
+        const DisplaySettings s = DisplaySettings::fromJson(vfd);
+        QCOMPARE(s.lineWidth(), width);
+        QCOMPARE(displayLineBytes("Итого", s).size(), width);
+        QCOMPARE(DisplaySettings::fromJson(s.toJson()), s);
+    }
+
     void settingsRecord()
     {
         // Missing or ill-typed fields take the defaults; width 0 means 20.
