@@ -58,8 +58,8 @@ QJsonObject CashMove::toJson() const
     return json;
 }
 
-DrawerState drawerStateFrom(
-    const QJsonArray &moves, const QJsonArray &refunds, const std::function<double(const QString &)> &cashSalesSince)
+DrawerState drawerStateFrom(const QJsonArray &moves, const QJsonArray &refunds,
+    const std::function<double(const QString &)> &cashSalesSince, const DrawerCarry &carried)
 {
     DrawerState state;
     for (qsizetype i = moves.size() - 1; i >= 0; --i) {
@@ -95,7 +95,13 @@ DrawerState drawerStateFrom(
         cashRefunds += refund.value(QLatin1String("total")).toDouble();
     }
 
-    state.cashSales = roundMoney(cashSalesSince(since));
+    double carriedSales = 0;
+    if (carried.since == since) {
+        carriedSales = carried.cashSales;
+        cashRefunds += carried.cashRefunds;
+    }
+
+    state.cashSales = roundMoney(cashSalesSince(since) + carriedSales);
     state.cashIn = roundMoney(cashIn);
     state.cashOut = roundMoney(cashOut);
     state.cashRefunds = roundMoney(cashRefunds);
@@ -105,8 +111,9 @@ DrawerState drawerStateFrom(
 
 DrawerState computeDrawerState(LocalStore &store)
 {
-    return drawerStateFrom(store.loadCashMoves(), store.loadRefunds(),
-        [&store](const QString &since) { return store.sumReceiptCash(since); });
+    return drawerStateFrom(
+        store.loadCashMoves(), store.loadRefunds(),
+        [&store](const QString &since) { return store.sumReceiptCash(since); }, store.drawerCarry());
 }
 
 AmountCheck checkCashMoveAmount(const QString &kind, const QString &text, const DrawerState &state)

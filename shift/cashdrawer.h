@@ -3,6 +3,8 @@
 // The cash drawer ledger: opening counts ("set"), deposits ("in") and withdrawals ("out") made by an
 // administrator, and the cash the drawer should hold since the last opening count.
 
+#include "store/localstore.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -13,7 +15,6 @@
 namespace kassa {
 
 class Clock;
-class LocalStore;
 
 struct CashMove {
     QString uuid; // sent as clientUuid
@@ -45,11 +46,13 @@ struct DrawerState {
 };
 
 // The ledger over the stored moves and refunds; the receipts' cash is summed by the store's receipt
-// index, so a month of receipts is never parsed. Throws StoreError.
+// index, so a month of receipts is never parsed. The cash of records the retention removed since the
+// opening count comes from the store's carried sum. Throws StoreError.
 [[nodiscard]] DrawerState computeDrawerState(LocalStore &store);
-// The same over given lists and a given cash-sales sum (the store's view, taken apart for tests).
-[[nodiscard]] DrawerState drawerStateFrom(
-    const QJsonArray &moves, const QJsonArray &refunds, const std::function<double(const QString &)> &cashSalesSince);
+// The same over given lists, a given cash-sales sum and a carried sum (the store's view, taken apart
+// for tests); the carried sum counts only when it belongs to the last opening count.
+[[nodiscard]] DrawerState drawerStateFrom(const QJsonArray &moves, const QJsonArray &refunds,
+    const std::function<double(const QString &)> &cashSalesSince, const DrawerCarry &carried = {});
 
 // The checks of the amount entry: none when the move may be stored, else the dictionary key of the
 // refusal ("drawerAmountZero", "drawerAmountTooBig", "drawerOutTooMuch"). `text` is what was typed.

@@ -1,6 +1,7 @@
 #include "localstore.h"
 
 #include "log/log.h"
+#include "money/money.h"
 #include "secretstore.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
@@ -90,6 +91,48 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
     if (!query.exec())
         fail(query, sql);
     return query;
+}
+
+// One transaction on the connection: rolled back when left without commit().
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db)
+        : m_db(std::move(db))
+    {
+        if (!m_db.transaction())
+            throw StoreError { m_db.lastError().text() };
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit()
+    {
+        if (!m_db.commit()) {
+            const QSqlError error = m_db.lastError();
+            throw StoreError { error.text(),
+                error.nativeErrorCode() == kSqliteFull ? StoreError::Reason::DiskFull : StoreError::Reason::Other };
+        }
+        m_open = false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = true;
+};
+
+// The index of the last opening count ("set") in the cash moves, -1 without one.
+qsizetype lastOpeningCount(const QJsonArray &moves)
+{
+    for (qsizetype i = moves.size() - 1; i >= 0; --i) {
+        if (moves.at(i).toObject().value(QStringLiteral("kind")).toString() == QLatin1String("set"))
+            return i;
+    }
+    return -1;
 }
 
 QString recordName(const LocalStore::SecretSpec &spec, const QJsonObject &record)
@@ -362,8 +405,59 @@ QString LocalStore::cutoffIso() const
 
 void LocalStore::purge()
 {
-    run(dbOf(m_connection), QStringLiteral("DELETE FROM receipts WHERE created_at < ? AND status = 'synced'"),
-        { cutoffIso() });
+    const QString cutoff = cutoffIso();
+    const QString since = drawerSince();
+    const QSqlDatabase db = dbOf(m_connection);
+    Transaction transaction(db);
+    QSqlQuery counted = run(db,
+        QStringLiteral("SELECT coalesce(sum(cash),0) FROM receipt_index WHERE created_at < ? AND status = 'synced' "
+                       "AND created_at >= coalesce(?, '')"),
+        { cutoff, since });
+    const double cash = counted.next() ? counted.value(0).toDouble() : 0;
+    counted.finish();
+    run(db, QStringLiteral("DELETE FROM receipts WHERE created_at < ? AND status = 'synced'"), { cutoff });
+    if (cash != 0)
+        carryDrawerCash(since, cash, 0);
+    transaction.commit();
+}
+
+QString LocalStore::drawerSince()
+{
+    const QJsonArray moves = loadCashMoves();
+    const qsizetype last = lastOpeningCount(moves);
+    return last < 0 ? QString() : moves.at(last).toObject().value(QStringLiteral("at")).toString();
+}
+
+DrawerCarry LocalStore::drawerCarry()
+{
+    const QString key = QStringLiteral("drawerCarry");
+    std::optional<QJsonValue> value;
+    bool damaged = false;
+    try {
+        value = getKV(key);
+    } catch (const StoreError &error) {
+        if (error.reason != StoreError::Reason::Damaged)
+            throw;
+        damaged = true;
+    }
+    if (damaged || (value && !value->isObject())) {
+        setAside(key);
+        return {};
+    }
+    const QJsonObject carry = value ? value->toObject() : QJsonObject();
+    return { carry.value(QStringLiteral("since")).toString(), carry.value(QStringLiteral("cashSales")).toDouble(),
+        carry.value(QStringLiteral("cashRefunds")).toDouble() };
+}
+
+void LocalStore::carryDrawerCash(const QString &since, double cashSales, double cashRefunds)
+{
+    DrawerCarry carry = drawerCarry();
+    if (carry.since != since)
+        carry = { since, 0, 0 }; // what an earlier opening count carried no longer counts
+    setKV(QStringLiteral("drawerCarry"),
+        QJsonObject { { QStringLiteral("since"), since },
+            { QStringLiteral("cashSales"), roundMoney(carry.cashSales + cashSales) },
+            { QStringLiteral("cashRefunds"), roundMoney(carry.cashRefunds + cashRefunds) } });
 }
 
 void LocalStore::setAside(const QString &key)
@@ -432,12 +526,31 @@ void LocalStore::saveRefunds(const QJsonArray &refunds)
 {
     const QString cutoff = cutoffIso();
     QJsonArray kept;
+    QList<QJsonObject> dropped;
     for (const QJsonValue &refund : refunds) {
         if (isSynced(refund) && refund.toObject().value(QStringLiteral("createdAt")).toString() < cutoff)
-            continue;
-        kept.append(refund);
+            dropped.append(refund.toObject());
+        else
+            kept.append(refund);
     }
+    double cash = 0;
+    QString since;
+    if (!dropped.isEmpty()) {
+        since = drawerSince();
+        for (const QJsonObject &refund : dropped) {
+            if (refund.value(QStringLiteral("method")).toString() == QLatin1String("cash")
+                && refund.value(QStringLiteral("createdAt")).toString() >= since)
+                cash += refund.value(QStringLiteral("total")).toDouble();
+        }
+    }
+    if (cash == 0) {
+        setKV(QStringLiteral("refunds"), kept);
+        return;
+    }
+    Transaction transaction(dbOf(m_connection));
     setKV(QStringLiteral("refunds"), kept);
+    carryDrawerCash(since, 0, cash);
+    transaction.commit();
 }
 
 void LocalStore::addRefund(const QJsonObject &refund)
@@ -464,13 +577,7 @@ void LocalStore::saveCashMoves(const QJsonArray &moves)
 
 QJsonArray LocalStore::pruneCashMoves(const QJsonArray &moves)
 {
-    qsizetype lastSet = -1;
-    for (qsizetype i = moves.size() - 1; i >= 0; --i) {
-        if (moves.at(i).toObject().value(QStringLiteral("kind")).toString() == QLatin1String("set")) {
-            lastSet = i;
-            break;
-        }
-    }
+    const qsizetype lastSet = lastOpeningCount(moves);
     if (lastSet < 0)
         return moves;
     const qsizetype tailStart = moves.size() - 200;

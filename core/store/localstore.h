@@ -63,6 +63,16 @@ struct ReceiptSummary {
 
 inline constexpr qint64 kRetentionMs = 30LL * 86'400'000;
 
+// The cash of synced receipts and refunds that the retention removed from the drawer's period (from
+// its last opening count on): the drawer adds it back, so removing them never changes the cash it
+// expects. It belongs to one opening count (`since`: its `at`, empty while there is none); a new
+// count leaves it behind.
+struct DrawerCarry {
+    QString since;
+    double cashSales = 0;
+    double cashRefunds = 0;
+};
+
 class LocalStore {
 public:
     // Opens (or creates) dir/fileName and runs the schema; throws StoreError.
@@ -100,8 +110,10 @@ public:
     [[nodiscard]] int countHeld();
     void putHeld(const QJsonObject &held);
     void delHeld(const QString &id);
-    // Removes synced receipts older than the 30-day retention.
+    // Removes synced receipts older than the 30-day retention, carrying their cash (DrawerCarry).
     void purge();
+    // The cash the retention took out of the drawer's period; a damaged value is set aside and is none.
+    [[nodiscard]] DrawerCarry drawerCarry();
 
     // The receipts history at shop scale. A summary row per receipt (table receipt_index) is kept
     // by triggers in the statement that writes or deletes the receipt, so it can never disagree
@@ -123,6 +135,7 @@ public:
     [[nodiscard]] QList<QJsonObject> findReceiptsByNo(int receiptNo);
 
     [[nodiscard]] QJsonArray loadRefunds();
+    // Drops the synced refunds older than the retention, carrying their cash as purge() does.
     void saveRefunds(const QJsonArray &refunds);
     void addRefund(const QJsonObject &refund);
     void updateRefund(const QJsonObject &refund);
@@ -162,6 +175,9 @@ public:
 private:
     void ensureReceiptIndex();
     [[nodiscard]] QString cutoffIso() const;
+    // `at` of the last opening count, empty without one: where the drawer counts from.
+    [[nodiscard]] QString drawerSince();
+    void carryDrawerCash(const QString &since, double cashSales, double cashRefunds);
     [[nodiscard]] QJsonArray loadList(const QString &key);
     [[nodiscard]] std::optional<QJsonValue> readRaw(const QString &key);
     [[nodiscard]] QJsonValue restoreSecrets(const SecretSpec &spec, QJsonValue value);

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace kassa;
 
@@ -108,6 +109,46 @@ private Q_SLOTS:
             kinds.append(move.kind);
         QFETCH(QStringList, moves);
         QCOMPARE(kinds, moves);
+    }
+
+    // Synced receipts and refunds leave the store after 30 days; a shop that does not count its
+    // drawer again must still see the same expected cash. A new opening count starts afresh.
+    void retentionLeavesTheExpectedCashAlone_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<double>("expected");
+        const QStringList sinceOpening { "cash 700 08:00 synced", "refund 50 08:30 synced", "set 10000 09:00 synced",
+            "cash 2000 09:10 synced", "cash 300 09:20", "refund 300 09:30 synced", "refund 40 09:40",
+            "in 500 09:50 synced" };
+        QTest::newRow("since an opening count") << sinceOpening << 12460.0;
+        const QStringList withoutOpening { "cash 700 08:00 synced", "refund 50 08:30 synced", "cash 300 09:20" };
+        QTest::newRow("without an opening count") << withoutOpening << 950.0;
+    }
+    void retentionLeavesTheExpectedCashAlone()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(double, expected);
+        ManualClock clock { msFromIso("2026-12-14T18:00:00.000Z") };
+        QTemporaryDir dir;
+        LocalStore store(dir.path(), "devav.db", clock, m_secrets);
+        apply(store, steps);
+        QCOMPARE(computeDrawerState(store).expected, expected);
+
+        clock.advance(31 * 86'400'000LL);
+        store.purge();
+        store.addRefund({ { "uuid", "card-later" }, { "refundNo", 99 }, { "createdAt", clock.nowIso() },
+            { "status", "pending" }, { "method", "card" }, { "total", 100 } });
+        // The premise: no synced receipt or refund is left.
+        const auto synced = [](const QJsonValue &record) { return record["status"].toString() == "synced"; };
+        const QList<QJsonObject> receipts = store.listReceipts();
+        const QJsonArray refunds = store.loadRefunds();
+        QVERIFY(std::none_of(receipts.begin(), receipts.end(), synced));
+        QVERIFY(std::none_of(refunds.begin(), refunds.end(), synced));
+        QCOMPARE(computeDrawerState(store).expected, expected);
+
+        store.addCashMove({ { "uuid", "recount" }, { "kind", "set" }, { "amount", 5000 }, { "userId", "7" },
+            { "at", clock.nowIso() }, { "status", "pending" } });
+        QCOMPARE(computeDrawerState(store).expected, 5000.0);
     }
 
     void amountEntry_data()
