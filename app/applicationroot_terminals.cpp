@@ -16,7 +16,7 @@ TerminalOps ApplicationRoot::terminalOps()
         return {};
     if (!m_terminalLink) {
         m_terminalNetwork = std::make_unique<QNetworkAccessManager>();
-        m_terminalLink = std::make_unique<TerminalLink>(TerminalLink { *m_terminalNetwork, m_clock, nullptr, {} });
+        m_terminalLink = std::make_unique<TerminalLink>(TerminalLink { *m_terminalNetwork, m_clock, nullptr, {}, {} });
     }
     m_terminalLink->store = m_store.get();
     const QString devavName = m_boot

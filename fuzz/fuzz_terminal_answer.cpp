@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzedDataProvider in(data, size);
     const QByteArray head = QByteArray::fromStdString(in.ConsumeBytesAsString(12));
     FuzzedDataProvider choices(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()));
-    TerminalLink link { *g_network, *g_clock, nullptr, {} };
+    TerminalLink link { *g_network, *g_clock, nullptr, {}, {} };
     TerminalCall call;
     call.devavName = QStringLiteral("Till 1");
     // The cashier stops waiting once the terminal has nothing more to say.

@@ -1,6 +1,7 @@
 #include "kaspi.h"
 
 #include "answerfields.h"
+#include "store/localstore.h"
 #include "terminalrequest.h"
 #include "time/clock.h"
 
@@ -26,6 +27,7 @@ struct KaspiRequest {
     bool forceHttps = false;
     CancelPtr cancel;
     Unreadable unreadable = Unreadable::Refusal;
+    QString *presentedKey = nullptr; // registration: the key the terminal presented
 };
 
 QString encoded(const QString &value)
@@ -62,6 +64,9 @@ TerminalRequest outgoingFor(const TerminalRecord &terminal, const KaspiRequest &
     if (request.token && terminal.secure && !terminal.token.isEmpty())
         outgoing.headers.append({ QByteArrayLiteral("accesstoken"), terminal.token.toUtf8() });
     outgoing.answerBegun = answerBegun;
+    if (https && !request.forceHttps)
+        outgoing.keyPin = terminal.keyPin;
+    outgoing.presentedKey = request.presentedKey;
     return outgoing;
 }
 
@@ -113,7 +118,10 @@ QCoro::Task<QJsonObject> kaspiRequest(TerminalLink &link, const TerminalRecord &
     bool lost = false;
     try {
         answer = co_await terminalRequest(link, std::move(outgoing));
-    } catch (const TerminalError &) {
+    } catch (const TerminalError &error) {
+        // Refused before anything was sent (a key other than the linked one): no answer was lost.
+        if (error.kind != TerminalError::Kind::Offline)
+            throw;
         lost = true;
     }
     // A request that starts a process reached the terminal (it went out whole, or the terminal began
@@ -178,10 +186,10 @@ KaspiRequest refreshRequest(const QString &devavName, const QString &refreshToke
         kRefreshTimeoutMs, false, false, std::move(cancel), Unreadable::Refusal };
 }
 
-KaspiRequest registerRequest(const QString &devavName)
+KaspiRequest registerRequest(const QString &devavName, QString *presentedKey)
 {
     return { QStringLiteral("/v2/register"), QStringLiteral("name=") + encoded(devavName), kRegisterTimeoutMs, false,
-        true, {}, Unreadable::Refusal };
+        true, {}, Unreadable::Refusal, presentedKey };
 }
 
 KaspiRequest deviceInfoRequest(CancelPtr cancel)
@@ -351,6 +359,34 @@ void logRenewed(const TerminalRecord &terminal)
     qCInfo(lcTerminals).noquote() << "access token of" << terminal.host << "renewed until" << terminal.tokenExp;
 }
 
+// Stores refreshed tokens. When the store refuses, they stay in memory (the terminal no longer takes
+// the old ones) and the operation ends before anything is sent: a refusal, never an open outcome.
+void storeTokens(TerminalLink &link, const TerminalRecord &terminal)
+{
+    if (!link.store)
+        return;
+    try {
+        updateTerminal(*link.store, terminal);
+        link.unsavedTokens.remove(terminal.id);
+    } catch (const StoreError &error) {
+        link.unsavedTokens.insert(terminal.id, terminal);
+        qCWarning(lcTerminals).noquote() << "renewed tokens of" << terminal.host << "not stored:" << error.message;
+        throw refusal(QStringLiteral("kaspiTokensUnsaved"));
+    }
+}
+
+// Tokens a refused store did not take replace the stored (already revoked) ones.
+TerminalRecord withUnsavedTokens(TerminalRecord terminal, const TerminalLink &link)
+{
+    const auto kept = link.unsavedTokens.constFind(terminal.id);
+    if (kept == link.unsavedTokens.cend())
+        return terminal;
+    terminal.token = kept->token;
+    terminal.refreshToken = kept->refreshToken;
+    terminal.tokenExp = kept->tokenExp;
+    return terminal;
+}
+
 } // namespace
 
 QString kaspiExpiry(const QJsonValue &expirationDate, const Clock &clock)
@@ -368,14 +404,17 @@ QString kaspiExpiry(const QJsonValue &expirationDate, const Clock &clock)
 QCoro::Task<TerminalRecord> kaspiRefreshToken(
     TerminalLink &link, TerminalRecord terminal, QString devavName, CancelPtr cancel)
 {
+    if (link.unsavedTokens.contains(terminal.id)) {
+        terminal = withUnsavedTokens(std::move(terminal), link);
+        storeTokens(link, terminal);
+    }
     if (!terminal.secure || terminal.refreshToken.isEmpty() || tokenFresh(terminal, link.clock))
         co_return terminal;
     KaspiRequest refresh = refreshRequest(devavName, terminal.refreshToken, std::move(cancel));
     const QJsonObject data = co_await kaspiRequest(link, terminal, std::move(refresh));
     terminal = withTokens(std::move(terminal), data, link.clock);
-    if (link.store)
-        updateTerminal(*link.store, terminal);
     logRenewed(terminal);
+    storeTokens(link, terminal);
     co_return terminal;
 }
 
@@ -403,7 +442,7 @@ QCoro::Task<TerminalResult> kaspiRefund(
 QCoro::Task<std::optional<QString>> kaspiTest(TerminalLink &link, TerminalRecord terminal, CancelPtr cancel)
 {
     KaspiRequest info = deviceInfoRequest(std::move(cancel));
-    const QJsonObject data = co_await kaspiRequest(link, terminal, std::move(info));
+    const QJsonObject data = co_await kaspiRequest(link, withUnsavedTokens(terminal, link), std::move(info));
     co_return terminalIdOf(data);
 }
 
@@ -434,9 +473,14 @@ QCoro::Task<TerminalResult> kaspiRecheck(
 QCoro::Task<TerminalRecord> kaspiRegister(TerminalLink &link, TerminalRecord terminal, QString devavName)
 {
     terminal.token.clear();
-    KaspiRequest linking = registerRequest(devavName);
+    QString presentedKey;
+    KaspiRequest linking = registerRequest(devavName, &presentedKey);
     const QJsonObject data = co_await kaspiRequest(link, terminal, std::move(linking));
-    co_return linked(std::move(terminal), data, link.clock);
+    terminal = linked(std::move(terminal), data, link.clock);
+    // The chain was checked for the linking; from now on only this key is the terminal.
+    terminal.keyPin = presentedKey;
+    link.unsavedTokens.remove(terminal.id);
+    co_return terminal;
 }
 
 } // namespace kassa

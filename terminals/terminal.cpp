@@ -56,6 +56,7 @@ TerminalRecord TerminalRecord::fromJson(const QJsonObject &json)
     record.refreshToken = text(json, "refreshToken");
     record.tokenExp = text(json, "tokenExp");
     record.bankId = text(json, "bankId");
+    record.keyPin = text(json, "keyPin");
     return record;
 }
 
@@ -69,6 +70,7 @@ QJsonObject TerminalRecord::toJson() const
     insertText(json, "refreshToken", refreshToken);
     insertText(json, "tokenExp", tokenExp);
     insertText(json, "bankId", bankId);
+    insertText(json, "keyPin", keyPin);
     return json;
 }
 
@@ -122,6 +124,10 @@ QString terminalErrorText(const TerminalError &error, const QString &lang)
         return Translator::t(lang, QStringLiteral("termKaspiBlocked"));
     if (error.message == QLatin1String("kaspiAuth"))
         return Translator::t(lang, QStringLiteral("termKaspiAuth"));
+    if (error.message == QLatin1String("kaspiTokensUnsaved"))
+        return Translator::t(lang, QStringLiteral("termKaspiTokensUnsaved"));
+    if (error.message == QLatin1String("kaspiKeyChanged"))
+        return Translator::t(lang, QStringLiteral("termKaspiKeyChanged"));
     return error.message;
 }
 

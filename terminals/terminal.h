@@ -33,6 +33,9 @@ struct TerminalRecord {
     QString refreshToken;
     QString tokenExp; // ISO 8601 local date-time; empty when unknown
     QString bankId; // the terminal's own identifier as last reported by it
+    // Kaspi, protected: SHA-256 of the public key the terminal presented when the till was linked
+    // (base64). Later connections must present the same key.
+    QString keyPin;
 
     // Fields of the wrong type read as absent; a port outside 1..65535 reads as the bank's default.
     [[nodiscard]] static TerminalRecord fromJson(const QJsonObject &json);

@@ -160,6 +160,22 @@ void TerminalFlow::settleAndGoBack()
     Q_EMIT back();
 }
 
+void TerminalFlow::readTerminal()
+{
+    if (!m_terminal || !m_ops.load)
+        return;
+    try {
+        for (const TerminalRecord &stored : m_ops.load()) {
+            if (stored.id == m_terminal->id) {
+                m_terminal = stored;
+                return;
+            }
+        }
+    } catch (const StoreError &error) {
+        qCWarning(lcRoot).noquote() << "terminal list unreadable, the view's copy is used:" << error.message;
+    }
+}
+
 QCoro::Task<void> TerminalFlow::run()
 {
     QPointer<TerminalFlow> self(this);
@@ -169,6 +185,8 @@ QCoro::Task<void> TerminalFlow::run()
     m_processId.clear();
     m_stopping = false;
     m_attemptId.clear();
+    // A refresh made by an earlier operation of this view replaced the tokens this copy holds.
+    readTerminal();
     setState(kWait);
 
     // A fraction never reaches the terminal, and needs no journal entry.
@@ -268,6 +286,7 @@ QCoro::Task<void> TerminalFlow::runRecheck()
 {
     QPointer<TerminalFlow> self(this);
     m_rechecking = true;
+    readTerminal();
     Q_EMIT changed();
     const std::shared_ptr<TerminalJournal> journal = m_ops.journal;
     const QString id = m_attemptId;
@@ -364,6 +383,7 @@ QCoro::Task<void> TerminalPaymentFlow::runPinCheck(QString pin)
         co_return;
     }
     const QJsonObject admin = std::get<QJsonObject>(answer);
+    readTerminal();
     TerminalResult result;
     result.provider = m_terminal->provider;
     result.terminalName = m_terminal->name;

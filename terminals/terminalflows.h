@@ -97,6 +97,8 @@ protected:
     // Closes the attempt: nothing moved (the cashier's decision), then back().
     void settleAndGoBack();
     void settleAttempt();
+    // The stored record of the view's terminal: a token refresh during an operation replaces it.
+    void readTerminal();
     [[nodiscard]] QString lang() const { return terminalLang(m_ops); }
 
     TerminalOps m_ops;

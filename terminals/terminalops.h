@@ -6,6 +6,7 @@
 
 #include "terminal.h"
 
+#include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
@@ -26,6 +27,9 @@ struct TerminalLink {
     // Certificates trusted besides the system's (tests, and a shop's own CA); the chain is always
     // checked, the host name never (terminals are reached by address).
     QList<QSslCertificate> extraCaCertificates;
+    // Kaspi records whose refreshed tokens the store refused, by id. The terminal has already replaced
+    // the old tokens, so these are the only ones that work: kept in memory and stored at the next try.
+    QHash<QString, TerminalRecord> unsavedTokens;
 };
 
 // How one purchase or refund call is watched.

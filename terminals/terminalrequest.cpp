@@ -2,12 +2,14 @@
 
 #include "time/clock.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QSslKey>
 #include <cstring>
 #include <memory>
 #include <qcoro/qcorosignal.h>
@@ -28,7 +30,7 @@ struct InFlight {
 };
 
 // What went wrong, for the log; the cashier sees "offline" whatever it was.
-enum class Failure { None, Deadline, Cancelled, TooBig, Cut, Network };
+enum class Failure { None, Deadline, Cancelled, TooBig, Cut, Network, KeyChanged };
 
 const char *failureText(Failure failure)
 {
@@ -43,6 +45,8 @@ const char *failureText(Failure failure)
         return "answer cut short";
     case Failure::Network:
         return "network error";
+    case Failure::KeyChanged:
+        return "the terminal presented another key than the linked one";
     case Failure::None:
         break;
     }
@@ -79,6 +83,12 @@ private:
 };
 
 } // namespace
+
+QString terminalKeyPin(const QSslCertificate &certificate)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(certificate.publicKey().toDer(), QCryptographicHash::Sha256).toBase64());
+}
 
 int terminalRequestsInFlight()
 {
@@ -148,6 +158,29 @@ void logFailure(const TerminalRequest &request, Failure failure, int status, QNe
                                   << (status ? QStringLiteral("after status %1").arg(status) : QString()) << error;
 }
 
+// Whether the request may have reached the terminal, once the exchange ended without a whole answer.
+// Qt says when it has written a request body, but nothing of a request without one (Kaspi's GETs)
+// and, over a connection kept from an earlier request, nothing of a TLS handshake either. For those
+// only a failure to connect (refused, no such host, host unreachable, a refused certificate) shows
+// that the request never left; a deadline or a cancel during the exchange may come after it was
+// written.
+bool mayHaveLeft(const QByteArray &body, bool wrote, QNetworkReply::NetworkError error)
+{
+    if (wrote)
+        return true;
+    if (!body.isEmpty())
+        return false;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::SslHandshakeFailedError:
+        return false;
+    default:
+        return true;
+    }
+}
+
 QByteArray bodyOf(const TerminalRequest &request)
 {
     return request.body ? QJsonDocument(*request.body).toJson(QJsonDocument::Compact) : QByteArray();
@@ -182,8 +215,35 @@ QCoro::Task<TerminalAnswer> terminalRequest(TerminalLink &link, TerminalRequest 
             guard->abort();
     };
 
+    // Qt tells when it has written a request body, and a TLS handshake's end on a new connection (the
+    // request follows at once); see mayHaveLeft for the rest.
+    auto wrote = std::make_shared<bool>(false);
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, [wrote] { *wrote = true; });
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [wrote](qint64 bytes, qint64) {
+        if (bytes > 0)
+            *wrote = true;
+    });
     QObject::connect(raw, &QNetworkReply::sslErrors, raw,
         [raw](const QList<QSslError> &errors) { acceptOnlyNameMismatch(raw, errors); });
+    // Checked when the handshake ends, before any of the request is written; again at the end for a
+    // reply that came over a connection opened earlier.
+    bool keyChecked = false;
+    auto checkKey = [raw, fail, &request, &keyChecked] {
+        const QSslCertificate peer = raw->sslConfiguration().peerCertificate();
+        if (peer.isNull())
+            return;
+        keyChecked = true;
+        const QString presented = terminalKeyPin(peer);
+        if (request.presentedKey)
+            *request.presentedKey = presented;
+        if (!request.keyPin.isEmpty() && presented != request.keyPin)
+            fail(Failure::KeyChanged);
+    };
+    QObject::connect(raw, &QNetworkReply::encrypted, raw, [checkKey, wrote, failure] {
+        checkKey();
+        if (*failure != Failure::KeyChanged)
+            *wrote = true;
+    });
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, fail] {
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid() && announced.toLongLong() > kTerminalAnswerLimit)
@@ -210,6 +270,12 @@ QCoro::Task<TerminalAnswer> terminalRequest(TerminalLink &link, TerminalRequest 
         co_await qCoro(raw, &QNetworkReply::finished);
     deadline.reset();
     onCancel.reset();
+    if (request.url.scheme() == QLatin1String("https") && *failure == Failure::None) {
+        checkKey();
+        // A pinned terminal whose key could not be seen is not known to be the linked one.
+        if (!keyChecked && !request.keyPin.isEmpty() && raw->error() == QNetworkReply::NoError)
+            *failure = Failure::KeyChanged;
+    }
     if (*failure == Failure::None && raw->isOpen())
         received->append(raw->read(kTerminalAnswerLimit + 1 - received->size()));
     if (received->size() > kTerminalAnswerLimit && *failure == Failure::None)
@@ -218,10 +284,7 @@ QCoro::Task<TerminalAnswer> terminalRequest(TerminalLink &link, TerminalRequest 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (request.answerBegun && status != 0)
         *request.answerBegun = true;
-    // The connection was open and closed before any answer: Qt had written the request (it reports a
-    // resend it may not make, since the request body cannot be rewound, or the peer's close).
-    if (request.requestSent
-        && (raw->error() == QNetworkReply::ContentReSendError || raw->error() == QNetworkReply::RemoteHostClosedError))
+    if (request.requestSent && *failure != Failure::KeyChanged && mayHaveLeft(body, *wrote, raw->error()))
         *request.requestSent = true;
     // A body cut after the head may end without an error from Qt: the announced length is checked too.
     const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
@@ -232,6 +295,8 @@ QCoro::Task<TerminalAnswer> terminalRequest(TerminalLink &link, TerminalRequest 
         *failure = Failure::Network;
     if (*failure != Failure::None) {
         logFailure(request, *failure, status, raw->error());
+        if (*failure == Failure::KeyChanged)
+            throw TerminalError { TerminalError::Kind::Error, QStringLiteral("kaspiKeyChanged"), {} };
         throw TerminalError::offline();
     }
     co_return TerminalAnswer { status, std::move(*received) };

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QPair>
+#include <QSslCertificate>
 #include <QUrl>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -34,9 +35,14 @@ struct TerminalRequest {
     // Set when the terminal began to answer (its head arrived) before the exchange failed: the request
     // reached it, so an operation it starts may be under way.
     bool *answerBegun = nullptr;
-    // Set when the request went out and the connection then closed with no answer: the terminal may act
-    // on it although nothing came back.
+    // Set as soon as any of the request was written to the connection: from then on the terminal may
+    // act on it although no answer comes back (deadline, cancel, a lost connection).
     bool *requestSent = nullptr;
+    // HTTPS: the terminal must present the public key with this pin (terminalKeyPin); empty: any key
+    // whose chain holds. A different key ends the exchange before the request is written.
+    QString keyPin;
+    // HTTPS: set to the pin of the key the terminal presented.
+    QString *presentedKey = nullptr;
 };
 
 struct TerminalAnswer {
@@ -45,9 +51,13 @@ struct TerminalAnswer {
 };
 
 // The status and the whole body. Every failure to get a whole answer (no connection, deadline, cancel,
-// a cut or oversized body, a refused certificate) throws TerminalError::offline(). The log names the
+// a cut or oversized body, a refused certificate) throws TerminalError::offline(); a key other than the
+// pinned one throws the refusal "kaspiKeyChanged". The log names the
 // host and path only: a query may carry a token.
 QCoro::Task<TerminalAnswer> terminalRequest(TerminalLink &link, TerminalRequest request);
+
+// SHA-256 of the certificate's public key, base64: what a linked terminal is known by.
+[[nodiscard]] QString terminalKeyPin(const QSslCertificate &certificate);
 
 // The parsed document, or none when the text is not JSON.
 [[nodiscard]] std::optional<QJsonDocument> parseJson(const QByteArray &text);

@@ -55,8 +55,8 @@ private Q_SLOTS:
     void dictionariesAreWholeAndParallel()
     {
         const QStringList keys = Translator::keys();
-        QCOMPARE(keys.size(), 409);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 409);
+        QCOMPARE(keys.size(), 415);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 415);
         QCOMPARE(keys.first(), QString("close"));
         QCOMPARE(keys.last(), QString("lock"));
         static const QRegularExpression placeholder("\\{([a-z]+)\\}");

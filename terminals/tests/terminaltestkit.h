@@ -86,8 +86,9 @@ qint64 drive(ManualClock &clock, const TerminalSimulator &sim, const Outcome<T> 
     return moved;
 }
 
-// A CA, a leaf it signed for "terminal.local" (so an address never matches its name), and a
-// self-signed certificate no one trusts. Made at test time, never committed.
+// A CA, a leaf it signed for "terminal.local" (so an address never matches its name), a second leaf
+// the same CA signed with another key (an impostor whose chain holds), and a self-signed certificate
+// no one trusts. Made at test time, never committed.
 struct TestCertificates {
     QTemporaryDir dir;
     QSslCertificate ca;
@@ -95,6 +96,8 @@ struct TestCertificates {
     QSslKey leafKey;
     QSslCertificate rogue;
     QSslKey rogueKey;
+    QSslCertificate other;
+    QSslKey otherKey;
     QString error;
 
     bool make()
@@ -123,7 +126,11 @@ struct TestCertificates {
             || !run({ "x509", "-req", "-in", "leaf.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
                 "leaf.pem", "-days", "3650", "-extfile", "leaf.ext" })
             || !run(QStringList { "req", "-x509" } + key
-                + QStringList { "-keyout", "rogue.key", "-out", "rogue.pem", "-subj", "/CN=terminal.local" }))
+                + QStringList { "-keyout", "rogue.key", "-out", "rogue.pem", "-subj", "/CN=terminal.local" })
+            || !run({ "req", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out", "other.csr", "-subj",
+                "/CN=terminal.local" })
+            || !run({ "x509", "-req", "-in", "other.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                "-out", "other.pem", "-days", "3650", "-extfile", "leaf.ext" }))
             return false;
         auto read = [this](const char *name) {
             QFile file(dir.filePath(QLatin1String(name)));
@@ -134,7 +141,10 @@ struct TestCertificates {
         leafKey = QSslKey(read("leaf.key"), QSsl::Rsa);
         rogue = QSslCertificate(read("rogue.pem"));
         rogueKey = QSslKey(read("rogue.key"), QSsl::Rsa);
-        return !ca.isNull() && !leaf.isNull() && !leafKey.isNull() && !rogue.isNull() && !rogueKey.isNull();
+        other = QSslCertificate(read("other.pem"));
+        otherKey = QSslKey(read("other.key"), QSsl::Rsa);
+        return !ca.isNull() && !leaf.isNull() && !leafKey.isNull() && !rogue.isNull() && !rogueKey.isNull()
+            && !other.isNull() && !otherKey.isNull();
     }
 };
 

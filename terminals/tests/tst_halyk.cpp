@@ -17,7 +17,7 @@ class TestHalyk : public QObject {
 
     ManualClock m_clock;
     QNetworkAccessManager m_network;
-    TerminalLink m_link { m_network, m_clock, nullptr, {} };
+    TerminalLink m_link { m_network, m_clock, nullptr, {}, {} };
     std::unique_ptr<HalykSimulator> m_sim;
 
     TerminalRecord terminal() const

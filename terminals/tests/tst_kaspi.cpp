@@ -5,6 +5,7 @@
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "terminaltestkit.h"
+#include "testsupport/readonlystore.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -40,7 +41,7 @@ class TestKaspi : public QObject {
     QTemporaryDir m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<LocalStore> m_store;
-    TerminalLink m_link { m_network, m_clock, nullptr, {} };
+    TerminalLink m_link { m_network, m_clock, nullptr, {}, {} };
     std::unique_ptr<KaspiSimulator> m_sim;
     QStringList m_started;
 
@@ -199,6 +200,41 @@ private Q_SLOTS:
         QCOMPARE(out->error->processId, QString());
         QCOMPARE(m_sim->requests.size(), 1);
         QVERIFY(m_started.isEmpty());
+    }
+
+    // The start reached the terminal and no answer came: the customer may be paying at that moment,
+    // whether the deadline ends the wait or the cashier does.
+    void startReceivedButUnansweredIsOpen_data()
+    {
+        QTest::addColumn<bool>("refund");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("payment, deadline") << false << false;
+        QTest::newRow("payment, stopped") << false << true;
+        QTest::newRow("refund, deadline") << true << false;
+        QTest::newRow("refund, stopped") << true << true;
+    }
+    void startReceivedButUnansweredIsOpen()
+    {
+        QFETCH(bool, refund);
+        QFETCH(bool, stop);
+        TerminalSimulator::Fault silent;
+        silent.kind = TerminalSimulator::Fault::Silent;
+        m_sim->setFault(refund ? "/v2/refund" : "/v2/payment", silent);
+        TerminalResult payment;
+        payment.provider = kKaspi;
+        payment.method = QStringLiteral("card");
+        payment.txId = QStringLiteral("612345");
+        TerminalCall watched = call();
+        auto out = refund ? start(terminalRefund(m_link, terminal(), 900, payment, watched))
+                          : start(terminalPay(m_link, terminal(), 900, watched));
+        QVERIFY(waitUntil([&] { return m_sim->held() > 0; }));
+        if (stop)
+            watched.cancel->fire();
+        finish(out);
+        QVERIFY(out->error);
+        QCOMPARE(out->error->kind, TerminalError::Kind::Unknown);
+        QCOMPARE(out->error->processId, QString());
+        QCOMPARE(m_sim->requests.size(), 1);
     }
 
     // Only a terminal the request never reached has certainly not charged the customer.
@@ -387,6 +423,74 @@ private Q_SLOTS:
         QTRY_VERIFY(out->done);
         QCOMPARE(out->error->kind, TerminalError::Kind::Unknown);
         QCOMPARE(out->error->processId, QStringLiteral("p7"));
+    }
+
+    // Linked, the terminal is known by its key: a certificate of another key, even one whose chain
+    // holds, cannot pose as it and never sees a payment.
+    void linkedTerminalIsKnownByItsKey_data()
+    {
+        QTest::addColumn<bool>("impostor");
+        QTest::newRow("the linked terminal") << false;
+        QTest::newRow("another trusted certificate") << true;
+    }
+    void linkedTerminalIsKnownByItsKey()
+    {
+        QFETCH(bool, impostor);
+        TestCertificates &certs = certificates();
+        if (certs.leaf.isNull())
+            QSKIP(qPrintable("no test certificates: " + certs.error));
+        m_sim->setTls(certs.leaf, certs.leafKey);
+        m_link.extraCaCertificates = { certs.ca };
+        auto linking = start(kaspiRegister(m_link, terminal(), "Касса 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(linking->done, 10000);
+        QVERIFY2(linking->value, qPrintable(linking->error ? linking->error->message : QString()));
+        const TerminalRecord linked = *linking->value;
+        QCOMPARE(linked.keyPin, terminalKeyPin(certs.leaf));
+        m_sim->secure = true;
+        if (impostor)
+            m_sim->setTls(certs.other, certs.otherKey);
+        m_network.clearConnectionCache();
+        auto out = start(terminalPay(m_link, linked, 1000, call()));
+        finish(out);
+        if (impostor) {
+            QVERIFY(out->error);
+            QCOMPARE(out->error->kind, TerminalError::Kind::Error);
+            QCOMPARE(out->error->message, QStringLiteral("kaspiKeyChanged"));
+            QCOMPARE(m_sim->count("/v2/payment"), 0);
+        } else {
+            QVERIFY2(out->value, qPrintable(out->error ? out->error->message : QString()));
+            QVERIFY(m_sim->count("/v2/status") >= 1);
+        }
+    }
+
+    // The terminal replaced its tokens and the store refused them: nothing was sent, so the payment
+    // is refused (not open), and the next try uses the new tokens rather than the revoked ones.
+    void refreshedTokensTheStoreRefusedAreKept()
+    {
+        TerminalRecord record = terminal();
+        if (!protect(record, 30 * 60'000LL, QStringLiteral("refresh-0")))
+            QSKIP(qPrintable("no test certificates: " + certificates().error));
+        std::shared_ptr<Outcome<TerminalResult>> out;
+        {
+            test::ReadOnlyStore refusing;
+            out = start(terminalPay(m_link, record, 1000, call()));
+            finish(out);
+        }
+        QVERIFY(out->error);
+        QCOMPARE(out->error->kind, TerminalError::Kind::Error);
+        QCOMPARE(out->error->message, QStringLiteral("kaspiTokensUnsaved"));
+        QCOMPARE(m_sim->count("/v2/payment"), 0);
+        QCOMPARE(m_sim->count("/v2/revoke"), 1);
+        const QString issued = m_sim->accessToken;
+        QVERIFY(issued != QLatin1String("access-0"));
+
+        // The caller still holds the record it read before the refresh.
+        auto again = start(terminalPay(m_link, record, 1000, call()));
+        finish(again);
+        QVERIFY2(again->value, qPrintable(again->error ? again->error->message : QString()));
+        QCOMPARE(m_sim->count("/v2/revoke"), 1);
+        QCOMPARE(m_sim->requests.last().headers.value("accesstoken"), issued.toUtf8());
+        QCOMPARE(loadTerminals(*m_store).value(0).token, issued);
     }
 
     void registrationReadsTheExpiry_data()

@@ -173,6 +173,41 @@ private Q_SLOTS:
         QVERIFY(bench.journal->openAttempts().isEmpty());
     }
 
+    // The operation refreshed the terminal's tokens and stored them: the next request of the same view
+    // carries the new ones, not the copy the view was opened with.
+    void laterRequestsUseTheStoredRecord_data()
+    {
+        QTest::addColumn<bool>("recheck");
+        QTest::newRow("retry after a refusal") << false;
+        QTest::newRow("recheck of an open outcome") << true;
+    }
+    void laterRequestsUseTheStoredRecord()
+    {
+        QFETCH(bool, recheck);
+        TerminalBench bench;
+        TerminalRecord opened = TerminalBench::terminal("k1", kKaspi, "Kaspi");
+        opened.secure = true;
+        opened.token = QStringLiteral("access-old");
+        bench.terminals = { opened };
+        TerminalPaymentFlow flow(bench.ops(), opened, 3000, saleContext());
+        flow.start();
+        TerminalRecord refreshed = opened;
+        refreshed.token = QStringLiteral("access-new");
+        bench.terminals = { refreshed };
+        if (recheck) {
+            bench.fake.fail(bench.fake.last("pay"), TerminalError::unknown("p-1"));
+            QTRY_COMPARE(flow.state(), QString("unknown"));
+            flow.recheck();
+            QCOMPARE(bench.fake.last("recheck")->terminal.token, refreshed.token);
+        } else {
+            bench.fake.fail(bench.fake.last("pay"), { TerminalError::Kind::Error, "Нет связи с банком (2)", {} });
+            QTRY_COMPARE(flow.state(), QString("fail"));
+            flow.retry();
+            QCOMPARE(bench.fake.callsOf("pay").size(), 2);
+            QCOMPARE(bench.fake.last("pay")->terminal.token, refreshed.token);
+        }
+    }
+
     void recheckStaysUnknownUntilAnswered()
     {
         TerminalBench bench;

@@ -41,7 +41,7 @@ class TestTerminalOps : public QObject {
     QTemporaryDir m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<LocalStore> m_store;
-    TerminalLink m_link { m_network, m_clock, nullptr, {} };
+    TerminalLink m_link { m_network, m_clock, nullptr, {}, {} };
     std::unique_ptr<KaspiSimulator> m_kaspi;
     std::unique_ptr<HalykSimulator> m_halyk;
 

@@ -14,7 +14,7 @@ class TestTerminalRequest : public QObject {
 
     ManualClock m_clock;
     QNetworkAccessManager m_network;
-    TerminalLink m_link { m_network, m_clock, nullptr, {} };
+    TerminalLink m_link { m_network, m_clock, nullptr, {}, {} };
     std::unique_ptr<KaspiSimulator> m_sim;
 
     TerminalRequest deviceInfo(const QString &scheme = QStringLiteral("http"))
