@@ -285,8 +285,19 @@ int ApplicationRoot::countHeld()
     }
 }
 
+bool ApplicationRoot::terminalOperationRefusesLeaving()
+{
+    if (!m_sale || !m_sale->terminalOperationRunning())
+        return false;
+    Q_EMIT toast(QStringLiteral("error"), QStringLiteral("termOperationRunning"));
+    return true;
+}
+
 bool ApplicationRoot::allowClose()
 {
+    // Closing while the terminal is charging would leave the customer's payment without a till.
+    if (terminalOperationRefusesLeaving())
+        return false;
     if (m_exitConfirmed)
         return true;
     // An unpaid cart counts as one more waiting customer: "close anyway" keeps it as a held sale.
@@ -306,6 +317,11 @@ void ApplicationRoot::dismissCloseWarning()
 
 void ApplicationRoot::quitApplication()
 {
+    if (terminalOperationRefusesLeaving()) {
+        m_closeWarning = 0;
+        Q_EMIT stateChanged();
+        return;
+    }
     if (!holdOpenCart()) {
         // The sale screen said why; the program stays open rather than lose the cart.
         m_closeWarning = 0;

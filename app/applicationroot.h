@@ -261,6 +261,8 @@ private:
     // The unpaid cart of the sale screen becomes a held sale (before the screen goes); false when it
     // could not be kept.
     bool holdOpenCart();
+    // A terminal operation is waiting for the terminal: says so and answers true (leaving is refused).
+    bool terminalOperationRefusesLeaving();
     void recordSessionEvent(const QString &kind, const QJsonObject &cashier);
     // Logout step: the shift report of the sale screen's session goes to the printer in the
     // background when the settings ask for it; never holds the logout up.

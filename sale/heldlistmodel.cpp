@@ -96,11 +96,13 @@ int HeldListModel::load()
     return count();
 }
 
-HeldSale HeldListModel::hold(const QList<CartLine> &lines, const QString &priceTierCode, const QString &cashierName)
+HeldSale HeldListModel::hold(const QList<CartLine> &lines, const QString &priceTierCode, const QString &cashierName,
+    const QString &attemptSaleUuid)
 {
     if (!m_store)
         throw StoreError { QStringLiteral("no store") };
-    const HeldSale sale = makeHeldSale(lines, priceTierCode, cashierName, m_clock);
+    HeldSale sale = makeHeldSale(lines, priceTierCode, cashierName, m_clock);
+    sale.attemptSaleUuid = attemptSaleUuid;
     m_store->putHeld(sale.toJson());
     beginInsertRows({}, count(), count());
     m_sales.append(sale);
@@ -162,6 +164,23 @@ bool HeldListModel::restore(int row)
         return false;
     // Out of the store first: a sale that stayed stored could be restored, and sold, twice.
     const HeldSale sale = m_sales.at(row);
+    if (!sale.attemptSaleUuid.isEmpty()) {
+        try {
+            if (m_store->getReceipt(sale.attemptSaleUuid)) {
+                if (dropRow(row))
+                    Q_EMIT refused(QStringLiteral("heldSoldByTerminal"));
+                return false;
+            }
+            if (m_attemptOpen && m_attemptOpen(sale.attemptSaleUuid)) {
+                Q_EMIT refused(QStringLiteral("heldAttemptOpen"));
+                return false;
+            }
+        } catch (const StoreError &error) {
+            qCWarning(lcStore) << "the card payment of a held sale could not be looked up:" << error.message;
+            Q_EMIT storeFailed(error.message);
+            return false;
+        }
+    }
     if (!dropRow(row))
         return false;
     Q_EMIT restored(sale);

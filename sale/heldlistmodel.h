@@ -7,6 +7,7 @@
 #include "heldsale.h"
 
 #include <QAbstractListModel>
+#include <functional>
 #include <memory>
 
 namespace kassa {
@@ -47,7 +48,10 @@ public:
     int load();
     // Stores the cart as a held sale and appends it. Throws StoreError, in which case nothing is held
     // and the cart must stay as it is.
-    HeldSale hold(const QList<CartLine> &lines, const QString &priceTierCode, const QString &cashierName);
+    HeldSale hold(const QList<CartLine> &lines, const QString &priceTierCode, const QString &cashierName,
+        const QString &attemptSaleUuid = {});
+    // Whether the card payment of a held sale's uuid is still open (see HeldSale::attemptSaleUuid).
+    void setAttemptOpen(std::function<bool(const QString &saleUuid)> open) { m_attemptOpen = std::move(open); }
 
     // A press on a row's delete button: the first arms it (disarming any other row), the second
     // deletes the held sale. True when deleted.
@@ -55,7 +59,9 @@ public:
     // The row's delete button lost the focus: it turns back.
     Q_INVOKABLE void disarm(int row);
     // Takes the held sale out of the store and the list and emits restored(); refused while the cart
-    // has lines. False when refused or the store failed (storeFailed then says why).
+    // has lines, and while the card payment it was held during is open (refused says why). One whose
+    // payment went through is sold already: it leaves the list. False when refused or the store failed
+    // (storeFailed then says why).
     Q_INVOKABLE bool restore(int row);
 
 Q_SIGNALS:
@@ -64,8 +70,11 @@ Q_SIGNALS:
     void cartHasLinesChanged();
     void restored(const kassa::HeldSale &sale);
     void storeFailed(const QString &message);
+    // A dictionary key: why the held sale did not come back.
+    void refused(const QString &key);
 
 private:
+    std::function<bool(const QString &)> m_attemptOpen;
     void setArmedRow(int row);
     bool dropRow(int row);
 

@@ -17,6 +17,7 @@ HeldSale HeldSale::fromJson(const QJsonObject &json)
     held.priceTierCode = json.value(QLatin1String("priceTierCode")).toString();
     for (const QJsonValue &line : json.value(QLatin1String("lines")).toArray())
         held.lines.append(CartLine::fromJson(line.toObject()));
+    held.attemptSaleUuid = json.value(QLatin1String("attemptSaleUuid")).toString();
     return held;
 }
 
@@ -25,9 +26,12 @@ QJsonObject HeldSale::toJson() const
     QJsonArray lineArray;
     for (const CartLine &line : lines)
         lineArray.append(line.toJson());
-    return { { QLatin1String("id"), id }, { QLatin1String("createdAt"), createdAt },
+    QJsonObject json { { QLatin1String("id"), id }, { QLatin1String("createdAt"), createdAt },
         { QLatin1String("cashierName"), cashierName }, { QLatin1String("priceTierCode"), priceTierCode },
         { QLatin1String("lines"), lineArray } };
+    if (!attemptSaleUuid.isEmpty())
+        json.insert(QLatin1String("attemptSaleUuid"), attemptSaleUuid);
+    return json;
 }
 
 double HeldSale::sum() const

@@ -20,6 +20,10 @@ struct HeldSale {
     QString cashierName;
     QString priceTierCode;
     QList<CartLine> lines; // exactly as they were: keys, hand-set prices and all
+    // Held while a card payment of this very cart was open (the cashier was dropped or the till
+    // relinked): the sale uuid of that payment. It comes back only once the payment is known not to
+    // have gone through; a charged one is a stored receipt already.
+    QString attemptSaleUuid;
 
     [[nodiscard]] static HeldSale fromJson(const QJsonObject &json);
     [[nodiscard]] QJsonObject toJson() const;

@@ -86,6 +86,7 @@ Refund Refund::fromJson(const QJsonObject &json)
     refund.total = json.value(QLatin1String("total")).toDouble();
     if (const QJsonValue terminal = json.value(QLatin1String("terminal")); terminal.isObject())
         refund.terminal = terminal;
+    refund.attemptId = json.value(QLatin1String("attemptId")).toString();
     refund.status = json.value(QLatin1String("status")).toString(QStringLiteral("pending"));
     refund.error = json.value(QLatin1String("error")).toString();
     return refund;
@@ -105,6 +106,7 @@ QJsonObject Refund::toJson() const
     insertText(json, "approvedByName", approvedByName);
     if (terminal.isObject())
         json.insert(QLatin1String("terminal"), terminal);
+    insertText(json, "attemptId", attemptId);
     insertText(json, "error", error);
     return json;
 }
@@ -269,6 +271,7 @@ Refund makeRefund(const Receipt &receipt, const RefundRequest &request, int refu
     refund.total = request.total;
     if (request.terminal.isObject())
         refund.terminal = request.terminal;
+    refund.attemptId = request.attemptId;
     refund.status = QStringLiteral("pending");
     return refund;
 }

@@ -46,6 +46,9 @@ struct Refund {
     QString method;
     double total = 0;
     QJsonValue terminal; // the bank terminal's refund result; undefined when none
+    // The terminal attempt it records: the journal closes an attempt whose refund is stored, so a
+    // refund is never recorded twice. Kept on the till; not part of the wire form.
+    QString attemptId;
     QString status = QStringLiteral("pending");
     QString error;
 
@@ -84,6 +87,7 @@ struct RefundRequest {
     QString method;
     double total = 0;
     QJsonValue terminal;
+    QString attemptId; // the terminal attempt the money went back through, if any
 };
 
 // The refund lines of the chosen quantities, only those above 0, in receipt order.

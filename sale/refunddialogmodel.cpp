@@ -209,7 +209,7 @@ std::optional<RefundRequest> RefundDialogModel::confirm()
     m_busy = true;
     m_error.clear();
     Q_EMIT changed();
-    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), QJsonValue() };
+    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), QJsonValue(), {} };
 }
 
 std::optional<RefundRequest> RefundDialogModel::confirmWith(const QJsonObject &terminalResult)
@@ -219,7 +219,7 @@ std::optional<RefundRequest> RefundDialogModel::confirmWith(const QJsonObject &t
     m_busy = true;
     m_error.clear();
     Q_EMIT changed();
-    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), terminalResult };
+    return RefundRequest { refundLines(m_receipt, m_qty), m_method, total(), terminalResult, {} };
 }
 
 void RefundDialogModel::back()

@@ -91,6 +91,10 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     });
     connect(m_held.get(), &HeldListModel::countChanged, this, &SaleScreenModel::heldCountChanged);
     connect(m_held.get(), &HeldListModel::restored, this, &SaleScreenModel::restoreHeld);
+    connect(m_held.get(), &HeldListModel::refused, this,
+        [this](const QString &key) { Q_EMIT toast(QStringLiteral("error"), key, {}); });
+    m_held->setAttemptOpen([journal = m_session.terminals.journal](
+                               const QString &saleUuid) { return journal && journal->hasOpenPurchase(saleUuid); });
     connect(m_held.get(), &HeldListModel::storeFailed, this, [this](const QString &message) {
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
     });
@@ -489,7 +493,15 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
     } else if (kind == QLatin1String("refund")) {
         m_refundApprover = QJsonObject::fromVariantMap(data.value(QStringLiteral("approver")).toMap());
         QList<Refund> refunds;
+        const QVariantMap refunded = data.value(QStringLiteral("receipt")).toMap();
         try {
+            // A card refund of this receipt whose outcome is open may have returned goods and money
+            // already: it is settled first.
+            if (m_session.terminals.journal
+                && m_session.terminals.journal->hasOpenRefund(refunded.value(QStringLiteral("uuid")).toString())) {
+                Q_EMIT toast(QStringLiteral("error"), QStringLiteral("refundAttemptOpen"), {});
+                return;
+            }
             // Loaded afresh for every dialog: a second refund of a receipt sees the first.
             refunds = refundsFromJson(m_session.store->loadRefunds());
         } catch (const StoreError &error) {
@@ -992,7 +1004,8 @@ void SaleScreenModel::startTerminalRefund()
     context.receiptNo = m_refund->receiptNo();
     context.cashierName = cashierName();
     context.sale = refundSnapshot(m_refund->receipt(),
-        RefundRequest { refundLines(m_refund->receipt(), m_refund->qtys()), m_refund->method(), m_refund->total(), {} },
+        RefundRequest {
+            refundLines(m_refund->receipt(), m_refund->qtys()), m_refund->method(), m_refund->total(), {}, {} },
         m_refundApprover);
     m_terminalRefund = new TerminalRefundFlow(m_session.terminals, TerminalResult::fromJson(m_refund->cardTerminal()),
         m_refund->total(), std::move(context), this);
@@ -1010,9 +1023,10 @@ void SaleScreenModel::finishTerminalRefund(const QJsonObject &result)
 {
     if (!m_refund || !m_terminalRefund)
         return;
-    const std::optional<RefundRequest> request = m_refund->confirmWith(result);
+    std::optional<RefundRequest> request = m_refund->confirmWith(result);
     if (!request)
         return;
+    request->attemptId = m_terminalRefund->attemptId();
     if (!recordRefund(*request)) {
         // The money went back but the store refused the record: the journal keeps the terminal's
         // result and the open operations offer it until it is recorded. The dialog closes rather
@@ -1043,12 +1057,28 @@ void SaleScreenModel::opened()
         Q_EMIT toast(QStringLiteral("info"), QStringLiteral("heldReminder"), { { QStringLiteral("n"), count } });
 }
 
+QString SaleScreenModel::openAttemptSale() const
+{
+    if (!m_terminalDraft || !m_session.terminals.journal)
+        return {};
+    return m_session.terminals.journal->hasOpenPurchase(m_terminalDraft->uuid) ? m_terminalDraft->uuid : QString();
+}
+
+bool SaleScreenModel::terminalOperationRunning() const
+{
+    const auto waiting
+        = [](const TerminalFlow *flow) { return flow && !flow->finished() && flow->state() == QLatin1String("wait"); };
+    return waiting(m_terminalPay) || waiting(m_terminalRefund);
+}
+
 bool SaleScreenModel::hold()
 {
     if (m_cart->count() == 0)
         return true;
     try {
-        m_held->hold(QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end()), m_activeTier, cashierName());
+        // A cart whose card payment is still open waits for that payment's outcome.
+        m_held->hold(QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end()), m_activeTier, cashierName(),
+            openAttemptSale());
     } catch (const StoreError &error) {
         qCWarning(lcStore) << "a sale could not be held:" << error.message;
         toastStoreFailure(error);
@@ -1080,6 +1110,10 @@ void SaleScreenModel::restoreHeld(const HeldSale &sale)
 
 void SaleScreenModel::logout()
 {
+    if (terminalOperationRunning()) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("termOperationRunning"), {});
+        return;
+    }
     if (!hold())
         return; // the cart could not be kept: the cashier stays
     if (m_held->load() > 0) {

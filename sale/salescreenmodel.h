@@ -288,6 +288,8 @@ public:
     // F4 with lines, or the first step of a logout: the cart becomes a held sale. False when the
     // store refused it (the cart stays).
     Q_INVOKABLE bool hold();
+    // A card payment or refund is waiting for the terminal: leaving now would abandon it.
+    [[nodiscard]] bool terminalOperationRunning() const;
     // The exit button: holds the cart, then warns while held sales exist; otherwise asks the root.
     Q_INVOKABLE void logout();
     // The warning's "log out anyway".
@@ -318,6 +320,8 @@ Q_SIGNALS:
     void logoutRequested();
 
 private:
+    // The sale uuid of the cart's card payment while its attempt is open; empty otherwise.
+    [[nodiscard]] QString openAttemptSale() const;
     void play(Sound sound);
     void addItems(const std::vector<const CatalogItem *> &items, double qty);
     void updateSearch();

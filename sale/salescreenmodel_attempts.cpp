@@ -8,6 +8,8 @@
 #include "salescreenmodel.h"
 #include "store/localstore.h"
 
+#include <algorithm>
+
 namespace kassa {
 
 void SaleScreenModel::setUpOpenAttempts()
@@ -31,7 +33,8 @@ void SaleScreenModel::recordAttempt(const TerminalAttempt &attempt, const Termin
     if (attempt.kind == QLatin1String("refund")) {
         if (!m_session.storeRefund)
             throw StoreError { QStringLiteral("refunds cannot be recorded here") };
-        const RefundSnapshot refund = refundOfAttempt(attempt, result);
+        RefundSnapshot refund = refundOfAttempt(attempt, result);
+        refund.request.attemptId = attempt.id;
         m_session.storeRefund(refund.receipt, refund.request, refund.approver);
         qCInfo(lcStore).noquote() << "refund of open terminal attempt" << attempt.id << "recorded";
         return;
@@ -45,6 +48,18 @@ void SaleScreenModel::recordAttempt(const TerminalAttempt &attempt, const Termin
     qCInfo(lcStore).noquote() << "sale of open terminal attempt" << attempt.id << "recorded as receipt"
                               << receipt.receiptNo;
     Q_EMIT toast(QStringLiteral("ok"), QStringLiteral("receiptNo"), { { QStringLiteral("no"), receipt.receiptNo } });
+    // The cart still on screen is the sale this attempt charged (its store failed at the time): it is
+    // sold now, and its id is spent, so the next sale cannot land on this receipt.
+    if (m_terminalDraft && m_terminalDraft->uuid == receipt.uuid) {
+        if (m_dialog != QLatin1String("attempts"))
+            endDialog();
+        resetSale();
+    }
+    // Printed, the drawer opened for a cash part, as after any sale.
+    showLastSale(receipt.receiptNo, receipt.total, receipt.change,
+        std::any_of(receipt.payments.begin(), receipt.payments.end(),
+            [](const Payment &payment) { return payment.method == QLatin1String("cash") && payment.tendered; }));
+    Q_EMIT saleCompleted(receipt.toJson());
 }
 
 } // namespace kassa

@@ -135,6 +135,11 @@ void OpenAttemptsModel::settle(const QString &id)
 void OpenAttemptsModel::recordAndSettle(const TerminalAttempt &attempt, const TerminalResult &result)
 {
     try {
+        // Stored already (the entry outlived its record): closing it is all that is left.
+        if (m_ops.journal && m_ops.journal->isRecorded(attempt)) {
+            settle(attempt.id);
+            return;
+        }
         if (m_record)
             m_record(attempt, result);
     } catch (const StoreError &error) {

@@ -6,6 +6,7 @@
 #include "time/clock.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 namespace kassa {
 
@@ -137,17 +138,36 @@ void TerminalJournal::settle(const QString &id)
     qCInfo(lcRoot).noquote() << "terminal attempt" << id << "settled";
 }
 
+bool TerminalJournal::isRecorded(const TerminalAttempt &attempt)
+{
+    if (attempt.kind == QLatin1String("purchase"))
+        return !attempt.saleUuid.isEmpty() && m_store.getReceipt(attempt.saleUuid).has_value();
+    if (attempt.kind != QLatin1String("refund") || attempt.id.isEmpty())
+        return false;
+    const QJsonArray refunds = m_store.loadRefunds();
+    return std::any_of(refunds.begin(), refunds.end(), [&attempt](const QJsonValue &refund) {
+        return refund.toObject().value(QLatin1String("attemptId")).toString() == attempt.id;
+    });
+}
+
 QList<TerminalAttempt> TerminalJournal::openAttempts()
 {
     QList<TerminalAttempt> attempts = read();
     const qsizetype before = attempts.size();
-    attempts.removeIf([this](const TerminalAttempt &attempt) {
-        return attempt.kind == QLatin1String("purchase") && !attempt.saleUuid.isEmpty()
-            && m_store.getReceipt(attempt.saleUuid).has_value();
-    });
+    attempts.removeIf([this](const TerminalAttempt &attempt) { return isRecorded(attempt); });
     if (attempts.size() != before)
         write(attempts);
     return attempts;
+}
+
+bool TerminalJournal::hasOpenRefund(const QString &receiptUuid)
+{
+    for (const TerminalAttempt &attempt : openAttempts()) {
+        const QJsonObject refunded = attempt.sale.value(QLatin1String("receipt")).toObject();
+        if (attempt.kind == QLatin1String("refund") && refunded.value(QLatin1String("uuid")).toString() == receiptUuid)
+            return true;
+    }
+    return false;
 }
 
 bool TerminalJournal::hasOpenPurchase(const QString &saleUuid)

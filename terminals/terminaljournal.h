@@ -56,11 +56,15 @@ public:
     void setResult(const QString &id, const TerminalResult &result);
     // Removes the attempt: its outcome is known and recorded elsewhere (or nothing happened).
     void settle(const QString &id);
-    // Oldest first. A purchase whose sale is stored already (the program stopped between storing the
-    // receipt and settling) is settled here.
+    // Oldest first. An attempt whose sale or refund is stored already (the program stopped between
+    // storing it and settling) is settled here.
     [[nodiscard]] QList<TerminalAttempt> openAttempts();
     // An open purchase for this sale: a second one must not start.
     [[nodiscard]] bool hasOpenPurchase(const QString &saleUuid);
+    // An open refund of this receipt: its lines and money may be gone already.
+    [[nodiscard]] bool hasOpenRefund(const QString &receiptUuid);
+    // The attempt's sale (a receipt under its sale uuid) or refund (one carrying its id) is stored.
+    [[nodiscard]] bool isRecorded(const TerminalAttempt &attempt);
 
     static inline const QString kKey = QStringLiteral("terminalAttempts");
 

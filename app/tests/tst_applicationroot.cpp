@@ -1079,7 +1079,7 @@ private Q_SLOTS:
         root->onReceipt(receipt);
         const int passesBefore = passes;
 
-        const Refund first = root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {} },
+        const Refund first = root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {}, {} },
             QJsonObject { { "id", "1" }, { "name", "Бастық" } });
         QCOMPARE(first.refundNo, 1); // its own counter, whatever the receipt number (42)
         QCOMPARE(passes, passesBefore + 1);
@@ -1095,7 +1095,7 @@ private Q_SLOTS:
         // The second refund of the same receipt sees the first one's quantity.
         const QList<Refund> refunds = refundsFromJson(root->store()->loadRefunds());
         QCOMPARE(remainingQty(receipt, refunds), QList<double> { 2 });
-        QCOMPARE(root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {} }).refundNo, 2);
+        QCOMPARE(root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {}, {} }).refundNo, 2);
 
         const auto count = [&] {
             const QMutexLocker lock(&mutex);

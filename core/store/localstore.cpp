@@ -317,13 +317,20 @@ void LocalStore::delKV(const QString &key)
 
 void LocalStore::putReceipt(const QJsonObject &receipt)
 {
-    run(dbOf(m_connection),
+    // A receipt is rewritten only as itself (its status, its sync error): another sale that came with
+    // the same id must not take its place.
+    const QString uuid = receipt.value(QStringLiteral("uuid")).toString();
+    const qlonglong receiptNo = receipt.value(QStringLiteral("receiptNo")).toVariant().toLongLong();
+    const QSqlQuery query = run(dbOf(m_connection),
         QStringLiteral("INSERT INTO receipts(uuid,receipt_no,created_at,status,data) VALUES(?,?,?,?,?) "
-                       "ON CONFLICT(uuid) DO UPDATE SET status=excluded.status, data=excluded.data"),
-        { receipt.value(QStringLiteral("uuid")).toString(),
-            receipt.value(QStringLiteral("receiptNo")).toVariant().toLongLong(),
-            receipt.value(QStringLiteral("createdAt")).toString(), receipt.value(QStringLiteral("status")).toString(),
-            compact(receipt) });
+                       "ON CONFLICT(uuid) DO UPDATE SET status=excluded.status, data=excluded.data "
+                       "WHERE receipt_no=excluded.receipt_no"),
+        { uuid, receiptNo, receipt.value(QStringLiteral("createdAt")).toString(),
+            receipt.value(QStringLiteral("status")).toString(), compact(receipt) });
+    if (query.numRowsAffected() == 0)
+        throw StoreError { QStringLiteral("receipt %1 is already stored under another number; %2 was not stored")
+                               .arg(uuid)
+                               .arg(receiptNo) };
 }
 
 namespace {

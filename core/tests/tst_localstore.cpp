@@ -198,15 +198,24 @@ private Q_SLOTS:
         }
     }
 
+    // A receipt is rewritten as itself (the sync marks it); a second sale with the same id, numbered
+    // anew, is refused rather than put in the first one's place.
     void receiptKeepsItsFirstNumberAndTime()
     {
         auto store = open();
-        store->putReceipt(receipt("r1", 1, "2026-12-14T10:00:00.000Z", "pending"));
-        QJsonObject again = receipt("r1", 7, "2026-12-14T11:00:00.000Z", "synced");
-        store->putReceipt(again);
+        const QJsonObject first = receipt("r1", 1, "2026-12-14T10:00:00.000Z", "pending");
+        store->putReceipt(first);
+        QJsonObject marked = first;
+        marked["status"] = "synced";
+        marked["createdAt"] = "2026-12-14T11:00:00.000Z";
+        store->putReceipt(marked);
         const QVariantList row = rawRow(store->path(), "SELECT receipt_no, created_at, status FROM receipts");
         QCOMPARE(row, QVariantList({ 1, "2026-12-14T10:00:00.000Z", "synced" }));
-        QCOMPARE(store->listReceipts(), QList<QJsonObject> { again });
+        QCOMPARE(store->listReceipts(), QList<QJsonObject> { marked });
+
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, store->putReceipt(receipt("r1", 7, "2026-12-14T12:00:00.000Z", "pending")));
+        QCOMPARE(store->listReceipts(), QList<QJsonObject> { marked });
     }
 
     void receiptWithoutErrorStoresNoErrorField()

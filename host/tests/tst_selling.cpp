@@ -957,6 +957,60 @@ private Q_SLOTS:
         root->onSaveSettings(settings);
         QTRY_VERIFY(!customer->isVisible());
     }
+    // A Kaspi terminal that took the start of a payment and never answered: the customer may be paying
+    // at that moment, so when the cashier stops waiting the till says the outcome is open and points to
+    // the terminal's screen; nothing is stored, the attempt stays, and no second start is sent.
+    void unansweredKaspiStartLeavesTheOutcomeOpen()
+    {
+        KaspiSimulator kaspi(m_clock);
+        QVERIFY(kaspi.listen());
+        auto host = startTill();
+        ApplicationRoot *root = host->root();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        saveTerminals(*root->store(),
+            { TerminalRecord::fromJson({ { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" },
+                { "host", "127.0.0.1" }, { "port", kaspi.port() } }) });
+        const auto forget = qScopeGuard([root] { saveTerminals(*root->store(), {}); });
+        TerminalSimulator::Fault silent;
+        silent.kind = TerminalSimulator::Fault::Silent;
+        kaspi.setFault("/v2/payment", silent);
+        const qsizetype stored = root->store()->listReceipts().size();
+        QQuickWindow *window = host->window();
+
+        QTRY_COMPARE(window->activeFocusItem()->objectName(), QString("searchField"));
+        scan(*host, codeOf(*sale, 7));
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        sale->payment().setMethod("card");
+        QTRY_VERIFY(sale->terminalChoice().shown() && sale->terminalChoice().availability(0) == "online");
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
+        QTRY_COMPARE(kaspi.held(), 1);
+        click(window, "termStopWait");
+        QTRY_COMPARE(sale->terminalPayment()->state(), QString("unknown"));
+        QVERIFY(!sale->terminalPayment()->canRecheck());
+        const auto shown = [window](const char *name) {
+            QQuickItem *item = findItem(window->contentItem(), name);
+            return item && item->isVisible() ? item->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(shown("terminalStateText"), Translator::t(root->settings().lang, "termUnknown"));
+        QCOMPARE(shown("terminalStateHint"), Translator::t(root->settings().lang, "termCheckScreen"));
+        QVERIFY(findItem(window->contentItem(), "termNotPaid")->isVisible());
+        QVERIFY(!findItem(window->contentItem(), "termRetry")->isVisible());
+        inEveryLook(root, [&](const QString &look) { snapshot(window, "terminal-pay-start-unanswered-" + look); });
+        QCOMPARE(root->store()->listReceipts().size(), stored);
+        QCOMPARE(TerminalJournal(*root->store(), m_clock).openAttempts().size(), 1);
+        QCOMPARE(kaspi.count("/v2/payment"), 1);
+
+        // The terminal shows nothing: the cashier closes it as not paid, and the sale can be paid again.
+        click(window, "termNotPaid");
+        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QCOMPARE(TerminalJournal(*root->store(), m_clock).openAttempts().size(), 0);
+        sale->closeDialog();
+        sale->demoClear();
+    }
+
     // Card payments through the bank terminals on loopback: a Kaspi card payment stores the receipt
     // with the terminal's result after exactly one purchase request, a QR payment stores the order
     // number, a decline stores nothing and says why, a Halyk terminal switched off mid-payment ends in
@@ -1060,6 +1114,9 @@ private Q_SLOTS:
         snapshot(window, "terminal-refund-wait-ru-dark");
         QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
         QCOMPARE(kaspi.count("/v2/refund"), 1);
+        // The refund names the attempt it records, so a restart before the attempt closed cannot
+        // record it again.
+        QVERIFY(!root->store()->loadRefunds().last().toObject()["attemptId"].toString().isEmpty());
         QJsonObject refund = root->store()->loadRefunds().last().toObject()["terminal"].toObject();
         QCOMPARE(refund["provider"].toString(), QString("kaspi"));
         QVERIFY(!refund["manual"].toBool());

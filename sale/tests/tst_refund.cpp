@@ -257,7 +257,7 @@ private Q_SLOTS:
     {
         ManualClock clock;
         const Receipt receipt = receiptOf({ { 500, 3 } }, { { "cash", 1500 } });
-        const RefundRequest request { refundLines(receipt, { 1 }), "cash", 500, {} };
+        const RefundRequest request { refundLines(receipt, { 1 }), "cash", 500, {}, {} };
         const Refund plain = makeRefund(receipt, request, 4, { { "id", 7 }, { "name", "Айгүл" } }, {}, clock);
         const QJsonObject json = plain.toJson();
         QCOMPARE(json.value("refundNo").toInt(), 4);
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(Refund::fromJson(json).toJson(), json);
 
         const QJsonObject terminal { { "provider", "kaspi" }, { "manual", true } };
-        const Refund approved = makeRefund(receipt, { request.lines, "card", 500, terminal }, 5,
+        const Refund approved = makeRefund(receipt, { request.lines, "card", 500, terminal, {} }, 5,
             { { "id", "7" }, { "name", "Айгүл" } }, { { "id", "1" }, { "name", "Бастық" } }, clock);
         QCOMPARE(approved.toJson().value("approvedByName").toString(), QString("Бастық"));
         QCOMPARE(approved.toJson().value("terminal").toObject(), terminal);

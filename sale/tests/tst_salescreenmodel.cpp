@@ -20,9 +20,11 @@
 #include "time/clock.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qcoro/qcorosignal.h>
 
 using namespace kassa;
 
@@ -73,6 +75,9 @@ class TestSaleScreenModel : public QObject {
     bool m_storeFails = false;
     // The journal of open terminal outcomes the next model gets; none by default.
     std::shared_ptr<TerminalJournal> m_journal;
+    // The terminal operations the next model gets (none by default), and the charges they made.
+    TerminalOps m_terminalOps;
+    int m_charges = 0;
     StoreError::Reason m_failReason = StoreError::Reason::Other;
 
     std::unique_ptr<SaleScreenModel> makeModel(const QStringList &rights = {}, int extraItems = 0)
@@ -116,11 +121,43 @@ class TestSaleScreenModel : public QObject {
                 co_return QJsonObject { { "id", "a1" }, { "name", "Әсел" }, { "isOwner", true } };
             co_return QString("Неверный PIN");
         };
+        session.terminals = m_terminalOps;
         session.terminals.journal = m_journal;
         session.terminals.verifyAdmin = session.verifyAdmin;
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
         model->seedRandom(7);
         return model;
+    }
+
+    // One Halyk terminal whose purchase answers at once with a new RRN, or (pending) only when the
+    // cashier stops waiting, and then with an open outcome.
+    void useCardTerminal(bool pending)
+    {
+        m_journal = std::make_shared<TerminalJournal>(*m_store, m_clock);
+        m_charges = 0;
+        m_terminalOps.load = [] {
+            TerminalRecord terminal;
+            terminal.id = "t1";
+            terminal.name = "Halyk 1";
+            terminal.host = "127.0.0.1";
+            return QList<TerminalRecord> { terminal };
+        };
+        m_terminalOps.pay = [this, pending](TerminalRecord, double, TerminalCall call) -> QCoro::Task<TerminalResult> {
+            if (pending) {
+                co_await qCoro(call.cancel.get(), &TerminalCancel::fired);
+                throw TerminalError::unknown();
+            }
+            co_return cardResult("HLK-1", QString("00%1").arg(++m_charges), "4400***1111");
+        };
+    }
+
+    void payByCard(SaleScreenModel &model)
+    {
+        model.setSearchText("4870001234567");
+        model.submitCode();
+        model.pay();
+        model.payment().setMethod("card");
+        QVERIFY(model.payment().confirm());
     }
 
 private Q_SLOTS:
@@ -263,6 +300,139 @@ private Q_SLOTS:
             QVERIFY(result.manual);
             QCOMPARE(result.terminalId, QString("HLK-1")); // the refunded payment's terminal
         }
+    }
+
+    // A card sale charged while the store refused it, recorded later from the open operations, is
+    // sold as any sale (the cart cleared, the completion for printing); the next card sale gets an id
+    // of its own and leaves that receipt as it was.
+    void chargedSaleRecordedLaterIsSoldOnce()
+    {
+        useCardTerminal(false);
+        const auto forget = qScopeGuard([this] {
+            m_journal.reset();
+            m_terminalOps = {};
+        });
+        auto model = makeModel();
+        QSignalSpy completed(model.get(), &SaleScreenModel::saleCompleted);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("charged on a terminal was refused"));
+        m_storeFails = true;
+        payByCard(*model);
+        m_storeFails = false;
+        QTRY_COMPARE(model->dialog(), QString());
+        QCOMPARE(model->cart().count(), 1);
+        QVERIFY(m_store->listReceipts().isEmpty());
+
+        OpenAttemptsModel &attempts = model->openAttempts();
+        attempts.reload();
+        QCOMPARE(attempts.count(), 1);
+        attempts.record(0);
+        QCOMPARE(attempts.count(), 0);
+        QCOMPARE(model->cart().count(), 0);
+        QCOMPARE(completed.size(), 1);
+        const Receipt first = Receipt::fromJson(completed.first().first().toJsonObject());
+        QCOMPARE(first.payments.first().terminal.toObject().value("txId").toString(), QString("001"));
+
+        payByCard(*model);
+        QTRY_COMPARE(completed.size(), 2);
+        const QList<QJsonObject> stored = m_store->listReceipts();
+        QCOMPARE(stored.size(), 2);
+        const std::optional<QJsonObject> again = m_store->getReceipt(first.uuid);
+        QVERIFY(again);
+        QCOMPARE(Receipt::fromJson(*again).receiptNo, first.receiptNo);
+        QCOMPARE(
+            Receipt::fromJson(*again).payments.first().terminal.toObject().value("txId").toString(), QString("001"));
+    }
+
+    // While the terminal waits, the cashier cannot log out; a cart held while its card payment is open
+    // (the cashier lost access) comes back only once the payment is known not to have gone through,
+    // and one whose payment went through is sold already.
+    void cartOfAnOpenCardPaymentWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("charged");
+        QTest::newRow("the customer paid") << true;
+        QTest::newRow("the payment did not go through") << false;
+    }
+    void cartOfAnOpenCardPaymentWaitsForIt()
+    {
+        QFETCH(bool, charged);
+        useCardTerminal(true);
+        const auto forget = qScopeGuard([this] {
+            m_journal.reset();
+            m_terminalOps = {};
+        });
+        auto model = makeModel();
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+        QSignalSpy logout(model.get(), &SaleScreenModel::logoutRequested);
+        payByCard(*model);
+        QCOMPARE(model->dialog(), QString("terminalPay"));
+        QVERIFY(model->terminalOperationRunning());
+        model->logout();
+        QCOMPARE(logout.size(), 0);
+        QCOMPARE(toasts.last().at(1).toString(), QString("termOperationRunning"));
+        QCOMPARE(model->cart().count(), 1);
+
+        model->terminalPayment()->stopWait();
+        QTRY_COMPARE(model->terminalPayment()->state(), QString("unknown"));
+        QVERIFY(!model->terminalOperationRunning());
+        QVERIFY(model->hold()); // what the root does when the cashier is dropped
+        QCOMPARE(model->cart().count(), 0);
+        model->closeDialog();
+
+        HeldListModel &held = model->held();
+        QCOMPARE(held.load(), 1);
+        QVERIFY(!held.restore(0));
+        QCOMPARE(toasts.last().at(1).toString(), QString("heldAttemptOpen"));
+        QCOMPARE(held.count(), 1);
+
+        OpenAttemptsModel &attempts = model->openAttempts();
+        attempts.reload();
+        QCOMPARE(attempts.count(), 1);
+        if (charged) {
+            attempts.confirm(0, "9999");
+            QTRY_COMPARE(attempts.count(), 0);
+            QCOMPARE(m_store->listReceipts().size(), 1);
+            QVERIFY(!held.restore(0));
+            QCOMPARE(toasts.last().at(1).toString(), QString("heldSoldByTerminal"));
+            QCOMPARE(held.count(), 0);
+            QCOMPARE(model->cart().count(), 0);
+        } else {
+            attempts.notDone(0);
+            QVERIFY(held.restore(0));
+            QCOMPARE(model->cart().count(), 1);
+            QVERIFY(m_store->listReceipts().isEmpty());
+        }
+    }
+
+    // A card refund of a receipt whose outcome is open holds the receipt back from a second refund.
+    void openCardRefundHoldsTheReceiptBack()
+    {
+        m_journal = std::make_shared<TerminalJournal>(*m_store, m_clock);
+        const auto forget = qScopeGuard([this] { m_journal.reset(); });
+        SaleSnapshot sold;
+        sold.lines = { CartLine { "k1", "milk", "Молоко", "", 520, 3, false } };
+        sold.total = 1560;
+        sold.payments = { Payment { "card", 1560, {}, cardResult("HLK-1", "000400", "4400***1111").toJson() } };
+        const Receipt receipt = makeReceipt(sold, 12, m_clock);
+        m_store->putReceipt(receipt.toJson());
+        TerminalAttempt attempt;
+        attempt.kind = "refund";
+        attempt.terminalRecordId = "t1";
+        attempt.provider = "halyk";
+        attempt.amount = 520;
+        attempt.receiptNo = 12;
+        attempt.sale = refundSnapshot(receipt,
+            RefundRequest { { RefundLine { 0, "k1", "milk", "Молоко", "", 520, 1 } }, "card", 520, {}, {} }, {});
+        const QString id = m_journal->open(attempt);
+
+        auto model = makeModel({ "posRefund" });
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+        const QVariantMap data { { "receipt", receipt.toJson().toVariantMap() } };
+        model->openDialog("refund", data);
+        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(toasts.last().at(1).toString(), QString("refundAttemptOpen"));
+        m_journal->settle(id);
+        model->openDialog("refund", data);
+        QCOMPARE(model->dialog(), QString("refund"));
     }
 
     // The administrator screen: its refund opens the history with the administrator as approver, for a

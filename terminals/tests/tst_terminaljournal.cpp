@@ -81,17 +81,45 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(StoreError, bench.journal->open(purchase("s1")));
     }
 
-    void storedSaleSettlesItsPurchase()
+    // The sale or refund was stored, then the program stopped (or closing the entry failed) before the
+    // attempt was settled: "record" does not store it a second time, and the next start closes it.
+    void storedRecordSettlesItsAttempt_data()
     {
-        // The receipt was stored, then the program stopped before the attempt was settled.
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("purchase") << "purchase";
+        QTest::newRow("refund") << "refund";
+    }
+    void storedRecordSettlesItsAttempt()
+    {
+        QFETCH(QString, kind);
         TerminalBench bench;
-        bench.journal->open(purchase("s1"));
-        bench.journal->open(purchase("s2"));
-        bench.store->putReceipt({ { "uuid", "s1" }, { "receiptNo", 1 }, { "createdAt", bench.clock.nowIso() },
-            { "status", "pending" }, { "total", 3000 } });
-        const QList<TerminalAttempt> open = bench.journal->openAttempts();
+        Recorded recorded;
+        OpenAttemptsModel model(bench.ops(), recorded.hook());
+        TerminalAttempt stored = purchase("s1");
+        stored.kind = kind;
+        stored.result = QJsonObject { { "provider", "kaspi" }, { "terminalName", "Kaspi" }, { "txId", "555" } };
+        const QString id = bench.journal->open(stored);
+        TerminalAttempt other = purchase("s2");
+        other.kind = kind;
+        const QString otherId = bench.journal->open(other);
+        model.reload();
+        QCOMPARE(model.count(), 2);
+
+        if (kind == "purchase")
+            bench.store->putReceipt({ { "uuid", "s1" }, { "receiptNo", 1 }, { "createdAt", bench.clock.nowIso() },
+                { "status", "pending" }, { "total", 3000 } });
+        else
+            bench.store->addRefund(
+                { { "uuid", "r1" }, { "refundNo", 1 }, { "createdAt", bench.clock.nowIso() }, { "receiptUuid", "s0" },
+                    { "method", "card" }, { "total", 3000 }, { "attemptId", id }, { "status", "pending" } });
+        model.record(0);
+        QVERIFY(recorded.entries.isEmpty());
+        QCOMPARE(model.count(), 1);
+
+        TerminalJournal restarted(*bench.store, bench.clock);
+        const QList<TerminalAttempt> open = restarted.openAttempts();
         QCOMPARE(open.size(), 1);
-        QCOMPARE(open.first().saleUuid, QString("s2"));
+        QCOMPARE(open.first().id, otherId);
     }
 
     void openOperationsAreSettled()

@@ -235,7 +235,7 @@ void refund(ApplicationRoot &root)
         const Receipt receipt = Receipt::fromJson(json);
         const QList<double> qtys = remainingQty(receipt, refunds);
         const RefundRequest request { refundLines(receipt, qtys), QStringLiteral("cash"), refundTotal(receipt, qtys),
-            {} };
+            {}, {} };
         if (request.lines.isEmpty() || overLimit(request.total, refundableWith(receipt, refunds, request.method)))
             continue;
         g_pause.begin(QStringLiteral("refund"));
