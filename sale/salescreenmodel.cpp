@@ -905,6 +905,11 @@ void SaleScreenModel::saleStored(const Receipt &receipt)
 {
     endDialog();
     resetSale();
+    announceSale(receipt);
+}
+
+void SaleScreenModel::announceSale(const Receipt &receipt)
+{
     showLastSale(receipt.receiptNo, receipt.total, receipt.change,
         std::any_of(receipt.payments.begin(), receipt.payments.end(),
             [](const Payment &payment) { return payment.method == QLatin1String("cash") && payment.tendered; }));

@@ -333,6 +333,8 @@ private:
     [[nodiscard]] SaleSnapshot saleAsItStands() const;
     // The confirmed tender (or none, for a sale paid wholly by bonus) becomes a stored receipt.
     void completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer);
+    // The banner of the last sale and saleCompleted (printing, the drawer for a cash part).
+    void announceSale(const Receipt &receipt);
     // The card part goes to the chosen terminal first; the sale is stored when it is charged.
     void startTerminalPayment();
     void finishTerminalPayment(const QJsonObject &result);

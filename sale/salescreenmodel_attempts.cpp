@@ -8,8 +8,6 @@
 #include "salescreenmodel.h"
 #include "store/localstore.h"
 
-#include <algorithm>
-
 namespace kassa {
 
 void SaleScreenModel::setUpOpenAttempts()
@@ -56,10 +54,7 @@ void SaleScreenModel::recordAttempt(const TerminalAttempt &attempt, const Termin
         resetSale();
     }
     // Printed, the drawer opened for a cash part, as after any sale.
-    showLastSale(receipt.receiptNo, receipt.total, receipt.change,
-        std::any_of(receipt.payments.begin(), receipt.payments.end(),
-            [](const Payment &payment) { return payment.method == QLatin1String("cash") && payment.tendered; }));
-    Q_EMIT saleCompleted(receipt.toJson());
+    announceSale(receipt);
 }
 
 } // namespace kassa

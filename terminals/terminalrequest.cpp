@@ -29,7 +29,7 @@ struct InFlight {
     InFlight &operator=(const InFlight &) = delete;
 };
 
-// What went wrong, for the log; the cashier sees "offline" whatever it was.
+// What went wrong, for the log; the cashier sees "offline" for all but a key other than the linked one.
 enum class Failure { None, Deadline, Cancelled, TooBig, Cut, Network, KeyChanged };
 
 const char *failureText(Failure failure)
