@@ -204,21 +204,28 @@ std::optional<int> counterOf(const QJsonValue &stored)
 
 } // namespace
 
-int takeNextReceiptNo(LocalStore &store)
+std::optional<int> readCounter(LocalStore &store, const QString &key)
 {
-    const QString key = QStringLiteral("receiptNo");
-    std::optional<int> last;
+    std::optional<int> counter;
     try {
         const auto stored = store.getKV(key);
-        last = stored ? counterOf(*stored) : 0;
+        counter = stored ? counterOf(*stored) : 0;
     } catch (const StoreError &error) {
         if (error.reason != StoreError::Reason::Damaged)
             throw;
     }
+    if (!counter)
+        store.setAside(key);
+    return counter;
+}
+
+int takeNextReceiptNo(LocalStore &store)
+{
+    const QString key = QStringLiteral("receiptNo");
+    std::optional<int> last = readCounter(store, key);
     if (!last) {
         // A counter that cannot be read must not stop selling, nor hand out numbers already used:
         // it goes on from the highest number on a stored receipt, its text kept aside.
-        store.setAside(key);
         last = store.maxReceiptNo();
         qCWarning(lcStore) << "the receipt counter was damaged; numbering goes on after" << *last;
     }

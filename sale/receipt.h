@@ -88,6 +88,10 @@ void sortPayments(QList<Payment> &payments);
 // never given twice, whatever happens to the sale afterwards. Throws StoreError.
 [[nodiscard]] int takeNextReceiptNo(LocalStore &store);
 
+// A per-device counter under `key` (0 when absent); none when its stored value is damaged or not a
+// whole number from 0 on, which is then set aside. Throws StoreError for any other store failure.
+[[nodiscard]] std::optional<int> readCounter(LocalStore &store, const QString &key);
+
 // What the sale screen knows when the tender is confirmed.
 struct SaleSnapshot {
     QJsonObject cashier; // id and name of the logged-in cashier

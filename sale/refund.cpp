@@ -7,7 +7,6 @@
 #include "time/clock.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -24,24 +23,6 @@ void insertText(QJsonObject &json, const char *key, const QString &value)
 {
     if (!value.isEmpty())
         json.insert(QLatin1String(key), value);
-}
-
-// The counter as stored: a whole number from 0 on (older tills may have written it as text).
-std::optional<int> counterOf(const QJsonValue &stored)
-{
-    bool ok = false;
-    qint64 value = 0;
-    if (stored.isDouble()) {
-        const double number = stored.toDouble();
-        // Compared as a double first: a number beyond qint64 cannot be converted at all.
-        ok = number == std::floor(number) && number >= 0 && number < std::numeric_limits<int>::max();
-        value = ok ? qint64(number) : 0;
-    } else if (stored.isString()) {
-        value = stored.toString().trimmed().toLongLong(&ok);
-    }
-    if (!ok || value < 0 || value >= std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(value);
 }
 
 } // namespace
@@ -229,16 +210,8 @@ QList<RefundLine> refundLines(const Receipt &receipt, const QList<double> &qtys)
 int takeNextRefundNo(LocalStore &store)
 {
     const QString key = QStringLiteral("refundNo");
-    std::optional<int> counter;
-    try {
-        const auto stored = store.getKV(key);
-        counter = stored ? counterOf(*stored) : 0;
-    } catch (const StoreError &error) {
-        if (error.reason != StoreError::Reason::Damaged)
-            throw;
-    }
+    const std::optional<int> counter = readCounter(store, key);
     if (!counter) {
-        store.setAside(key);
         qCWarning(lcStore) << "the refund counter was damaged; numbering goes on after the highest refund stored";
     }
     // A counter that cannot be read, or is behind, must neither stop refunds nor hand out a number

@@ -438,15 +438,8 @@ QString LocalStore::drawerSince()
 DrawerCarry LocalStore::drawerCarry()
 {
     const QString key = QStringLiteral("drawerCarry");
-    std::optional<QJsonValue> value;
     bool damaged = false;
-    try {
-        value = getKV(key);
-    } catch (const StoreError &error) {
-        if (error.reason != StoreError::Reason::Damaged)
-            throw;
-        damaged = true;
-    }
+    const std::optional<QJsonValue> value = getIntactKV(key, damaged);
     if (damaged || (value && !value->isObject())) {
         setAside(key);
         return {};
@@ -483,17 +476,23 @@ void LocalStore::setAside(const QString &key)
                                  << "characters of it were kept under" << aside;
 }
 
-QJsonArray LocalStore::loadList(const QString &key)
+std::optional<QJsonValue> LocalStore::getIntactKV(const QString &key, bool &damaged)
 {
-    std::optional<QJsonValue> value;
-    bool damaged = false;
+    damaged = false;
     try {
-        value = getKV(key);
+        return getKV(key);
     } catch (const StoreError &error) {
         if (error.reason != StoreError::Reason::Damaged)
             throw;
         damaged = true;
+        return std::nullopt;
     }
+}
+
+QJsonArray LocalStore::loadList(const QString &key)
+{
+    bool damaged = false;
+    const std::optional<QJsonValue> value = getIntactKV(key, damaged);
     if (value && value->isArray())
         return value->toArray();
     // A list that does not parse, or is not a list, would stop every reader and writer of the key

@@ -179,6 +179,8 @@ private:
     [[nodiscard]] QString drawerSince();
     void carryDrawerCash(const QString &since, double cashSales, double cashRefunds);
     [[nodiscard]] QJsonArray loadList(const QString &key);
+    // The value, or none with damaged set when its text does not parse; other failures throw.
+    [[nodiscard]] std::optional<QJsonValue> getIntactKV(const QString &key, bool &damaged);
     [[nodiscard]] std::optional<QJsonValue> readRaw(const QString &key);
     [[nodiscard]] QJsonValue restoreSecrets(const SecretSpec &spec, QJsonValue value);
     [[nodiscard]] QJsonValue stashSecrets(
