@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "money/uuid.h"
+#include "records/jsonfields.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 
@@ -20,11 +21,6 @@ const QLatin1String kDebt("debt");
 const QLatin1String kBonus("bonus");
 
 // Server ids arrive as texts, sometimes as numbers.
-QString idText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
-}
-
 std::optional<double> optionalNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -43,12 +39,6 @@ int methodRank(const QString &method)
     if (method == kBonus)
         return 3;
     return 4;
-}
-
-void insertText(QJsonObject &json, const char *key, const QString &value)
-{
-    if (!value.isEmpty())
-        json.insert(QLatin1String(key), value);
 }
 
 } // namespace

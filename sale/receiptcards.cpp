@@ -1,6 +1,7 @@
 #include "receiptcards.h"
 
 #include "money/money.h"
+#include "records/jsonfields.h"
 #include "time/timestamps.h"
 
 #include <cmath>
@@ -12,11 +13,6 @@ namespace {
 bool isSet(const QJsonValue &value)
 {
     return !value.isNull() && !value.isUndefined() && !(value.isString() && value.toString().isEmpty());
-}
-
-QString idText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
 }
 
 } // namespace

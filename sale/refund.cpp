@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "money/money.h"
 #include "money/uuid.h"
+#include "records/jsonfields.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 
@@ -11,21 +12,6 @@
 #include <optional>
 
 namespace kassa {
-
-namespace {
-
-QString idText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
-}
-
-void insertText(QJsonObject &json, const char *key, const QString &value)
-{
-    if (!value.isEmpty())
-        json.insert(QLatin1String(key), value);
-}
-
-} // namespace
 
 RefundLine RefundLine::fromJson(const QJsonObject &json)
 {

@@ -15,6 +15,7 @@
 #include "paymentmodel.h"
 #include "quickitems.h"
 #include "receipthistorymodel.h"
+#include "records/jsonfields.h"
 #include "refunddialogmodel.h"
 #include "rights.h"
 #include "screenline.h"
@@ -28,15 +29,6 @@
 #include <algorithm>
 
 namespace kassa {
-
-namespace {
-
-QString text(const QJsonObject &object, const char *key)
-{
-    return object.value(QLatin1String(key)).toString();
-}
-
-} // namespace
 
 SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &language, QObject *parent)
     : QObject(parent)
@@ -172,7 +164,7 @@ void SaleScreenModel::setCashier(const QJsonObject &cashier)
 
 QString SaleScreenModel::shopName() const
 {
-    return text(m_session.boot.value(QLatin1String("shop")).toObject(), "name");
+    return fieldText(m_session.boot.value(QLatin1String("shop")).toObject(), "name");
 }
 
 QJsonObject SaleScreenModel::pointOfSale() const
@@ -183,12 +175,12 @@ QJsonObject SaleScreenModel::pointOfSale() const
 
 QString SaleScreenModel::pointOfSaleName() const
 {
-    return text(pointOfSale(), "name");
+    return fieldText(pointOfSale(), "name");
 }
 
 QString SaleScreenModel::cashierName() const
 {
-    return text(m_session.cashier, "name");
+    return fieldText(m_session.cashier, "name");
 }
 
 QString SaleScreenModel::cashierInitials() const

@@ -2,6 +2,7 @@
 
 #include "money/money.h"
 #include "money/uuid.h"
+#include "records/jsonfields.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
@@ -13,11 +14,6 @@ namespace kassa {
 namespace {
 
 // Server ids arrive as texts, sometimes as numbers.
-QString idText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
-}
-
 } // namespace
 
 CashMove CashMove::make(const QString &kind, double amount, const QJsonObject &admin, const Clock &clock)

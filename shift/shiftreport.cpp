@@ -2,18 +2,10 @@
 
 #include "cashdrawer.h"
 #include "money/money.h"
+#include "records/jsonfields.h"
 #include "store/localstore.h"
 
 namespace kassa {
-
-namespace {
-
-QString idText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
-}
-
-} // namespace
 
 QJsonObject ShiftReport::toJson() const
 {

@@ -1,31 +1,11 @@
 #include "terminal.h"
 
 #include "i18n/translator.h"
+#include "records/jsonfields.h"
 
 #include <cmath>
 
 namespace kassa {
-
-namespace {
-
-QString text(const QJsonObject &json, const char *key)
-{
-    const QJsonValue value = json.value(QLatin1String(key));
-    if (value.isString())
-        return value.toString();
-    // Identifiers sometimes come as numbers.
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'f', 0);
-    return {};
-}
-
-void insertText(QJsonObject &json, const char *key, const QString &value)
-{
-    if (!value.isEmpty())
-        json.insert(QLatin1String(key), value);
-}
-
-} // namespace
 
 QString bankLabel(const QString &provider)
 {
@@ -44,19 +24,19 @@ int defaultPort(const QString &)
 TerminalRecord TerminalRecord::fromJson(const QJsonObject &json)
 {
     TerminalRecord record;
-    record.id = text(json, "id");
-    if (const QString provider = text(json, "provider"); !provider.isEmpty())
+    record.id = fieldText(json, "id");
+    if (const QString provider = fieldText(json, "provider"); !provider.isEmpty())
         record.provider = provider;
-    record.name = text(json, "name");
-    record.host = text(json, "host");
+    record.name = fieldText(json, "name");
+    record.host = fieldText(json, "host");
     const int port = json.value(QLatin1String("port")).toInt(0);
     record.port = port > 0 && port <= 65535 ? port : defaultPort(record.provider);
     record.secure = json.value(QLatin1String("secure")).toBool(false);
-    record.token = text(json, "token");
-    record.refreshToken = text(json, "refreshToken");
-    record.tokenExp = text(json, "tokenExp");
-    record.bankId = text(json, "bankId");
-    record.keyPin = text(json, "keyPin");
+    record.token = fieldText(json, "token");
+    record.refreshToken = fieldText(json, "refreshToken");
+    record.tokenExp = fieldText(json, "tokenExp");
+    record.bankId = fieldText(json, "bankId");
+    record.keyPin = fieldText(json, "keyPin");
     return record;
 }
 
@@ -77,17 +57,17 @@ QJsonObject TerminalRecord::toJson() const
 TerminalResult TerminalResult::fromJson(const QJsonObject &json)
 {
     TerminalResult result;
-    result.provider = text(json, "provider");
-    result.terminalName = text(json, "terminalName");
-    result.terminalId = text(json, "terminalId");
-    if (const QString method = text(json, "method"); !method.isEmpty())
+    result.provider = fieldText(json, "provider");
+    result.terminalName = fieldText(json, "terminalName");
+    result.terminalId = fieldText(json, "terminalId");
+    if (const QString method = fieldText(json, "method"); !method.isEmpty())
         result.method = method;
-    result.txId = text(json, "txId");
-    result.cardMask = text(json, "cardMask");
-    result.slip = text(json, "slip");
+    result.txId = fieldText(json, "txId");
+    result.cardMask = fieldText(json, "cardMask");
+    result.slip = fieldText(json, "slip");
     result.manual = json.value(QLatin1String("manual")).toBool(false);
-    result.approvedById = text(json, "approvedById");
-    result.approvedByName = text(json, "approvedByName");
+    result.approvedById = fieldText(json, "approvedById");
+    result.approvedByName = fieldText(json, "approvedByName");
     return result;
 }
 

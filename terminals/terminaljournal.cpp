@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "money/uuid.h"
+#include "records/jsonfields.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 
@@ -10,29 +11,20 @@
 
 namespace kassa {
 
-namespace {
-
-QString text(const QJsonObject &json, const char *key)
-{
-    return json.value(QLatin1String(key)).toString();
-}
-
-} // namespace
-
 TerminalAttempt TerminalAttempt::fromJson(const QJsonObject &json)
 {
     TerminalAttempt attempt;
-    attempt.id = text(json, "id");
-    attempt.kind = text(json, "kind");
-    attempt.terminalRecordId = text(json, "terminalRecordId");
-    attempt.terminalName = text(json, "terminalName");
-    attempt.provider = text(json, "provider");
+    attempt.id = fieldText(json, "id");
+    attempt.kind = fieldText(json, "kind");
+    attempt.terminalRecordId = fieldText(json, "terminalRecordId");
+    attempt.terminalName = fieldText(json, "terminalName");
+    attempt.provider = fieldText(json, "provider");
     attempt.amount = json.value(QLatin1String("amount")).toDouble(0);
-    attempt.saleUuid = text(json, "saleUuid");
+    attempt.saleUuid = fieldText(json, "saleUuid");
     attempt.receiptNo = json.value(QLatin1String("receiptNo")).toInt(0);
-    attempt.processId = text(json, "processId");
-    attempt.startedAt = text(json, "startedAt");
-    attempt.cashierName = text(json, "cashierName");
+    attempt.processId = fieldText(json, "processId");
+    attempt.startedAt = fieldText(json, "startedAt");
+    attempt.cashierName = fieldText(json, "cashierName");
     attempt.sale = json.value(QLatin1String("sale")).toObject();
     attempt.payment = json.value(QLatin1String("payment")).toObject();
     attempt.result = json.value(QLatin1String("result")).toObject();
