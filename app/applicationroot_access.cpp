@@ -5,8 +5,8 @@
 #include "applicationroot.h"
 #include "log/log.h"
 #include "pincache.h"
+#include "records/sessionevent.h"
 #include "salescreenmodel.h"
-#include "sessionevent.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 

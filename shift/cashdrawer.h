@@ -3,6 +3,7 @@
 // The cash drawer ledger: opening counts ("set"), deposits ("in") and withdrawals ("out") made by an
 // administrator, and the cash the drawer should hold since the last opening count.
 
+#include "records/cashmove.h"
 #include "store/localstore.h"
 
 #include <QJsonArray>
@@ -13,26 +14,6 @@
 #include <optional>
 
 namespace kassa {
-
-class Clock;
-
-struct CashMove {
-    QString uuid; // sent as clientUuid
-    QString kind; // "set", "in" or "out"
-    double amount = 0;
-    QString userId;
-    QString userName; // kept on the till only
-    QString at;
-    QString status = QStringLiteral("pending");
-    QString error; // the server's refusal, only with "error"
-
-    // A pending move by this administrator (`id` and `name`), made now; the amount is rounded.
-    [[nodiscard]] static CashMove make(
-        const QString &kind, double amount, const QJsonObject &admin, const Clock &clock);
-    [[nodiscard]] static CashMove fromJson(const QJsonObject &json);
-    [[nodiscard]] QJsonObject toJson() const;
-    bool operator==(const CashMove &) const = default;
-};
 
 struct DrawerState {
     std::optional<QString> since; // `at` of the last opening count

@@ -1,9 +1,11 @@
 #pragma once
 
-// What both terminal families share: the stored terminal record, the result a terminal operation
-// gives (kept with the card payment of a receipt or a card refund), the typed failure with the
+// What both terminal families share: the stored terminal record, the typed failure with the
 // cashier's message, the cancel signal a view fires when it is left, and the rules that decide whether
-// and where a card payment can be refunded through a terminal.
+// and where a card payment can be refunded through a terminal. The result an operation gives is a
+// record of its own (records/terminalresult.h): receipts and refunds keep it.
+
+#include "records/terminalresult.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -42,23 +44,6 @@ struct TerminalRecord {
     // Empty optional fields are left out.
     [[nodiscard]] QJsonObject toJson() const;
     bool operator==(const TerminalRecord &) const = default;
-};
-
-struct TerminalResult {
-    QString provider;
-    QString terminalName;
-    QString terminalId;
-    QString method = QStringLiteral("card"); // "card" or "qr"
-    QString txId;
-    QString cardMask;
-    QString slip;
-    bool manual = false;
-    QString approvedById;
-    QString approvedByName;
-
-    [[nodiscard]] static TerminalResult fromJson(const QJsonObject &json);
-    [[nodiscard]] QJsonObject toJson() const;
-    bool operator==(const TerminalResult &) const = default;
 };
 
 // Thrown out of every terminal coroutine.
