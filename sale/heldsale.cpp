@@ -2,6 +2,7 @@
 
 #include "money/money.h"
 #include "money/uuid.h"
+#include "records/jsonfields.h"
 #include "time/clock.h"
 
 #include <QJsonArray>
@@ -29,8 +30,7 @@ QJsonObject HeldSale::toJson() const
     QJsonObject json { { QLatin1String("id"), id }, { QLatin1String("createdAt"), createdAt },
         { QLatin1String("cashierName"), cashierName }, { QLatin1String("priceTierCode"), priceTierCode },
         { QLatin1String("lines"), lineArray } };
-    if (!attemptSaleUuid.isEmpty())
-        json.insert(QLatin1String("attemptSaleUuid"), attemptSaleUuid);
+    insertText(json, "attemptSaleUuid", attemptSaleUuid);
     return json;
 }
 
@@ -45,7 +45,7 @@ double HeldSale::sum() const
 HeldSale makeHeldSale(
     const QList<CartLine> &lines, const QString &priceTierCode, const QString &cashierName, const Clock &clock)
 {
-    return { newUuid(), clock.nowIso(), cashierName, priceTierCode, lines };
+    return { newUuid(), clock.nowIso(), cashierName, priceTierCode, lines, {} };
 }
 
 QString tierAfterRestore(const QString &heldTierCode, const QStringList &tierCodes, const QString &defaultTierCode)

@@ -37,14 +37,11 @@ QJsonObject TerminalAttempt::toJson() const
         { QLatin1String("terminalRecordId"), terminalRecordId }, { QLatin1String("terminalName"), terminalName },
         { QLatin1String("provider"), provider }, { QLatin1String("amount"), amount },
         { QLatin1String("startedAt"), startedAt } };
-    if (!saleUuid.isEmpty())
-        json.insert(QLatin1String("saleUuid"), saleUuid);
+    insertText(json, "saleUuid", saleUuid);
     if (receiptNo > 0)
         json.insert(QLatin1String("receiptNo"), receiptNo);
-    if (!processId.isEmpty())
-        json.insert(QLatin1String("processId"), processId);
-    if (!cashierName.isEmpty())
-        json.insert(QLatin1String("cashierName"), cashierName);
+    insertText(json, "processId", processId);
+    insertText(json, "cashierName", cashierName);
     if (!sale.isEmpty())
         json.insert(QLatin1String("sale"), sale);
     if (!payment.isEmpty())

@@ -39,10 +39,8 @@ QJsonObject CashMove::toJson() const
     QJsonObject json { { QLatin1String("uuid"), uuid }, { QLatin1String("kind"), kind },
         { QLatin1String("amount"), amount }, { QLatin1String("userId"), userId }, { QLatin1String("at"), at },
         { QLatin1String("status"), status } };
-    if (!userName.isEmpty())
-        json.insert(QLatin1String("userName"), userName);
-    if (!error.isEmpty())
-        json.insert(QLatin1String("error"), error);
+    insertText(json, "userName", userName);
+    insertText(json, "error", error);
     return json;
 }
 

@@ -1,5 +1,6 @@
 #include "sessionevent.h"
 
+#include "jsonfields.h"
 #include "money/uuid.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
@@ -32,8 +33,7 @@ QJsonObject SessionEvent::toJson() const
 {
     QJsonObject json { { QLatin1String("uuid"), uuid }, { QLatin1String("kind"), kind },
         { QLatin1String("cashierId"), cashierId }, { QLatin1String("at"), at }, { QLatin1String("status"), status } };
-    if (!error.isEmpty())
-        json.insert(QLatin1String("error"), error);
+    insertText(json, "error", error);
     return json;
 }
 
