@@ -14,6 +14,7 @@
 #include "barcodeindex.h"
 #include "catalogitem.h"
 #include "i18n/translator.h"
+#include "refundrules.h"
 #include "server/backend.h"
 #include "settings/appsettings.h"
 

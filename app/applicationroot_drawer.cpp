@@ -40,7 +40,7 @@ void ApplicationRoot::printShiftReport()
         return;
     try {
         const ShiftReport report = computeShiftReport(*m_store, *m_cashier, m_sale->openedAt(), m_clock.nowIso());
-        m_printing->sessionReport(report.toJson(), *m_cashier);
+        m_printing->sessionReport(report, *m_cashier);
     } catch (const StoreError &error) {
         // The logout goes on; the cashier sees why no report came out.
         qCWarning(lcRoot) << "the shift report could not be read:" << error.message;

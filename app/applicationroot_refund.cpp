@@ -3,7 +3,7 @@
 #include "applicationroot.h"
 #include "log/log.h"
 #include "money/money.h"
-#include "refund.h"
+#include "refundrules.h"
 #include "saleprinting.h"
 #include "store/localstore.h"
 
@@ -16,13 +16,12 @@ Refund ApplicationRoot::onRefund(const Receipt &receipt, const RefundRequest &re
     const QJsonObject cashier = m_cashier.value_or(QJsonObject());
     const int refundNo = takeNextRefundNo(*m_store);
     const Refund refund = makeRefund(receipt, request, refundNo, cashier, approver, m_clock);
-    const QJsonObject record = refund.toJson();
-    m_store->addRefund(record);
+    m_store->addRefund(refund.toJson());
     qCInfo(lcRoot) << "refund" << refund.refundNo << "of receipt" << receipt.receiptNo << "stored";
     Q_EMIT toast(
         QStringLiteral("ok"), QStringLiteral("refundOk"), { { QStringLiteral("sum"), formatMoney(refund.total) } });
     onSync();
-    m_printing->afterRefund(record, cashier);
+    m_printing->afterRefund(refund, cashier);
     return refund;
 }
 

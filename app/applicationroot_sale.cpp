@@ -3,13 +3,13 @@
 
 #include "applicationroot.h"
 #include "barcodeindex.h"
-#include "card.h"
 #include "cashdrawer.h"
 #include "log/log.h"
 #include "pricetiers.h"
-#include "receipt.h"
 #include "receiptcards.h"
-#include "refund.h"
+#include "records/card.h"
+#include "records/receipt.h"
+#include "refundrules.h"
 #include "saleprinting.h"
 #include "salescreenmodel.h"
 #include "store/localstore.h"
@@ -99,9 +99,9 @@ void ApplicationRoot::updateSaleScreen()
                                   const QJsonObject &approver) { onRefund(receipt, request, approver); };
         session.syncNow = [this]() -> QCoro::Task<void> { return onSync(); };
         session.printCopy
-            = [this](const QJsonObject &receipt) { m_printing->copy(receipt, m_cashier.value_or(QJsonObject())); };
-        session.receiptPaper = [this](const QJsonObject &record, bool refund) {
-            return m_printing->paper(record, refund, m_cashier.value_or(QJsonObject()));
+            = [this](const Receipt &receipt) { m_printing->copy(receipt, m_cashier.value_or(QJsonObject())); };
+        session.receiptPaper = [this](const std::variant<Receipt, Refund> &record) {
+            return m_printing->paper(record, m_cashier.value_or(QJsonObject()));
         };
         session.verifyAdmin = [this](QString pin) { return verifyAdmin(std::move(pin)); };
         session.cashMove
@@ -114,7 +114,7 @@ void ApplicationRoot::updateSaleScreen()
         m_sale->setTonePlayer(m_tones);
         // The printer work of a sale belongs to the root: a logout straight after must not drop it.
         connect(m_sale, &SaleScreenModel::saleCompleted, this,
-            [this, sale = m_sale](const QJsonObject &receipt) { m_printing->afterSale(receipt, sale->cashier()); });
+            [this, sale = m_sale](const Receipt &receipt) { m_printing->afterSale(receipt, sale->cashier()); });
         Q_EMIT saleChanged();
         return;
     }

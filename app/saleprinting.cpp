@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <qcoro/qcorofuture.h>
 
 namespace kassa {
@@ -20,12 +21,12 @@ SalePrinting::SalePrinting(ApplicationRoot &root, DeviceCommands &devices)
 {
 }
 
-void SalePrinting::afterSale(const QJsonObject &receipt, const QJsonObject &cashier)
+void SalePrinting::afterSale(const Receipt &receipt, const QJsonObject &cashier)
 {
     printReceipt(receipt, cashier, false);
 }
 
-void SalePrinting::copy(const QJsonObject &receipt, const QJsonObject &cashier)
+void SalePrinting::copy(const Receipt &receipt, const QJsonObject &cashier)
 {
     if (m_root.settings().printer.value(QLatin1String("kind")).toString() == QLatin1String("none")) {
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("noPrinter"), {});
@@ -34,13 +35,13 @@ void SalePrinting::copy(const QJsonObject &receipt, const QJsonObject &cashier)
     printReceipt(receipt, cashier, true);
 }
 
-void SalePrinting::afterRefund(const QJsonObject &refund, const QJsonObject &cashier)
+void SalePrinting::afterRefund(const Refund &refund, const QJsonObject &cashier)
 {
     // The refund receipt prints whatever the automatic-print setting says: the customer signs it.
     const QJsonObject boot = bootFor(cashier);
     const AppSettings settings = m_root.settings();
     const QString lang = m_root.language()->lang();
-    print(refund.value(QLatin1String("method")).toString() == QLatin1String("cash"), [refund, boot, settings, lang] {
+    print(refund.method == QLatin1String("cash"), [refund, boot, settings, lang] {
         return refundReceiptBytes(refund, ReceiptShopInfo::fromBootstrap(boot), settings, lang);
     });
 }
@@ -50,7 +51,7 @@ void SalePrinting::kickDrawer()
     print(true, {}, QStringLiteral("drawerKicked"));
 }
 
-void SalePrinting::sessionReport(const QJsonObject &report, const QJsonObject &cashier)
+void SalePrinting::sessionReport(const ShiftReport &report, const QJsonObject &cashier)
 {
     const QJsonObject boot = bootFor(cashier);
     const AppSettings settings = m_root.settings();
@@ -63,14 +64,10 @@ void SalePrinting::sessionReport(const QJsonObject &report, const QJsonObject &c
         QStringLiteral("sessionPrinted"));
 }
 
-void SalePrinting::printReceipt(const QJsonObject &receipt, const QJsonObject &cashier, bool copy)
+void SalePrinting::printReceipt(const Receipt &receipt, const QJsonObject &cashier, bool copy)
 {
-    bool cash = false;
-    for (const QJsonValue &payment : receipt.value(QLatin1String("payments")).toArray()) {
-        cash = cash
-            || (payment[QLatin1String("method")].toString() == QLatin1String("cash")
-                && payment[QLatin1String("amount")].toDouble() > 0);
-    }
+    const bool cash = std::any_of(receipt.payments.cbegin(), receipt.payments.cend(),
+        [](const Payment &payment) { return payment.method == QLatin1String("cash") && payment.amount > 0; });
     const AppSettings settings = m_root.settings();
     std::function<QByteArray()> render;
     if (settings.autoPrint || copy) {
@@ -84,20 +81,21 @@ void SalePrinting::printReceipt(const QJsonObject &receipt, const QJsonObject &c
     print(cash && !copy, std::move(render));
 }
 
-QImage SalePrinting::paper(const QJsonObject &record, bool refund, const QJsonObject &cashier) const
+QImage SalePrinting::paper(const std::variant<Receipt, Refund> &record, const QJsonObject &cashier) const
 {
     const ReceiptShopInfo shop = ReceiptShopInfo::fromBootstrap(bootFor(cashier));
     const AppSettings settings = m_root.settings();
     const QString lang = m_root.language()->lang();
+    const ReceiptCanvas canvas = std::holds_alternative<Refund>(record)
+        ? layoutRefundReceipt(std::get<Refund>(record), shop, settings, lang)
+        : layoutSaleReceipt(std::get<Receipt>(record), shop, settings, lang, linkOf(std::get<Receipt>(record)), false);
     // Drawn and thresholded the way toPrinterBytes does it: the dots the paper gets.
-    return printedImage((refund ? layoutRefundReceipt(record, shop, settings, lang)
-                                : layoutSaleReceipt(record, shop, settings, lang, linkOf(record), false))
-                            .render(QImage::Format_Grayscale8));
+    return printedImage(canvas.render(QImage::Format_Grayscale8));
 }
 
-QString SalePrinting::linkOf(const QJsonObject &receipt) const
+QString SalePrinting::linkOf(const Receipt &receipt) const
 {
-    return m_root.publicBase() + QStringLiteral("/checkview/") + receipt.value(QLatin1String("uuid")).toString();
+    return m_root.publicBase() + QStringLiteral("/checkview/") + receipt.uuid;
 }
 
 QJsonObject SalePrinting::bootFor(const QJsonObject &cashier) const

@@ -5,6 +5,10 @@
 // the next sale. It belongs to the root, not to a screen, so a logout straight after the sale does not
 // drop the receipt; a failure is reported and never touches the stored receipt.
 
+#include "records/receipt.h"
+#include "records/refund.h"
+#include "records/shiftreport.h"
+
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
@@ -12,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <variant>
 
 namespace kassa {
 
@@ -25,33 +30,33 @@ public:
     SalePrinting(ApplicationRoot &root, DeviceCommands &devices);
 
     // receipt: the stored receipt; cashier: the cashier who sold it, whose point of sale wins.
-    void afterSale(const QJsonObject &receipt, const QJsonObject &cashier);
+    void afterSale(const Receipt &receipt, const QJsonObject &cashier);
     // A copy of a stored receipt from the receipts history, marked as a copy; "noPrinter" without one.
-    void copy(const QJsonObject &receipt, const QJsonObject &cashier);
+    void copy(const Receipt &receipt, const QJsonObject &cashier);
     // After a recorded refund: the drawer opens for cash, then the refund receipt prints whatever the
-    // automatic printing setting says (the customer signs it). refund: the stored record.
-    void afterRefund(const QJsonObject &refund, const QJsonObject &cashier);
+    // automatic printing setting says (the customer signs it).
+    void afterRefund(const Refund &refund, const QJsonObject &cashier);
     // The original receipt (or the refund receipt) exactly as the printer would get it, for the
     // screen; drawn at the set paper width whether or not a printer is set.
-    [[nodiscard]] QImage paper(const QJsonObject &record, bool refund, const QJsonObject &cashier) const;
+    [[nodiscard]] QImage paper(const std::variant<Receipt, Refund> &record, const QJsonObject &cashier) const;
     // The administrator's "open the drawer": "drawerKicked" when it opened. Nothing without a printer.
     void kickDrawer();
-    // The shift report at logout (the ShiftReport record), in the background: "sessionPrinted" or
-    // "printFailed". Nothing without a printer.
-    void sessionReport(const QJsonObject &report, const QJsonObject &cashier);
+    // The shift report at logout, in the background: "sessionPrinted" or "printFailed". Nothing without
+    // a printer.
+    void sessionReport(const ShiftReport &report, const QJsonObject &cashier);
 
 Q_SIGNALS:
     void toast(const QString &kind, const QString &key, const QVariantMap &params);
 
 private:
-    void printReceipt(const QJsonObject &receipt, const QJsonObject &cashier, bool copy);
+    void printReceipt(const Receipt &receipt, const QJsonObject &cashier, bool copy);
     // The drawer kick when asked, then the document drawn off the event thread (none when `render` is
     // empty); a failure of either shows printFailed, and `doneKey` (when given) is shown as an "ok"
     // toast once all of it went through. Nothing at all without a printer.
     QCoro::Task<void> print(bool kick, std::function<QByteArray()> render, QString doneKey = {});
     [[nodiscard]] QJsonObject bootFor(const QJsonObject &cashier) const;
     // What the receipt's QR code opens.
-    [[nodiscard]] QString linkOf(const QJsonObject &receipt) const;
+    [[nodiscard]] QString linkOf(const Receipt &receipt) const;
     // The printer's own message on failure.
     QCoro::Task<std::optional<QString>> send(QJsonObject target, QByteArray bytes);
 

@@ -35,9 +35,9 @@ AppSettings paper80()
 }
 
 // The stored sale record is where printing starts: it is made once, outside the timed loops.
-const QJsonObject &saleRecord()
+const Receipt &saleRecord()
 {
-    static const QJsonObject record = samples::longSaleReceipt(kSaleLines);
+    static const Receipt record = Receipt::fromJson(samples::longSaleReceipt(kSaleLines));
     return record;
 }
 

@@ -113,15 +113,13 @@ QJsonObject refund(FuzzedDataProvider &in)
     return refund;
 }
 
-QJsonObject shiftReport(FuzzedDataProvider &in)
+ShiftReport shiftReport(FuzzedDataProvider &in)
 {
-    QJsonObject report { { QStringLiteral("cashierName"), hostile(in) }, { QStringLiteral("from"), hostile(in) },
-        { QStringLiteral("to"), hostile(in) }, { QStringLiteral("receipts"), in.ConsumeIntegral<int>() },
-        { QStringLiteral("total"), amount(in) }, { QStringLiteral("cash"), amount(in) },
-        { QStringLiteral("card"), amount(in) }, { QStringLiteral("debt"), amount(in) },
-        { QStringLiteral("refunds"), in.ConsumeIntegral<int>() }, { QStringLiteral("refundsTotal"), amount(in) } };
+    // Braced initialisation runs left to right: the input is read in field order.
+    ShiftReport report { hostile(in), hostile(in), hostile(in), in.ConsumeIntegral<int>(), amount(in), amount(in),
+        amount(in), amount(in), in.ConsumeIntegral<int>(), amount(in), std::nullopt };
     if (in.ConsumeBool())
-        report.insert(QStringLiteral("drawer"), amount(in));
+        report.drawer = amount(in);
     return report;
 }
 
@@ -158,11 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 0: {
         const QJsonObject receipt = saleReceipt(in);
         const QString qr = in.ConsumeBool() ? QString() : QString::fromStdString(in.ConsumeRandomLengthString(3000));
-        wholeJob(saleReceiptBytes(receipt, shop, settings, lang, qr, in.ConsumeBool()));
+        wholeJob(saleReceiptBytes(Receipt::fromJson(receipt), shop, settings, lang, qr, in.ConsumeBool()));
         break;
     }
     case 1:
-        wholeJob(refundReceiptBytes(refund(in), shop, settings, lang));
+        wholeJob(refundReceiptBytes(Refund::fromJson(refund(in)), shop, settings, lang));
         break;
     case 2:
         wholeJob(sessionReportBytes(shiftReport(in), shop, settings, lang));

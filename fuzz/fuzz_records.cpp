@@ -6,16 +6,16 @@
 // puts the value into a real store (counters, lists, receipt rows) and reads it back there.
 
 #include "attemptrecord.h"
-#include "card.h"
 #include "cashdrawer.h"
-#include "client.h"
 #include "displaysettings.h"
 #include "fuzzsupport.h"
 #include "heldsale.h"
 #include "outbox.h"
-#include "receipt.h"
+#include "receiptmaking.h"
+#include "records/card.h"
+#include "records/client.h"
 #include "records/sessionevent.h"
-#include "refund.h"
+#include "refundrules.h"
 #include "serialservice.h"
 #include "settings/appsettings.h"
 #include "shiftreport.h"
@@ -59,7 +59,7 @@ void receiptRecord(const QJsonObject &json)
 {
     const Receipt receipt = Receipt::fromJson(json);
     writesStably(receipt, "a receipt");
-    (void)salePayload(json);
+    (void)salePayload(receipt);
     (void)purchaseSnapshot(receipt);
     const QList<double> remaining = remainingQty(receipt, {});
     (void)refundLines(receipt, remaining);
@@ -67,9 +67,8 @@ void receiptRecord(const QJsonObject &json)
     (void)discountRatio(receipt);
     for (const QString &method : offeredMethods(receipt, {}))
         (void)refundableWith(receipt, {}, method);
-    (void)shiftReportFrom(
-        QJsonObject { { QStringLiteral("id"), receipt.cashierId } }, QString(), QString(), { json }, {}, std::nullopt)
-        .toJson();
+    (void)shiftReportFrom(QJsonObject { { QStringLiteral("id"), receipt.cashierId } }, QString(), QString(),
+        { receipt }, {}, std::nullopt);
 }
 
 // {"receipt": {...}, "refunds": [...]}: the limits of a receipt against its refunds.
@@ -80,7 +79,7 @@ void refundRecords(const QJsonObject &json)
     const QList<Refund> refunds = refundsOf(refundsFromJson(list), receipt.uuid);
     for (const QJsonValue &value : list) {
         writesStably(Refund::fromJson(value.toObject()), "a refund");
-        (void)refundPayload(value.toObject());
+        (void)refundPayload(Refund::fromJson(value.toObject()));
     }
     (void)refundedSoFar(receipt, refunds);
     const QList<double> remaining = remainingQty(receipt, refunds);
@@ -95,7 +94,7 @@ void refundRecords(const QJsonObject &json)
         writesStably(refund, "a new refund");
         (void)refundSnapshot(receipt, request, QJsonObject());
     }
-    (void)shiftReportFrom(QJsonObject(), QString(), QString(), { receipt.toJson() }, list, 0.0).toJson();
+    (void)shiftReportFrom(QJsonObject(), QString(), QString(), { receipt }, refundsFromJson(list), 0.0);
 }
 
 // {"moves": [...], "refunds": [...], "typed": "..."}: the drawer's ledger and the amount entry.
@@ -104,7 +103,7 @@ void drawerRecords(const QJsonObject &json)
     const QJsonArray moves = json.value(QLatin1String("moves")).toArray();
     for (const QJsonValue &value : moves) {
         readsBack(CashMove::fromJson(value.toObject()), "a cash move");
-        (void)cashMovePayload(value.toObject());
+        (void)cashMovePayload(CashMove::fromJson(value.toObject()));
     }
     const DrawerState state = drawerStateFrom(
         moves, json.value(QLatin1String("refunds")).toArray(), [](const QString &) { return 1000.0; });
@@ -155,7 +154,7 @@ void smallRecords(const QJsonObject &json)
     writesStably(Card::fromJson(json), "a card");
     writesStably(Client::fromJson(json), "a client");
     writesStably(SessionEvent::fromJson(json), "a session event");
-    (void)sessionEventPayload(json);
+    (void)sessionEventPayload(SessionEvent::fromJson(json));
     const HeldSale held = HeldSale::fromJson(json);
     writesStably(held, "a held sale");
     (void)held.sum();

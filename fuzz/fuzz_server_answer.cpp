@@ -4,14 +4,14 @@
 // cashier's rights), and through one outbox pass over a real store.
 
 #include "barcodeindex.h"
-#include "card.h"
-#include "client.h"
 #include "fuzzsupport.h"
 #include "outbox.h"
 #include "pricetiers.h"
 #include "quickitems.h"
-#include "receipt.h"
 #include "receiptcards.h"
+#include "records/card.h"
+#include "records/client.h"
+#include "records/receipt.h"
 #include "rights.h"
 #include "serverapi.h"
 #include "store/localstore.h"

@@ -50,19 +50,29 @@ void shopBlock(ReceiptCanvas &canvas, const ReceiptShopInfo &shop, const PaperSi
         canvas.text(shop.posName, small);
 }
 
-void saleLines(ReceiptCanvas &canvas, const QJsonArray &lines, const PaperSizes &sizes)
+namespace {
+
+template <typename Line> void linesOf(ReceiptCanvas &canvas, const QList<Line> &lines, const PaperSizes &sizes)
 {
     int number = 0;
-    for (const QJsonValue &value : lines) {
-        const QJsonObject line = value.toObject();
-        const double price = line.value(QLatin1String("price")).toDouble();
-        const double qty = line.value(QLatin1String("qty")).toDouble();
-        canvas.text(QString::number(++number) + QStringLiteral(". ") + line.value(QLatin1String("name")).toString(),
-            { sizes.body, true });
-        canvas.pair(QLatin1String(kIndent) + formatQty(qty) + QLatin1Char(' ')
-                + line.value(QLatin1String("unit")).toString() + QStringLiteral(" × ") + formatAmount(price),
-            formatAmount(price * qty), { sizes.body });
+    for (const Line &line : lines) {
+        canvas.text(QString::number(++number) + QStringLiteral(". ") + line.name, { sizes.body, true });
+        canvas.pair(QLatin1String(kIndent) + formatQty(line.qty) + QLatin1Char(' ') + line.unit + QStringLiteral(" × ")
+                + formatAmount(line.price),
+            formatAmount(line.price * line.qty), { sizes.body });
     }
+}
+
+} // namespace
+
+void saleLines(ReceiptCanvas &canvas, const QList<CartLine> &lines, const PaperSizes &sizes)
+{
+    linesOf(canvas, lines, sizes);
+}
+
+void saleLines(ReceiptCanvas &canvas, const QList<RefundLine> &lines, const PaperSizes &sizes)
+{
+    linesOf(canvas, lines, sizes);
 }
 
 QString methodLabel(const QString &lang, const QString &method)

@@ -4,8 +4,8 @@
 
 #include "receiptcanvas.h"
 #include "receiptlayouts.h"
-
-#include <QJsonArray>
+#include "records/cartline.h"
+#include "records/refund.h"
 
 namespace kassa::layout {
 
@@ -25,7 +25,8 @@ struct PaperSizes {
 void shopBlock(ReceiptCanvas &canvas, const ReceiptShopInfo &shop, const PaperSizes &sizes, bool withAddress);
 
 // "N. name" in bold, then "qty unit × price" beside the line sum; numbered from 1.
-void saleLines(ReceiptCanvas &canvas, const QJsonArray &lines, const PaperSizes &sizes);
+void saleLines(ReceiptCanvas &canvas, const QList<CartLine> &lines, const PaperSizes &sizes);
+void saleLines(ReceiptCanvas &canvas, const QList<RefundLine> &lines, const PaperSizes &sizes);
 
 // The label of a payment or refund method ("cash", "card", "debt", "bonus").
 [[nodiscard]] QString methodLabel(const QString &lang, const QString &method);

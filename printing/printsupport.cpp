@@ -150,8 +150,8 @@ int runReceiptCommand(const PrintSupportContext &context, const QStringList &arg
         const AppSettings settings = AppSettings::fromStored(store.getKV("settings").value_or(QJsonValue()).toObject());
         const QString base = publicBaseOf(device);
         const QString link = base.isEmpty() ? QString() : base + "/checkview/" + receipt.value("uuid").toString();
-        const ReceiptCanvas canvas = layoutSaleReceipt(receipt, ReceiptShopInfo::fromBootstrap(bootstrap), settings,
-            settings.lang, link, options.flags.contains("--copy"));
+        const ReceiptCanvas canvas = layoutSaleReceipt(Receipt::fromJson(receipt),
+            ReceiptShopInfo::fromBootstrap(bootstrap), settings, settings.lang, link, options.flags.contains("--copy"));
         if (options.values.contains("--png")) {
             if (!canvas.render().save(options.values.value("--png"), "PNG"))
                 return fail(QStringLiteral("receipt: cannot write %1").arg(options.values.value("--png")));

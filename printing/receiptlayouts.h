@@ -1,9 +1,12 @@
 #pragma once
 
-// The four printed documents. Records come as their stored JSON (the sale receipt, the refund, the
-// shift report); texts are looked up in `lang`, numbers and times use the till's Russian formats.
+// The four printed documents. Texts are looked up in `lang`, numbers and times use the till's Russian
+// formats.
 
 #include "receiptcanvas.h"
+#include "records/receipt.h"
+#include "records/refund.h"
+#include "records/shiftreport.h"
 #include "settings/appsettings.h"
 
 #include <QByteArray>
@@ -26,21 +29,21 @@ struct ReceiptShopInfo {
 };
 
 // qrText empty: no QR code. copy: the reprint mark under the header.
-[[nodiscard]] ReceiptCanvas layoutSaleReceipt(const QJsonObject &receipt, const ReceiptShopInfo &shop,
+[[nodiscard]] ReceiptCanvas layoutSaleReceipt(const Receipt &receipt, const ReceiptShopInfo &shop,
     const AppSettings &settings, const QString &lang, const QString &qrText, bool copy);
 [[nodiscard]] ReceiptCanvas layoutRefundReceipt(
-    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+    const Refund &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
 [[nodiscard]] ReceiptCanvas layoutSessionReport(
-    const QJsonObject &report, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+    const ShiftReport &report, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
 // In the language of the settings being edited; the QR code carries vendorAddress.
 [[nodiscard]] ReceiptCanvas layoutTestPrint(const AppSettings &settings, const QString &vendorAddress);
 
-[[nodiscard]] QByteArray saleReceiptBytes(const QJsonObject &receipt, const ReceiptShopInfo &shop,
+[[nodiscard]] QByteArray saleReceiptBytes(const Receipt &receipt, const ReceiptShopInfo &shop,
     const AppSettings &settings, const QString &lang, const QString &qrText, bool copy);
 [[nodiscard]] QByteArray refundReceiptBytes(
-    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+    const Refund &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
 [[nodiscard]] QByteArray sessionReportBytes(
-    const QJsonObject &report, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
+    const ShiftReport &report, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang);
 [[nodiscard]] QByteArray testPrintBytes(const AppSettings &settings, const QString &vendorAddress);
 
 } // namespace kassa

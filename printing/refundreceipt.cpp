@@ -30,7 +30,7 @@ void refundTerminalLines(
 } // namespace
 
 ReceiptCanvas layoutRefundReceipt(
-    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
+    const Refund &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
 {
     const PaperSizes sizes = paperSizes(settings.paperWidth);
     const TextStyle body { sizes.body };
@@ -40,36 +40,28 @@ ReceiptCanvas layoutRefundReceipt(
     canvas.gap(4).text(Translator::t(lang, QStringLiteral("rRefund")), { sizes.body + 2, true, Align::Center });
     canvas.sep();
 
-    canvas.pair(Translator::t(lang, QStringLiteral("refundNo"),
-                    { { "no", refund.value(QLatin1String("refundNo")).toInteger() } }),
-        formatReceiptTime(refund.value(QLatin1String("createdAt")).toString()), body);
-    canvas.text(Translator::t(lang, QStringLiteral("rRefundFor"),
-                    { { "no", refund.value(QLatin1String("receiptNo")).toInteger() } }),
-        body);
-    canvas.text(Translator::t(lang, QStringLiteral("rCashier"),
-                    { { "name", refund.value(QLatin1String("cashierName")).toString() } }),
-        body);
-    const QString approver = refund.value(QLatin1String("approvedByName")).toString();
-    if (!approver.isEmpty())
-        canvas.text(Translator::t(lang, QStringLiteral("refundApproved"), { { "name", approver } }), body);
+    canvas.pair(Translator::t(lang, QStringLiteral("refundNo"), { { "no", refund.refundNo } }),
+        formatReceiptTime(refund.createdAt), body);
+    canvas.text(Translator::t(lang, QStringLiteral("rRefundFor"), { { "no", refund.receiptNo } }), body);
+    canvas.text(Translator::t(lang, QStringLiteral("rCashier"), { { "name", refund.cashierName } }), body);
+    if (!refund.approvedByName.isEmpty())
+        canvas.text(Translator::t(lang, QStringLiteral("refundApproved"), { { "name", refund.approvedByName } }), body);
     canvas.sep();
 
-    saleLines(canvas, refund.value(QLatin1String("lines")).toArray(), sizes);
+    saleLines(canvas, refund.lines, sizes);
     canvas.sep(false);
 
-    const double total = refund.value(QLatin1String("total")).toDouble();
-    canvas.pair(Translator::t(lang, QStringLiteral("rRefundTotal")), withSign(total), { sizes.total, true });
-    canvas.pair(methodLabel(lang, refund.value(QLatin1String("method")).toString()), formatAmount(total), body);
-    const QJsonValue terminal = refund.value(QLatin1String("terminal"));
-    if (terminal.isObject())
-        refundTerminalLines(canvas, terminal.toObject(), lang, sizes);
+    canvas.pair(Translator::t(lang, QStringLiteral("rRefundTotal")), withSign(refund.total), { sizes.total, true });
+    canvas.pair(methodLabel(lang, refund.method), formatAmount(refund.total), body);
+    if (refund.terminal.isObject())
+        refundTerminalLines(canvas, refund.terminal.toObject(), lang, sizes);
 
     canvas.gap(24).text(Translator::t(lang, QStringLiteral("signature")), { sizes.body - 2 });
     return canvas;
 }
 
 QByteArray refundReceiptBytes(
-    const QJsonObject &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
+    const Refund &refund, const ReceiptShopInfo &shop, const AppSettings &settings, const QString &lang)
 {
     return toPrinterBytes(layoutRefundReceipt(refund, shop, settings, lang));
 }

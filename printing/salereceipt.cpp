@@ -10,11 +10,6 @@ using namespace layout;
 
 namespace {
 
-QString nameOf(const QJsonObject &record, const char *field)
-{
-    return record.value(QLatin1String(field)).toObject().value(QLatin1String("name")).toString();
-}
-
 // The bank-terminal lines under a card payment: terminal and card (or QR) with the RRN, or the
 // administrator who confirmed a payment the terminal never answered.
 void terminalLines(ReceiptCanvas &canvas, const QJsonObject &terminal, const QString &lang, const PaperSizes &sizes)
@@ -37,31 +32,25 @@ void terminalLines(ReceiptCanvas &canvas, const QJsonObject &terminal, const QSt
         canvas.text(indent + QStringLiteral("RRN: ") + txId, small);
 }
 
-void payments(ReceiptCanvas &canvas, const QJsonObject &receipt, const QString &lang, const PaperSizes &sizes)
+void payments(ReceiptCanvas &canvas, const Receipt &receipt, const QString &lang, const PaperSizes &sizes)
 {
     const TextStyle body { sizes.body };
     const QString indent = QLatin1String(kIndent);
-    for (const QJsonValue &value : receipt.value(QLatin1String("payments")).toArray()) {
-        const QJsonObject payment = value.toObject();
-        const QString method = payment.value(QLatin1String("method")).toString();
-        const double amount = payment.value(QLatin1String("amount")).toDouble();
-        canvas.pair(methodLabel(lang, method), formatAmount(amount), body);
-        const QJsonValue tendered = payment.value(QLatin1String("tendered"));
-        if (method == QLatin1String("cash") && tendered.isDouble() && tendered.toDouble() > amount) {
+    for (const Payment &payment : receipt.payments) {
+        canvas.pair(methodLabel(lang, payment.method), formatAmount(payment.amount), body);
+        if (payment.method == QLatin1String("cash") && payment.tendered && *payment.tendered > payment.amount) {
             canvas.pair(
-                indent + Translator::t(lang, QStringLiteral("rTendered")), formatAmount(tendered.toDouble()), body);
-            canvas.pair(indent + Translator::t(lang, QStringLiteral("rChange")),
-                formatAmount(receipt.value(QLatin1String("change")).toDouble()), body);
+                indent + Translator::t(lang, QStringLiteral("rTendered")), formatAmount(*payment.tendered), body);
+            canvas.pair(indent + Translator::t(lang, QStringLiteral("rChange")), formatAmount(receipt.change), body);
         }
-        const QJsonValue terminal = payment.value(QLatin1String("terminal"));
-        if (terminal.isObject())
-            terminalLines(canvas, terminal.toObject(), lang, sizes);
+        if (payment.terminal.isObject())
+            terminalLines(canvas, payment.terminal.toObject(), lang, sizes);
     }
 }
 
 } // namespace
 
-ReceiptCanvas layoutSaleReceipt(const QJsonObject &receipt, const ReceiptShopInfo &shop, const AppSettings &settings,
+ReceiptCanvas layoutSaleReceipt(const Receipt &receipt, const ReceiptShopInfo &shop, const AppSettings &settings,
     const QString &lang, const QString &qrText, bool copy)
 {
     const PaperSizes sizes = paperSizes(settings.paperWidth);
@@ -75,33 +64,29 @@ ReceiptCanvas layoutSaleReceipt(const QJsonObject &receipt, const ReceiptShopInf
         canvas.gap(4).text(Translator::t(lang, QStringLiteral("rCopy")), { sizes.body, true, Align::Center });
     canvas.sep();
 
-    canvas.pair(Translator::t(lang, QStringLiteral("rReceipt"),
-                    { { "no", receipt.value(QLatin1String("receiptNo")).toInteger() } }),
-        formatReceiptTime(receipt.value(QLatin1String("createdAt")).toString()), body);
-    canvas.text(Translator::t(lang, QStringLiteral("rCashier"),
-                    { { "name", receipt.value(QLatin1String("cashierName")).toString() } }),
-        body);
-    if (receipt.value(QLatin1String("customer")).isObject())
-        canvas.text(Translator::t(lang, QStringLiteral("rClient"), { { "name", nameOf(receipt, "customer") } }), body);
-    if (receipt.value(QLatin1String("seller")).isObject())
-        canvas.text(Translator::t(lang, QStringLiteral("sellerSet"), { { "name", nameOf(receipt, "seller") } }), body);
+    canvas.pair(Translator::t(lang, QStringLiteral("rReceipt"), { { "no", receipt.receiptNo } }),
+        formatReceiptTime(receipt.createdAt), body);
+    canvas.text(Translator::t(lang, QStringLiteral("rCashier"), { { "name", receipt.cashierName } }), body);
+    if (receipt.customer)
+        canvas.text(Translator::t(lang, QStringLiteral("rClient"), { { "name", receipt.customer->name } }), body);
+    if (receipt.seller)
+        canvas.text(Translator::t(lang, QStringLiteral("sellerSet"), { { "name", receipt.seller->name } }), body);
     canvas.sep();
 
-    saleLines(canvas, receipt.value(QLatin1String("lines")).toArray(), sizes);
+    saleLines(canvas, receipt.lines, sizes);
     canvas.sep(false);
 
-    const double total = receipt.value(QLatin1String("total")).toDouble();
-    const double discount = receipt.value(QLatin1String("discount")).toDouble();
+    const double total = receipt.total;
+    const double discount = receipt.discount.value_or(0);
     if (discount != 0) {
-        const double percent
-            = receipt.value(QLatin1String("card")).toObject().value(QLatin1String("percent")).toDouble();
+        const double percent = receipt.card ? receipt.card->percent.value_or(0) : 0;
         canvas.pair(Translator::t(lang, QStringLiteral("subtotal")), formatAmount(roundMoney(total + discount)), body);
         canvas.pair(Translator::t(lang, QStringLiteral("cardDiscount"), { { "p", percent } }),
             QStringLiteral("−") + formatAmount(discount), body);
     }
     canvas.pair(Translator::t(lang, QStringLiteral("rTotal")), withSign(total), { sizes.total, true });
     payments(canvas, receipt, lang, sizes);
-    const double bonus = receipt.value(QLatin1String("bonusAccrued")).toDouble();
+    const double bonus = receipt.bonusAccrued.value_or(0);
     if (bonus != 0)
         canvas.pair(
             Translator::t(lang, QStringLiteral("bonusAccrued")), QStringLiteral("+") + formatAmount(bonus), body);
@@ -119,7 +104,7 @@ ReceiptCanvas layoutSaleReceipt(const QJsonObject &receipt, const ReceiptShopInf
     return canvas;
 }
 
-QByteArray saleReceiptBytes(const QJsonObject &receipt, const ReceiptShopInfo &shop, const AppSettings &settings,
+QByteArray saleReceiptBytes(const Receipt &receipt, const ReceiptShopInfo &shop, const AppSettings &settings,
     const QString &lang, const QString &qrText, bool copy)
 {
     return toPrinterBytes(layoutSaleReceipt(receipt, shop, settings, lang, qrText, copy));

@@ -1,5 +1,6 @@
 #include "attemptrecord.h"
 
+#include "refundrules.h"
 #include "store/localstore.h"
 #include "time/clock.h"
 #include "time/timestamps.h"

@@ -5,8 +5,8 @@
 // Purchase: the receipt as it would be stored, numbered 0 (the number is taken when it is recorded).
 // Refund: the refunded receipt, the refund request and its approver.
 
-#include "receipt.h"
-#include "refund.h"
+#include "records/receipt.h"
+#include "refundrules.h"
 #include "terminaljournal.h"
 
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 #include "lineprompt.h"
 
 #include "barcodeindex.h"
-#include "cartline.h"
 #include "cartmodel.h"
 #include "catalogitem.h"
 #include "i18n/translator.h"
 #include "money/money.h"
+#include "records/cartline.h"
 
 #include <cmath>
 

@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "money/money.h"
+#include "refundrules.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
 
@@ -299,9 +300,9 @@ void ReceiptHistoryModel::showPaper(int refund)
         const QList<Refund> own = refundsOf(m_refunds, m_selected->uuid);
         if (refund >= own.size())
             return;
-        m_paper = m_paperSource(own.at(refund).toJson(), true);
+        m_paper = m_paperSource(own.at(refund));
     } else {
-        m_paper = m_paperSource(m_selected->toJson(), false);
+        m_paper = m_paperSource(*m_selected);
     }
     m_paperShown = true;
     Q_EMIT paperChanged();

@@ -6,8 +6,8 @@
 // receipts; only the selected receipt is read whole. Loaded on opening and after each send; it does
 // not follow the store while open.
 
-#include "receipt.h"
-#include "refund.h"
+#include "records/receipt.h"
+#include "records/refund.h"
 #include "store/localstore.h"
 
 #include <QAbstractListModel>
@@ -17,6 +17,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <variant>
 
 namespace kassa {
 
@@ -87,7 +88,7 @@ public:
     // The selected receipt whole, for reprinting and refunding.
     [[nodiscard]] std::optional<Receipt> selectedReceipt() const { return m_selected; }
     // Draws a stored record (a sale receipt, or a refund when `refund`) the way the printer gets it.
-    using PaperSource = std::function<QImage(const QJsonObject &record, bool refund)>;
+    using PaperSource = std::function<QImage(const std::variant<Receipt, Refund> &record)>;
     void setPaperSource(PaperSource source) { m_paperSource = std::move(source); }
     [[nodiscard]] bool paperShown() const { return m_paperShown; }
     [[nodiscard]] QImage paper() const { return m_paper; }

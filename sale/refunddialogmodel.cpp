@@ -1,6 +1,7 @@
 #include "refunddialogmodel.h"
 
 #include "money/money.h"
+#include "refundrules.h"
 
 namespace kassa {
 

@@ -4,7 +4,7 @@
 // refund per line with its steppers, the method with what it may still return, the total with the
 // discount ratio, and the one-press guard while the refund is being recorded.
 
-#include "refund.h"
+#include "refundrules.h"
 
 #include <QAbstractListModel>
 #include <QJsonObject>

@@ -15,8 +15,10 @@
 #include "paymentmodel.h"
 #include "quickitems.h"
 #include "receipthistorymodel.h"
+#include "receiptmaking.h"
 #include "records/jsonfields.h"
 #include "refunddialogmodel.h"
+#include "refundrules.h"
 #include "rights.h"
 #include "screenline.h"
 #include "store/localstore.h"
@@ -597,7 +599,7 @@ void SaleScreenModel::reprintSelected()
 {
     if (!m_history || !m_history->selectedReceipt() || !m_session.printCopy)
         return;
-    m_session.printCopy(m_history->selectedReceipt()->toJson());
+    m_session.printCopy(*m_history->selectedReceipt());
 }
 
 void SaleScreenModel::sendPending()
@@ -905,7 +907,7 @@ void SaleScreenModel::announceSale(const Receipt &receipt)
     showLastSale(receipt.receiptNo, receipt.total, receipt.change,
         std::any_of(receipt.payments.begin(), receipt.payments.end(),
             [](const Payment &payment) { return payment.method == QLatin1String("cash") && payment.tendered; }));
-    Q_EMIT saleCompleted(receipt.toJson());
+    Q_EMIT saleCompleted(receipt);
 }
 
 // --- bank terminals -----------------------------------------------------------------------------

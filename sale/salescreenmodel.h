@@ -5,13 +5,13 @@
 // the last sale, the demo strip and the customer display's frame. The QML screen only draws it.
 
 #include "barcodeindex.h"
-#include "card.h"
 #include "cartmodel.h"
 #include "catalogitem.h"
 #include "displayframe.h"
 #include "pricetiers.h"
-#include "receipt.h"
-#include "refund.h"
+#include "receiptmaking.h"
+#include "records/card.h"
+#include "refundrules.h"
 #include "terminalchoicemodel.h"
 #include "terminalflows.h"
 #include "terminalhooks.h"
@@ -69,9 +69,9 @@ struct SaleSession {
     // One sync pass, awaited by the history's "send pending".
     std::function<QCoro::Task<void>()> syncNow;
     // Prints a copy of a stored receipt (or says there is no printer).
-    std::function<void(const QJsonObject &receipt)> printCopy;
+    std::function<void(const Receipt &receipt)> printCopy;
     // A stored receipt or refund drawn as the printer gets it, for the history's paper view.
-    std::function<QImage(const QJsonObject &record, bool refund)> receiptPaper;
+    std::function<QImage(const std::variant<Receipt, Refund> &record)> receiptPaper;
     // The administrator screen: the PIN check, cash moves (throw StoreError), the manual drawer kick
     // and whether a printer is configured now.
     std::function<QCoro::Task<std::variant<QJsonObject, QString>>(QString pin)> verifyAdmin;
@@ -315,7 +315,7 @@ Q_SIGNALS:
     // entirely by bonus completes without it.
     void heldCountChanged();
     // A sale was stored: the screen kicks the drawer for cash and prints when set to (the receipt's JSON).
-    void saleCompleted(const QJsonObject &receipt);
+    void saleCompleted(const kassa::Receipt &receipt);
     // The cashier leaves: the root records the session's end and shows the login.
     void logoutRequested();
 

@@ -5,6 +5,7 @@
 #include "attemptrecord.h"
 #include "log/log.h"
 #include "openattemptsmodel.h"
+#include "receiptmaking.h"
 #include "salescreenmodel.h"
 #include "store/localstore.h"
 

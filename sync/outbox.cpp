@@ -1,5 +1,6 @@
 #include "outbox.h"
 
+#include "records/jsonfields.h"
 #include "store/localstore.h"
 #include "synclog.h"
 #include "time/clock.h"
@@ -17,11 +18,6 @@ void copyIf(QJsonObject &to, const QString &toKey, const QJsonValue &value)
 {
     if (!value.isUndefined() && !value.isNull())
         to.insert(toKey, value);
-}
-
-QJsonValue idOf(const QJsonValue &ref)
-{
-    return ref.toObject().value(QStringLiteral("_id"));
 }
 
 enum class Kind { Receipt, Refund, CashMove, SessionEvent };
@@ -78,76 +74,62 @@ QJsonObject marked(QJsonObject record, const QString &status, const QString &err
 
 } // namespace
 
-QJsonObject salePayload(const QJsonObject &receipt)
+QJsonObject salePayload(const Receipt &receipt)
 {
-    QJsonObject payload;
-    copyIf(payload, "clientUuid", receipt.value("uuid"));
-    copyIf(payload, "cashierId", receipt.value("cashierId"));
-    copyIf(payload, "receiptNo", receipt.value("receiptNo"));
-    copyIf(payload, "soldAt", receipt.value("createdAt"));
-    copyIf(payload, "priceTierCode", receipt.value("priceTierCode"));
-    copyIf(payload, "customerId", idOf(receipt.value("customer")));
+    QJsonObject payload { { QLatin1String("clientUuid"), receipt.uuid },
+        { QLatin1String("cashierId"), receipt.cashierId }, { QLatin1String("receiptNo"), receipt.receiptNo },
+        { QLatin1String("soldAt"), receipt.createdAt }, { QLatin1String("priceTierCode"), receipt.priceTierCode } };
+    if (receipt.customer)
+        payload.insert(QLatin1String("customerId"), receipt.customer->id);
     QJsonArray items;
-    for (const QJsonValue &value : receipt.value("lines").toArray()) {
-        const QJsonObject line = value.toObject();
-        QJsonObject item;
-        copyIf(item, "itemId", line.value("itemId"));
-        copyIf(item, "name", line.value("name"));
-        copyIf(item, "price", line.value("price"));
-        copyIf(item, "quantity", line.value("qty"));
-        copyIf(item, "unit", line.value("unit"));
+    for (const CartLine &line : receipt.lines) {
+        QJsonObject item { { QLatin1String("name"), line.name }, { QLatin1String("price"), line.price },
+            { QLatin1String("quantity"), line.qty }, { QLatin1String("unit"), line.unit } };
+        insertText(item, "itemId", line.itemId);
         items.append(item);
     }
-    payload.insert("items", items);
-    copyIf(payload, "payments", receipt.value("payments"));
-    copyIf(payload, "cardId", idOf(receipt.value("card")));
-    copyIf(payload, "discount", receipt.value("discount"));
-    copyIf(payload, "sellerId", idOf(receipt.value("seller")));
+    payload.insert(QLatin1String("items"), items);
+    QJsonArray payments;
+    for (const Payment &payment : receipt.payments)
+        payments.append(payment.toJson());
+    payload.insert(QLatin1String("payments"), payments);
+    if (receipt.card)
+        payload.insert(QLatin1String("cardId"), receipt.card->id);
+    if (receipt.discount)
+        payload.insert(QLatin1String("discount"), *receipt.discount);
+    if (receipt.seller)
+        payload.insert(QLatin1String("sellerId"), receipt.seller->id);
     return payload;
 }
 
-QJsonObject refundPayload(const QJsonObject &refund)
+QJsonObject refundPayload(const Refund &refund)
 {
-    QJsonObject payload;
-    copyIf(payload, "clientUuid", refund.value("uuid"));
-    copyIf(payload, "orderClientUuid", refund.value("receiptUuid"));
-    copyIf(payload, "cashierId", refund.value("cashierId"));
-    copyIf(payload, "approvedById", refund.value("approvedById"));
-    copyIf(payload, "refundNo", refund.value("refundNo"));
-    copyIf(payload, "refundedAt", refund.value("createdAt"));
-    copyIf(payload, "method", refund.value("method"));
-    copyIf(payload, "terminal", refund.value("terminal"));
+    QJsonObject payload { { QLatin1String("clientUuid"), refund.uuid },
+        { QLatin1String("orderClientUuid"), refund.receiptUuid }, { QLatin1String("cashierId"), refund.cashierId },
+        { QLatin1String("refundNo"), refund.refundNo }, { QLatin1String("refundedAt"), refund.createdAt },
+        { QLatin1String("method"), refund.method } };
+    insertText(payload, "approvedById", refund.approvedById);
+    if (refund.terminal.isObject())
+        payload.insert(QLatin1String("terminal"), refund.terminal);
     QJsonArray items;
-    for (const QJsonValue &value : refund.value("lines").toArray()) {
-        const QJsonObject line = value.toObject();
-        QJsonObject item;
-        copyIf(item, "position", line.value("position"));
-        copyIf(item, "quantity", line.value("qty"));
-        items.append(item);
-    }
-    payload.insert("items", items);
+    for (const RefundLine &line : refund.lines)
+        items.append(
+            QJsonObject { { QLatin1String("position"), line.position }, { QLatin1String("quantity"), line.qty } });
+    payload.insert(QLatin1String("items"), items);
     return payload;
 }
 
-QJsonObject sessionEventPayload(const QJsonObject &event)
+QJsonObject sessionEventPayload(const SessionEvent &event)
 {
-    QJsonObject payload;
-    copyIf(payload, "clientUuid", event.value("uuid"));
-    copyIf(payload, "kind", event.value("kind"));
-    copyIf(payload, "cashierId", event.value("cashierId"));
-    copyIf(payload, "at", event.value("at"));
-    return payload;
+    return { { QLatin1String("clientUuid"), event.uuid }, { QLatin1String("kind"), event.kind },
+        { QLatin1String("cashierId"), event.cashierId }, { QLatin1String("at"), event.at } };
 }
 
-QJsonObject cashMovePayload(const QJsonObject &move)
+QJsonObject cashMovePayload(const CashMove &move)
 {
-    QJsonObject payload;
-    copyIf(payload, "clientUuid", move.value("uuid"));
-    copyIf(payload, "kind", move.value("kind"));
-    copyIf(payload, "amount", move.value("amount"));
-    copyIf(payload, "userId", move.value("userId"));
-    copyIf(payload, "at", move.value("at"));
-    return payload;
+    return { { QLatin1String("clientUuid"), move.uuid }, { QLatin1String("kind"), move.kind },
+        { QLatin1String("amount"), move.amount }, { QLatin1String("userId"), move.userId },
+        { QLatin1String("at"), move.at } };
 }
 
 namespace {
@@ -173,7 +155,7 @@ QCoro::Task<SyncReport> runPass(Backend &api, LocalStore &store, const Clock *cl
         if (overrun())
             break;
         try {
-            const QJsonObject order = co_await api.sale(salePayload(receipt));
+            const QJsonObject order = co_await api.sale(salePayload(Receipt::fromJson(receipt)));
             report.events.push_back(std::nullopt);
             QJsonObject synced = marked(receipt, QStringLiteral("synced"));
             copyIf(synced, "serverId", order.value("_id"));
@@ -204,11 +186,11 @@ QCoro::Task<SyncReport> runPass(Backend &api, LocalStore &store, const Clock *cl
     };
     static const ListKind kLists[] = {
         { Kind::Refund, &LocalStore::loadRefunds, &LocalStore::updateRefund,
-            [](Backend &b, QJsonObject r) { return b.refund(refundPayload(r)); } },
+            [](Backend &b, QJsonObject r) { return b.refund(refundPayload(Refund::fromJson(r))); } },
         { Kind::CashMove, &LocalStore::loadCashMoves, &LocalStore::updateCashMove,
-            [](Backend &b, QJsonObject r) { return b.cashMove(cashMovePayload(r)); } },
+            [](Backend &b, QJsonObject r) { return b.cashMove(cashMovePayload(CashMove::fromJson(r))); } },
         { Kind::SessionEvent, &LocalStore::loadSessionEvents, &LocalStore::updateSessionEvent,
-            [](Backend &b, QJsonObject r) { return b.sessionEvent(sessionEventPayload(r)); } },
+            [](Backend &b, QJsonObject r) { return b.sessionEvent(sessionEventPayload(SessionEvent::fromJson(r))); } },
     };
     for (const ListKind &list : kLists) {
         QJsonArray records;

@@ -4,6 +4,10 @@
 // oldest first; each becomes "synced", or "error" when the server refuses it for good, or stays
 // "pending" for the next pass when the failure may pass.
 
+#include "records/cashmove.h"
+#include "records/receipt.h"
+#include "records/refund.h"
+#include "records/sessionevent.h"
 #include "server/backend.h"
 
 #include <functional>
@@ -14,10 +18,10 @@ class Clock;
 class LocalStore;
 
 // The wire payloads built from the stored records.
-[[nodiscard]] QJsonObject salePayload(const QJsonObject &receipt);
-[[nodiscard]] QJsonObject refundPayload(const QJsonObject &refund);
-[[nodiscard]] QJsonObject sessionEventPayload(const QJsonObject &event);
-[[nodiscard]] QJsonObject cashMovePayload(const QJsonObject &move);
+[[nodiscard]] QJsonObject salePayload(const Receipt &receipt);
+[[nodiscard]] QJsonObject refundPayload(const Refund &refund);
+[[nodiscard]] QJsonObject sessionEventPayload(const SessionEvent &event);
+[[nodiscard]] QJsonObject cashMovePayload(const CashMove &move);
 
 // Store failures while marking a record "error" end the pass by throwing StoreError.
 QCoro::Task<SyncReport> runSyncPass(Backend &api, LocalStore &store);

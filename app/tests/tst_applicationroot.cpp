@@ -3,8 +3,8 @@
 #include "escpos.h"
 #include "money/money.h"
 #include "printcommands.h"
-#include "receipt.h"
-#include "refund.h"
+#include "receiptmaking.h"
+#include "refundrules.h"
 #include "salescreenmodel.h"
 #include "settings/config.h"
 #include "settings/modeflag.h"
@@ -1012,7 +1012,7 @@ private Q_SLOTS:
         sale.total = 500;
         sale.payments = { Payment { "cash", 500, 500, {} } };
         const Receipt receipt = makeReceipt(sale, 1, m_clock);
-        Q_EMIT root->sale()->saleCompleted(receipt.toJson());
+        Q_EMIT root->sale()->saleCompleted(receipt);
         root->onLogout();
         QCOMPARE(root->screen(), QString("login"));
         printer.open.release(3);

@@ -9,7 +9,7 @@
 #include "cashdrawer.h"
 #include "escposdecoder.h"
 #include "outbox.h"
-#include "receipt.h"
+#include "records/receipt.h"
 #include "serverapi.h"
 #include "settings/modeflag.h"
 #include "store/localstore.h"

@@ -20,6 +20,7 @@
 #include "outbox.h"
 #include "paymentmodel.h"
 #include "receipthistorymodel.h"
+#include "receiptmaking.h"
 #include "refunddialogmodel.h"
 #include "salescreenmodel.h"
 #include "settings/modeflag.h"

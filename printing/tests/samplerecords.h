@@ -1,6 +1,7 @@
 #pragma once
 
-// Records shaped as the till stores them, for layout tests, the sample printout and the benchmark.
+// Records shaped as the till stores them (the shift report, never stored, as its record), for layout
+// tests, the sample printout and the benchmark.
 
 #include "receiptlayouts.h"
 
@@ -58,11 +59,10 @@ inline QJsonObject refund()
         { "status", "pending" } };
 }
 
-inline QJsonObject shiftReport()
+inline ShiftReport shiftReport()
 {
-    return { { "cashierName", "Айгүл Серікқызы" }, { "from", "2026-03-14T03:00:00.000Z" },
-        { "to", "2026-03-14T15:00:00.000Z" }, { "receipts", 87 }, { "total", 412500.5 }, { "cash", 200000 },
-        { "card", 200500.5 }, { "debt", 12000 }, { "refunds", 3 }, { "refundsTotal", 4500 }, { "drawer", 215000 } };
+    return { QStringLiteral("Айгүл Серікқызы"), QStringLiteral("2026-03-14T03:00:00.000Z"),
+        QStringLiteral("2026-03-14T15:00:00.000Z"), 87, 412500.5, 200000, 200500.5, 12000, 3, 4500, 215000.0 };
 }
 
 // The sale of the benchmark: 50 lines and a QR link, on 80 mm paper.

@@ -51,7 +51,7 @@ AppSettings settings(int paper, const QString &lang = QStringLiteral("ru"))
 QStringList sale(const QJsonObject &receipt, const ReceiptShopInfo &shop = samples::shop(), int paper = 80,
     bool copy = false, const QString &qr = {})
 {
-    return script(layoutSaleReceipt(receipt, shop, settings(paper), QStringLiteral("ru"), qr, copy));
+    return script(layoutSaleReceipt(Receipt::fromJson(receipt), shop, settings(paper), QStringLiteral("ru"), qr, copy));
 }
 
 } // namespace
@@ -176,10 +176,10 @@ private Q_SLOTS:
         const QStringList original = sale(samples::saleReceipt());
         QVERIFY(!original.join('\n').contains("КОПИЯ"));
         QVERIFY(!original.join('\n').contains("Q "));
-        const ReceiptCanvas copy
-            = layoutSaleReceipt(samples::saleReceipt(), samples::shop(), settings(58), "ru", QString(), true);
-        const ReceiptCanvas plain
-            = layoutSaleReceipt(samples::saleReceipt(), samples::shop(), settings(58), "ru", QString(), false);
+        const ReceiptCanvas copy = layoutSaleReceipt(
+            Receipt::fromJson(samples::saleReceipt()), samples::shop(), settings(58), "ru", QString(), true);
+        const ReceiptCanvas plain = layoutSaleReceipt(
+            Receipt::fromJson(samples::saleReceipt()), samples::shop(), settings(58), "ru", QString(), false);
         QCOMPARE(copy.y() - plain.y(), 4.0 + 29); // the gap and one line of size B
     }
 
@@ -200,8 +200,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, qr);
         QFETCH(int, width);
-        const ReceiptCanvas canvas
-            = layoutSaleReceipt(samples::saleReceipt(), samples::shop(), settings(paper), "ru", "https://q", false);
+        const ReceiptCanvas canvas = layoutSaleReceipt(
+            Receipt::fromJson(samples::saleReceipt()), samples::shop(), settings(paper), "ru", "https://q", false);
         QCOMPARE(canvas.width(), width);
         QCOMPARE(script(canvas).first(), title);
         QVERIFY(script(canvas).contains(qr));
@@ -211,14 +211,14 @@ private Q_SLOTS:
     {
         ReceiptShopInfo shop;
         const ReceiptCanvas canvas
-            = layoutSaleReceipt(samples::saleReceipt(), shop, settings(80), "ru", QString(), false);
+            = layoutSaleReceipt(Receipt::fromJson(samples::saleReceipt()), shop, settings(80), "ru", QString(), false);
         QCOMPARE(std::get<LineOp>(canvas.ops().first()).y, 6.0);
     }
 
     void refundReceipt()
     {
-        const QStringList actual
-            = script(layoutRefundReceipt(samples::refund(), samples::shop(), settings(58), QStringLiteral("ru")));
+        const QStringList actual = script(layoutRefundReceipt(
+            Refund::fromJson(samples::refund()), samples::shop(), settings(58), QStringLiteral("ru")));
         QStringList expected { "T 30 b c Дүкен «Ақбота»" };
         expected += wrapped(20, false, true, "Алматы, Абай даңғылы 150, 12-пәтер", 384);
         expected += QStringList {
@@ -269,10 +269,10 @@ private Q_SLOTS:
         };
         QCOMPARE(actual, expected);
 
-        QJsonObject quiet = samples::shiftReport();
-        quiet["refunds"] = 0;
-        quiet["debt"] = 0;
-        quiet["drawer"] = QJsonValue::Null;
+        ShiftReport quiet = samples::shiftReport();
+        quiet.refunds = 0;
+        quiet.debt = 0;
+        quiet.drawer.reset();
         const QString text
             = script(layoutSessionReport(quiet, samples::shop(), settings(80), QStringLiteral("ru"))).join('\n');
         QVERIFY(!text.contains("Возвраты"));

@@ -1,7 +1,7 @@
-#include "card.h"
 #include "cardstate.h"
 #include "cartmodel.h"
-#include "client.h"
+#include "records/card.h"
+#include "records/client.h"
 #include "time/clock.h"
 #include "time/timestamps.h"
 

@@ -1,6 +1,6 @@
-#include "cartline.h"
 #include "catalogitem.h"
 #include "lineprompt.h"
+#include "records/cartline.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The stored receipt: its JSON shape, its assembly from the sale, the numbering across restarts and
 // the local card update after a sale.
-#include "receipt.h"
 #include "receiptcards.h"
+#include "receiptmaking.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "testsupport/exactmoney.h"

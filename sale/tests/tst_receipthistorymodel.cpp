@@ -200,8 +200,10 @@ private Q_SLOTS:
         m_store->addRefund(refundOf("a", 0, "pending"));
         ReceiptHistoryModel model(m_store, m_clock, false, true);
         QStringList drawn;
-        model.setPaperSource([&drawn](const QJsonObject &record, bool refund) {
-            drawn.append((refund ? "refund " : "receipt ") + record.value("uuid").toString());
+        model.setPaperSource([&drawn](const std::variant<Receipt, Refund> &record) {
+            const bool refund = std::holds_alternative<Refund>(record);
+            drawn.append(
+                refund ? "refund " + std::get<Refund>(record).uuid : "receipt " + std::get<Receipt>(record).uuid);
             return QImage(576, refund ? 300 : 600, QImage::Format_RGB32);
         });
         model.load();

@@ -1,7 +1,8 @@
 // Refund records and limits: what a receipt still allows back after earlier refunds (rejected ones
 // not counting), the discount ratio, the per-method limit with its cent of tolerance, the numbering
 // and the stored shape.
-#include "refund.h"
+#include "receiptmaking.h"
+#include "refundrules.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "time/clock.h"

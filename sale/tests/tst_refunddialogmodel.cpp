@@ -225,4 +225,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestRefundDialogModel)
+#include "refundrules.h"
 #include "tst_refunddialogmodel.moc"

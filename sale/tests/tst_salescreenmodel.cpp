@@ -12,7 +12,9 @@
 #include "openattemptsmodel.h"
 #include "paymentmodel.h"
 #include "receipthistorymodel.h"
+#include "receiptmaking.h"
 #include "refunddialogmodel.h"
+#include "refundrules.h"
 #include "salescreenmodel.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
@@ -329,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(attempts.count(), 0);
         QCOMPARE(model->cart().count(), 0);
         QCOMPARE(completed.size(), 1);
-        const Receipt first = Receipt::fromJson(completed.first().first().toJsonObject());
+        const Receipt first = completed.first().first().value<Receipt>();
         QCOMPARE(first.payments.first().terminal.toObject().value("txId").toString(), QString("001"));
 
         payByCard(*model);
@@ -595,7 +597,7 @@ private Q_SLOTS:
         model->pay();
         QCOMPARE(model->dialog(), QString());
         QCOMPARE(completed.size(), 1);
-        const QJsonObject receipt = completed.first().first().toJsonObject();
+        const QJsonObject receipt = completed.first().first().value<Receipt>().toJson();
         QCOMPARE(
             receipt["payments"].toArray(), QJsonArray({ QJsonObject { { "method", "bonus" }, { "amount", 520 } } }));
         QCOMPARE(receipt["change"].toDouble(), 0.0);
@@ -617,8 +619,7 @@ private Q_SLOTS:
             QVERIFY(!model->payment().confirm()); // a second Enter while it is being stored
         }
         QCOMPARE(completed.size(), 2);
-        QCOMPARE(completed[0].first().toJsonObject()["receiptNo"].toInt() + 1,
-            completed[1].first().toJsonObject()["receiptNo"].toInt());
+        QCOMPARE(completed[0].first().value<Receipt>().receiptNo + 1, completed[1].first().value<Receipt>().receiptNo);
         QCOMPARE(m_store->listReceipts().size(), 2);
         QCOMPARE(model->cart().count(), 0);
         QVERIFY(model->lastSaleVisible());
@@ -676,7 +677,7 @@ private Q_SLOTS:
 
         QVERIFY(model->payment().confirm());
         QCOMPARE(completed.size(), 1);
-        const Receipt receipt = Receipt::fromJson(completed.first().first().toJsonObject());
+        const Receipt receipt = completed.first().first().value<Receipt>();
         double paid = 0;
         for (const Payment &payment : receipt.payments)
             paid += payment.amount;

@@ -98,7 +98,6 @@ private Q_SLOTS:
         QCOMPARE(report.from, kFrom);
         QCOMPARE(report.to, kTo);
         QVERIFY(!report.drawer);
-        QVERIFY(!report.toJson().contains("drawer"));
     }
 
     void drawerLineWithAnOpeningCount()
@@ -112,7 +111,6 @@ private Q_SLOTS:
         const ShiftReport report = computeShiftReport(store, kCashier, kFrom, kTo);
         QCOMPARE(report.receipts, 0);
         QCOMPARE(report.drawer, std::optional<double>(12000));
-        QCOMPARE(report.toJson().value("drawer").toDouble(), 12000.0);
     }
 };
 

@@ -126,12 +126,12 @@ qint64 peakResidentKiB()
 KindIndex kindOfPath(const QString &path)
 {
     if (path.endsWith("/sales"))
-        return Sale;
+        return KindIndex::Sale;
     if (path.endsWith("/refunds"))
-        return Refund;
+        return KindIndex::Refund;
     if (path.endsWith("/cash-movements"))
-        return CashMove;
-    return SessionEvent;
+        return KindIndex::CashMove;
+    return KindIndex::SessionEvent;
 }
 
 QString clientUuidOf(const BackOfficeServer::Request &request)
@@ -178,11 +178,11 @@ class TestFaultMatrix : public QObject {
     // Every record of one kind as stored.
     QList<QJsonObject> records(KindIndex kind)
     {
-        if (kind == Sale)
+        if (kind == KindIndex::Sale)
             return m_store->listReceipts();
-        const QJsonArray list = kind == Refund ? m_store->loadRefunds()
-            : kind == CashMove                 ? m_store->loadCashMoves()
-                                               : m_store->loadSessionEvents();
+        const QJsonArray list = kind == KindIndex::Refund ? m_store->loadRefunds()
+            : kind == KindIndex::CashMove                 ? m_store->loadCashMoves()
+                                                          : m_store->loadSessionEvents();
         QList<QJsonObject> out;
         for (const QJsonValue &value : list)
             out.append(value.toObject());
@@ -313,7 +313,7 @@ private Q_SLOTS:
             addReceipt("oversized/sale");
             const SyncReport report = runPass(false);
             QCOMPARE(report.pendingCount, 1);
-            QCOMPARE(uuidsWithStatus(Sale, "pending"), QStringList { "oversized/sale" });
+            QCOMPARE(uuidsWithStatus(KindIndex::Sale, "pending"), QStringList { "oversized/sale" });
         } else {
             outcome = runCall({ "reference data",
                                   [this, route]() -> QCoro::Task<void> {
@@ -419,7 +419,7 @@ private Q_SLOTS:
                     qPrintable(
                         QString("%1: %2 %3 records asked for").arg(mode.name).arg(requests[k]).arg(kKindNames[k])));
             }
-            QVERIFY(uuidsWithStatus(Sale, "pending").contains(during));
+            QVERIFY(uuidsWithStatus(KindIndex::Sale, "pending").contains(during));
             QVERIFY(m_server.sales.isEmpty() && m_server.refunds.isEmpty() && m_server.cashMoves.isEmpty()
                 && m_server.sessionEvents.isEmpty());
             table.append(QString("| %1 | %2 | %3 |")
@@ -437,7 +437,7 @@ private Q_SLOTS:
         }
         const qsizetype recoveryStart = m_server.requests.size();
         const SyncReport report = runPass(false);
-        QCOMPARE(report.pendingCount, int(refused[Sale].size()));
+        QCOMPARE(report.pendingCount, int(refused[KindIndex::Sale].size()));
         const QList<QJsonObject> *received[KindCount]
             = { &m_server.sales, &m_server.refunds, &m_server.cashMoves, &m_server.sessionEvents };
         for (int k = 0; k < KindCount; ++k) {

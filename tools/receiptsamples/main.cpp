@@ -45,10 +45,14 @@ int main(int argc, char *argv[])
             settings.lang = lang;
             const QString tag = QStringLiteral("%1 mm %2").arg(paper).arg(lang);
             const QString link = "https://kassa.kelbora.example/checkview/" + samples::saleReceipt()["uuid"].toString();
-            send("sale " + tag, saleReceiptBytes(samples::saleReceipt(), samples::shop(), settings, lang, link, false));
+            send("sale " + tag,
+                saleReceiptBytes(
+                    Receipt::fromJson(samples::saleReceipt()), samples::shop(), settings, lang, link, false));
             send("sale copy " + tag,
-                saleReceiptBytes(samples::saleReceipt(), samples::shop(), settings, lang, link, true));
-            send("refund " + tag, refundReceiptBytes(samples::refund(), samples::shop(), settings, lang));
+                saleReceiptBytes(
+                    Receipt::fromJson(samples::saleReceipt()), samples::shop(), settings, lang, link, true));
+            send("refund " + tag,
+                refundReceiptBytes(Refund::fromJson(samples::refund()), samples::shop(), settings, lang));
             send("shift report " + tag, sessionReportBytes(samples::shiftReport(), samples::shop(), settings, lang));
             send("test page " + tag, testPrintBytes(settings, "https://kassa.kelbora.example"));
         }

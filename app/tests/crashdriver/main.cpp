@@ -23,9 +23,9 @@
 #include "outbox.h"
 #include "paymentmodel.h"
 #include "powercutvfs.h"
-#include "receipt.h"
+#include "records/receipt.h"
 #include "records/sessionevent.h"
-#include "refund.h"
+#include "refundrules.h"
 #include "salescreenmodel.h"
 #include "serverapi.h"
 #include "settings/modeflag.h"
@@ -207,9 +207,9 @@ void sell(ApplicationRoot &root)
         root.itemCount() > 0 ? 15000 : 0);
     if (!scanned)
         sale.addUniversal(QStringLiteral("Нан"), 180, 1);
-    std::optional<QJsonObject> stored;
+    std::optional<Receipt> stored;
     const auto connection
-        = QObject::connect(&sale, &SaleScreenModel::saleCompleted, [&](const QJsonObject &r) { stored = r; });
+        = QObject::connect(&sale, &SaleScreenModel::saleCompleted, [&](const Receipt &r) { stored = r; });
     sale.pay();
     sale.payment().touchField(QStringLiteral("tendered"));
     sale.payment().keypadChange(QStringLiteral("1000"));
@@ -221,9 +221,7 @@ void sell(ApplicationRoot &root)
     if (!stored)
         fail(QStringLiteral("the sale was not stored"));
     g_pause.at(QStringLiteral("sale-stored"));
-    say(QStringLiteral("confirmed sale %1 %2")
-            .arg(stored->value(QLatin1String("uuid")).toString())
-            .arg(stored->value(QLatin1String("receiptNo")).toInt()));
+    say(QStringLiteral("confirmed sale %1 %2").arg(stored->uuid).arg(stored->receiptNo));
 }
 
 // A cash refund of the newest stored receipt that still has something to give back.
