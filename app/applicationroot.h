@@ -46,6 +46,7 @@ class ModeFlag;
 class SecretStore;
 class StoreOpener;
 class SaleScreenModel;
+class SaleDisplay;
 struct TerminalLink;
 struct TerminalOps;
 class TonePlayer;
@@ -338,6 +339,7 @@ private:
     int m_indexGeneration = 0;
     QJsonArray m_cardsSeen; // the card list the sale screen last received
     SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
+    SaleDisplay *m_saleDisplay = nullptr; // the customer display of m_sale, its child
     TonePlayer *m_tones = nullptr;
     AppSettings m_settings;
 

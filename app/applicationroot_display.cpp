@@ -1,12 +1,12 @@
 // The customer display: every frame of the sale screen goes to the one display queue with the stored
 // display settings (or, for a second monitor, to the window that shows it); the settings also give
-// the sale screen the display's width and kind.
+// the sale screen's display feed the display's width and kind.
 
 #include "applicationroot.h"
 #include "displayfeed.h"
 #include "displayqueue.h"
 #include "displaysettings.h"
-#include "salescreenmodel.h"
+#include "saledisplay.h"
 #include "serialcommands.h"
 
 namespace kassa {
@@ -15,19 +15,19 @@ void ApplicationRoot::setUpDisplay()
 {
     m_displayQueue = new DisplayQueue(m_clock, serialWriteVia(*m_devices), this);
     const auto follow = [this] {
-        if (!m_sale) {
+        if (!m_saleDisplay) {
             Q_EMIT customerFrameChanged();
             return;
         }
         const DisplaySettings display = DisplaySettings::fromJson(m_settings.vfd);
         // A new width or kind gives a new frame, which arrives through frameChanged.
-        m_sale->setDisplay(display.lineWidth(), display.isLed());
+        m_saleDisplay->setDisplay(display.lineWidth(), display.isLed());
         showOnDisplay();
     };
     connect(this, &ApplicationRoot::settingsChanged, this, follow);
     connect(this, &ApplicationRoot::saleChanged, this, [this, follow] {
-        if (m_sale)
-            connect(&m_sale->displayFeed(), &DisplayFeed::frameChanged, this, &ApplicationRoot::showOnDisplay,
+        if (m_saleDisplay)
+            connect(&m_saleDisplay->feed(), &DisplayFeed::frameChanged, this, &ApplicationRoot::showOnDisplay,
                 Qt::UniqueConnection);
         follow();
     });
@@ -35,8 +35,8 @@ void ApplicationRoot::setUpDisplay()
 
 void ApplicationRoot::showOnDisplay()
 {
-    if (m_sale)
-        m_displayQueue->show(DisplaySettings::fromJson(m_settings.vfd), m_sale->displayFeed().frame());
+    if (m_saleDisplay)
+        m_displayQueue->show(DisplaySettings::fromJson(m_settings.vfd), m_saleDisplay->feed().frame());
     Q_EMIT customerFrameChanged();
 }
 
@@ -53,7 +53,7 @@ QString ApplicationRoot::customerScreen() const
 
 QVariantMap ApplicationRoot::customerFrame() const
 {
-    return m_sale ? m_sale->displayFeed().frameMap() : QVariantMap();
+    return m_saleDisplay ? m_saleDisplay->feed().frameMap() : QVariantMap();
 }
 
 } // namespace kassa

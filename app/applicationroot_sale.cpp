@@ -1,6 +1,7 @@
 // The sale session: the catalog index built off the event thread, one sale screen model per login fed
 // with the session's data, finished sales stored and printed, the open cart kept when a session ends.
 
+#include "adminpanelmodel.h"
 #include "applicationroot.h"
 #include "barcodeindex.h"
 #include "cashdrawer.h"
@@ -10,6 +11,7 @@
 #include "records/card.h"
 #include "records/receipt.h"
 #include "refundrules.h"
+#include "saledisplay.h"
 #include "saleprinting.h"
 #include "salescreenmodel.h"
 #include "store/localstore.h"
@@ -78,6 +80,7 @@ void ApplicationRoot::updateSaleScreen()
         if (m_sale) {
             m_sale->deleteLater();
             m_sale = nullptr;
+            m_saleDisplay = nullptr;
             Q_EMIT saleChanged();
         }
         return;
@@ -103,15 +106,23 @@ void ApplicationRoot::updateSaleScreen()
         session.receiptPaper = [this](const std::variant<Receipt, Refund> &record) {
             return m_printing->paper(record, m_cashier.value_or(QJsonObject()));
         };
-        session.verifyAdmin = [this](QString pin) { return verifyAdmin(std::move(pin)); };
-        session.cashMove
-            = [this](const QString &kind, double amount, const QJsonObject &admin) { onCashMove(kind, amount, admin); };
-        session.kickDrawer = [this] { kickDrawer(); };
-        session.hasPrinter = [this] { return hasPrinter(); };
+        session.openAdmin = [this](SaleScreenModel &screen) -> QObject * {
+            AdminHooks hooks;
+            hooks.store = m_store;
+            hooks.verifyAdmin = [this](QString pin) { return verifyAdmin(std::move(pin)); };
+            hooks.cashMove = [this](const QString &kind, double amount, const QJsonObject &admin) {
+                onCashMove(kind, amount, admin);
+            };
+            hooks.kickDrawer = [this] { kickDrawer(); };
+            hooks.canKick = hasPrinter();
+            hooks.terminals = screen.session().terminals;
+            return openAdminPanel(screen, std::move(hooks), m_clock);
+        };
         session.terminals = terminalOps();
         m_cardsSeen = m_cards;
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);
+        m_saleDisplay = new SaleDisplay(*m_sale, m_language, m_clock);
         // The printer work of a sale belongs to the root: a logout straight after must not drop it.
         connect(m_sale, &SaleScreenModel::saleCompleted, this,
             [this, sale = m_sale](const Receipt &receipt) { m_printing->afterSale(receipt, sale->cashier()); });

@@ -1,9 +1,7 @@
 #include "salescreenmodel.h"
 
-#include "adminpanelmodel.h"
 #include "attemptrecord.h"
 #include "cardstate.h"
-#include "displayfeed.h"
 #include "heldlistmodel.h"
 #include "heldsale.h"
 #include "i18n/translator.h"
@@ -39,7 +37,6 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     , m_language(language)
     , m_cart(std::make_unique<CartModel>())
     , m_cardState(std::make_unique<CardState>(clock))
-    , m_display(std::make_unique<DisplayFeed>(clock))
     , m_payment(std::make_unique<PaymentModel>())
     , m_held(std::make_unique<HeldListModel>(m_session.store, clock))
     , m_quick(std::make_unique<QuickItems>())
@@ -60,15 +57,13 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
             Q_EMIT lastSaleChanged();
         }
     });
-    const auto displayInputs = [this] { updateDisplay(); };
-    connect(m_cart.get(), &CartModel::subtotalChanged, this, displayInputs);
-    connect(m_cart.get(), &CartModel::countChanged, this, displayInputs);
-    connect(m_cart.get(), &CartModel::selectedKeyChanged, this, displayInputs);
-    connect(m_cart.get(), &QAbstractItemModel::dataChanged, this, displayInputs);
-    connect(m_cardState.get(), &CardState::changed, this, displayInputs);
-    connect(this, &SaleScreenModel::lastSaleChanged, this, displayInputs);
-    connect(&m_language, &Language::langChanged, this, displayInputs);
-    updateDisplay();
+    const auto viewChanged = [this] { Q_EMIT customerViewChanged(); };
+    connect(m_cart.get(), &CartModel::subtotalChanged, this, viewChanged);
+    connect(m_cart.get(), &CartModel::countChanged, this, viewChanged);
+    connect(m_cart.get(), &CartModel::selectedKeyChanged, this, viewChanged);
+    connect(m_cart.get(), &QAbstractItemModel::dataChanged, this, viewChanged);
+    connect(m_cardState.get(), &CardState::changed, this, viewChanged);
+    connect(this, &SaleScreenModel::lastSaleChanged, this, viewChanged);
 
     m_terminalChoice = std::make_unique<TerminalChoiceModel>(m_session.terminals);
     connect(m_payment.get(), &PaymentModel::changed, this,
@@ -105,10 +100,6 @@ QObject *SaleScreenModel::cartObject() const
 QObject *SaleScreenModel::cardsObject() const
 {
     return m_cardState.get();
-}
-QObject *SaleScreenModel::displayObject() const
-{
-    return m_display.get();
 }
 
 QObject *SaleScreenModel::paymentObject() const
@@ -464,26 +455,7 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
         });
         m_history->load();
     } else if (kind == QLatin1String("admin")) {
-        AdminHooks hooks;
-        hooks.store = m_session.store;
-        hooks.verifyAdmin = m_session.verifyAdmin;
-        hooks.cashMove = m_session.cashMove;
-        hooks.kickDrawer = m_session.kickDrawer;
-        hooks.canKick = m_session.hasPrinter && m_session.hasPrinter();
-        hooks.terminals = m_session.terminals;
-        m_admin = new AdminPanelModel(std::move(hooks), m_clock, this);
-        connect(m_admin, &AdminPanelModel::storeFailed, this, [this](const QString &message, bool diskFull) {
-            toastStoreFailure(
-                StoreError { message, diskFull ? StoreError::Reason::DiskFull : StoreError::Reason::Other });
-        });
-        connect(m_admin, &AdminPanelModel::toast, this, &SaleScreenModel::toast);
-        connect(m_admin, &AdminPanelModel::refundRequested, this, [this](const QJsonObject &admin) {
-            const QVariantMap data { { QStringLiteral("approver"),
-                QVariantMap { { QStringLiteral("id"), admin.value(QLatin1String("id")).toVariant() },
-                    { QStringLiteral("name"), admin.value(QLatin1String("name")).toString() } } } };
-            QMetaObject::invokeMethod(
-                this, [this, data] { openDialog(QStringLiteral("receipts"), data); }, Qt::QueuedConnection);
-        });
+        m_admin = m_session.openAdmin ? m_session.openAdmin(*this) : nullptr;
     } else if (kind == QLatin1String("refund")) {
         m_refundApprover = QJsonObject::fromVariantMap(data.value(QStringLiteral("approver")).toMap());
         QList<Refund> refunds;
@@ -1147,36 +1119,17 @@ void SaleScreenModel::showLastSale(int receiptNo, double total, double change, b
     Q_EMIT lastSaleChanged();
 }
 
-void SaleScreenModel::setDisplay(int width, bool led)
-{
-    m_displayWidth = width;
-    m_displayLed = led;
-    updateDisplay();
-}
-
 void SaleScreenModel::setPaymentOpen(bool open)
 {
     if (m_paymentOpen == open)
         return;
     m_paymentOpen = open;
-    updateDisplay();
+    Q_EMIT customerViewChanged();
 }
 
-void SaleScreenModel::updateDisplay()
+double SaleScreenModel::customerTotal() const
 {
-    DisplaySituation situation;
-    situation.lines = m_cart->lines();
-    situation.selectedKey = m_cart->selectedKey();
-    situation.afterDiscount = m_paying ? m_paying->total : m_cardState->afterDiscount();
-    situation.paymentOpen = m_paymentOpen;
-    situation.hasLastSale = m_lastSaleVisible;
-    situation.lastTotal = m_lastSaleTotal;
-    situation.lastChange = m_lastSaleChange;
-    situation.led = m_displayLed;
-    situation.width = m_displayWidth;
-    situation.shopName = shopName();
-    situation.texts = DisplayTexts::forLanguage(m_language.lang());
-    m_display->show(displayPlanFor(situation));
+    return m_paying ? m_paying->total : m_cardState->afterDiscount();
 }
 
 } // namespace kassa

@@ -7,7 +7,6 @@
 #include "barcodeindex.h"
 #include "cartmodel.h"
 #include "catalogitem.h"
-#include "displayframe.h"
 #include "pricetiers.h"
 #include "receiptmaking.h"
 #include "records/card.h"
@@ -31,10 +30,8 @@
 
 namespace kassa {
 
-class AdminPanelModel;
 class CardState;
 class Clock;
-class DisplayFeed;
 class HeldListModel;
 struct StoreError;
 class LocalStore;
@@ -48,6 +45,8 @@ struct HeldSale;
 class Language;
 class TonePlayer;
 enum class Sound;
+
+class SaleScreenModel;
 
 // What the application root hands the sale screen at login.
 struct SaleSession {
@@ -72,12 +71,9 @@ struct SaleSession {
     std::function<void(const Receipt &receipt)> printCopy;
     // A stored receipt or refund drawn as the printer gets it, for the history's paper view.
     std::function<QImage(const std::variant<Receipt, Refund> &record)> receiptPaper;
-    // The administrator screen: the PIN check, cash moves (throw StoreError), the manual drawer kick
-    // and whether a printer is configured now.
-    std::function<QCoro::Task<std::variant<QJsonObject, QString>>(QString pin)> verifyAdmin;
-    std::function<void(const QString &kind, double amount, const QJsonObject &admin)> cashMove;
-    std::function<void()> kickDrawer;
-    std::function<bool()> hasPrinter;
+    // The administrator screen of the "admin" dialog, made by the root each time it opens (a child of
+    // the screen, deleted when the dialog closes, so its approval goes with it). None: no such screen.
+    std::function<QObject *(SaleScreenModel &screen)> openAdmin;
     // The bank terminals: the payment dialog's choice, the payment and refund views, the
     // administrator's terminals tab and the journal of open outcomes. Empty functions: no terminals.
     TerminalOps terminals;
@@ -87,7 +83,6 @@ class SaleScreenModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *cart READ cartObject CONSTANT)
     Q_PROPERTY(QObject *cards READ cardsObject CONSTANT)
-    Q_PROPERTY(QObject *display READ displayObject CONSTANT)
     Q_PROPERTY(QObject *payment READ paymentObject CONSTANT)
     Q_PROPERTY(QObject *held READ heldObject CONSTANT)
     // The receipts history and the refund dialog while open; null otherwise.
@@ -162,8 +157,6 @@ public:
     }
     // The re-check brought a new record of the same cashier: rights take effect at once.
     void setCashier(const QJsonObject &cashier);
-    // The customer display's configured width and kind; frames follow at once.
-    void setDisplay(int width, bool led);
     void setPaymentOpen(bool open);
     void showLastSale(int receiptNo, double total, double change, bool hadCash = true);
     // A full disk in the cashier's language; any other failure with the store's own message.
@@ -171,16 +164,13 @@ public:
 
     [[nodiscard]] CartModel &cart() { return *m_cart; }
     [[nodiscard]] CardState &cardState() { return *m_cardState; }
-    [[nodiscard]] DisplayFeed &displayFeed() { return *m_display; }
     [[nodiscard]] QObject *cartObject() const;
     [[nodiscard]] QObject *cardsObject() const;
-    [[nodiscard]] QObject *displayObject() const;
     [[nodiscard]] QObject *paymentObject() const;
     [[nodiscard]] QObject *heldObject() const;
     [[nodiscard]] QObject *historyObject() const;
     [[nodiscard]] QObject *refundObject() const;
     [[nodiscard]] QObject *adminObject() const;
-    [[nodiscard]] AdminPanelModel *adminPanel() const { return m_admin; }
     [[nodiscard]] QObject *openAttemptsObject() const;
     [[nodiscard]] OpenAttemptsModel &openAttempts() { return *m_openAttempts; }
     [[nodiscard]] QObject *terminalChoiceObject() const;
@@ -229,6 +219,11 @@ public:
     [[nodiscard]] QString dialog() const { return m_dialog; }
     [[nodiscard]] QVariantMap dialogData() const { return m_dialogData; }
     [[nodiscard]] bool lastSaleVisible() const { return m_lastSaleVisible; }
+    // What the customer display shows: the payment dialog is open, and the total the customer sees
+    // (the sale being paid, else the cart after the card discount). customerViewChanged tells when
+    // any of it, the cart or the last sale changes.
+    [[nodiscard]] bool paymentOpen() const { return m_paymentOpen; }
+    [[nodiscard]] double customerTotal() const;
     [[nodiscard]] int lastSaleNo() const { return m_lastSaleNo; }
     [[nodiscard]] double lastSaleTotal() const { return m_lastSaleTotal; }
     [[nodiscard]] double lastSaleChange() const { return m_lastSaleChange; }
@@ -305,6 +300,7 @@ Q_SIGNALS:
     void searchChanged();
     void dialogChanged();
     void lastSaleChanged();
+    void customerViewChanged();
     // kind "info", "ok" or "error"; the text is the dictionary key with its parameters.
     void toast(const QString &kind, const QString &key, const QVariantMap &params);
     // An info toast with the undo action; undoRemove(token) brings the line back.
@@ -326,7 +322,6 @@ private:
     void addItems(const std::vector<const CatalogItem *> &items, double qty);
     void updateSearch();
     void updateTint();
-    void updateDisplay();
     [[nodiscard]] QVariantMap itemRow(const CatalogItem &item) const;
     [[nodiscard]] bool resolveCode(const QString &code);
     // The cart, tier, card amounts and seller now, without a tender.
@@ -361,13 +356,12 @@ private:
     TonePlayer *m_tones = nullptr;
     std::unique_ptr<CartModel> m_cart;
     std::unique_ptr<CardState> m_cardState;
-    std::unique_ptr<DisplayFeed> m_display;
     std::unique_ptr<PaymentModel> m_payment;
     std::unique_ptr<HeldListModel> m_held;
     // Children, dropped with deleteLater when their dialog closes (QML may still hold them then).
     ReceiptHistoryModel *m_history = nullptr;
     RefundDialogModel *m_refund = nullptr;
-    AdminPanelModel *m_admin = nullptr;
+    QObject *m_admin = nullptr;
     std::unique_ptr<OpenAttemptsModel> m_openAttempts;
     std::unique_ptr<TerminalChoiceModel> m_terminalChoice;
     TerminalPaymentFlow *m_terminalPay = nullptr; // a child
@@ -399,8 +393,6 @@ private:
     std::map<int, CartModel::RemovedLine> m_removed; // by undo token
     int m_nextRemovalToken = 0;
     QString m_openedAt;
-    int m_displayWidth = 0;
-    bool m_displayLed = false;
     bool m_paymentOpen = false;
     // The sale as it stood when the payment dialog opened; kept until the dialog closes.
     std::optional<SaleSnapshot> m_paying;

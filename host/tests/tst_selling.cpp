@@ -661,7 +661,7 @@ private Q_SLOTS:
 
         click(window, "adminButton");
         QTRY_COMPARE(sale->dialog(), QString("admin"));
-        AdminPanelModel *panel = sale->adminPanel();
+        AdminPanelModel *panel = qobject_cast<AdminPanelModel *>(sale->adminObject());
         QVERIFY(panel);
         QTRY_COMPARE(boxWidth(), 440.0);
         snapshot(window, "admin-pin-ru-light");
@@ -702,8 +702,8 @@ private Q_SLOTS:
         sale->closeDialog();
         QTRY_COMPARE(sale->dialog(), QString());
         click(window, "adminButton");
-        QTRY_VERIFY(sale->adminPanel());
-        panel = sale->adminPanel();
+        QTRY_VERIFY(qobject_cast<AdminPanelModel *>(sale->adminObject()));
+        panel = qobject_cast<AdminPanelModel *>(sale->adminObject());
         QVERIFY(!panel->approved()); // closing forgot the administrator
         snapshot(window, "admin-pin-ru-dark");
         panel->checkPin("1234");
@@ -762,8 +762,8 @@ private Q_SLOTS:
         QSignalSpy toasts(sale, &SaleScreenModel::toast);
 
         click(window, "adminButton");
-        QTRY_VERIFY(sale->adminPanel());
-        AdminPanelModel *panel = sale->adminPanel();
+        QTRY_VERIFY(qobject_cast<AdminPanelModel *>(sale->adminObject()));
+        AdminPanelModel *panel = qobject_cast<AdminPanelModel *>(sale->adminObject());
         panel->checkPin("1234");
         QTRY_VERIFY(panel->approved());
         QVERIFY(!panel->terminalSettings()); // the drawer comes first

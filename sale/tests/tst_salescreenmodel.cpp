@@ -1,11 +1,9 @@
 // The sale screen's rules without a window: what an entered code becomes, the keys, the tiers, removal
 // with undo and the demo fill, over a small shop catalog.
 
-#include "adminpanelmodel.h"
 #include "attemptrecord.h"
 #include "cardstate.h"
 #include "cartmodel.h"
-#include "displayfeed.h"
 #include "heldlistmodel.h"
 #include "i18n/translator.h"
 #include "money/money.h"
@@ -118,14 +116,13 @@ class TestSaleScreenModel : public QObject {
                   m_store->addRefund(
                       makeRefund(receipt, request, takeNextRefundNo(*m_store), {}, approver, m_clock).toJson());
               };
-        session.verifyAdmin = [](QString pin) -> QCoro::Task<std::variant<QJsonObject, QString>> {
+        session.terminals = m_terminalOps;
+        session.terminals.journal = m_journal;
+        session.terminals.verifyAdmin = [](QString pin) -> QCoro::Task<std::variant<QJsonObject, QString>> {
             if (pin == "9999")
                 co_return QJsonObject { { "id", "a1" }, { "name", "Әсел" }, { "isOwner", true } };
             co_return QString("Неверный PIN");
         };
-        session.terminals = m_terminalOps;
-        session.terminals.journal = m_journal;
-        session.terminals.verifyAdmin = session.verifyAdmin;
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
         model->seedRandom(7);
         return model;
@@ -437,27 +434,6 @@ private Q_SLOTS:
         QCOMPARE(model->dialog(), QString("refund"));
     }
 
-    // The administrator screen: its refund opens the history with the administrator as approver, for a
-    // cashier without the refund right; closing the screen forgets the administrator.
-    void adminScreenApprovesRefundsAndForgets()
-    {
-        auto model = makeModel();
-        model->openDialog("admin");
-        AdminPanelModel *panel = model->adminPanel();
-        QVERIFY(panel);
-        QVERIFY(!panel->approved());
-        panel->checkPin("9999");
-        QTRY_VERIFY(panel->approved());
-        panel->refund();
-        QTRY_COMPARE(model->dialog(), QString("receipts"));
-        QVERIFY(model->history()->canRefund());
-        QVERIFY(!model->adminPanel());
-        model->closeDialog();
-        model->openDialog("admin");
-        QVERIFY(model->adminPanel());
-        QVERIFY(!model->adminPanel()->approved());
-    }
-
     void init()
     {
         m_store
@@ -673,7 +649,7 @@ private Q_SLOTS:
         }
         model->setCards(cards);
         QCOMPARE(model->payment().total(), toPay);
-        QCOMPARE(model->displayFeed().frame().amount, total); // the customer sees what is being paid
+        QCOMPARE(model->customerTotal(), total); // the customer display gets what is being paid
 
         QVERIFY(model->payment().confirm());
         QCOMPARE(completed.size(), 1);

@@ -22,6 +22,7 @@ namespace kassa {
 class Clock;
 class ClockTimer;
 class LocalStore;
+class SaleScreenModel;
 class TerminalSettingsModel;
 
 // What the sale screen hands the administrator screen (from the root).
@@ -145,5 +146,9 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     TerminalSettingsModel *m_terminals = nullptr;
 };
+
+// The administrator screen of the sale screen's "admin" dialog: a child of the screen, which shows its
+// toasts and store failures; its refund opens the receipts with the administrator as approver.
+[[nodiscard]] AdminPanelModel *openAdminPanel(SaleScreenModel &screen, AdminHooks hooks, Clock &clock);
 
 } // namespace kassa

@@ -1,7 +1,10 @@
 // The administrator screen without a window: locked until the PIN check approves, the drawer state
 // refreshed every 3 s, the amount entry's refusals, a move the store refuses, and the refund hand-off.
 #include "adminpanelmodel.h"
+#include "i18n/translator.h"
 #include "money/money.h"
+#include "receipthistorymodel.h"
+#include "salescreenmodel.h"
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "terminalsettingsmodel.h"
@@ -30,7 +33,9 @@ struct Panel {
     int terminalTests = 0;
     std::unique_ptr<AdminPanelModel> model;
 
-    Panel()
+    Panel() { model = std::make_unique<AdminPanelModel>(hooks(), clock); }
+
+    AdminHooks hooks()
     {
         AdminHooks hooks;
         hooks.store = store;
@@ -57,7 +62,7 @@ struct Panel {
             ++terminalTests;
             co_return QString("HLK-9");
         };
-        model = std::make_unique<AdminPanelModel>(std::move(hooks), clock);
+        return hooks;
     }
 
     QString check(const QString &pin)
@@ -82,6 +87,35 @@ struct Panel {
 class TestAdminPanelModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The sale screen's administrator screen: its refund opens the history with the administrator as
+    // approver, for a cashier without the refund right; closing the screen forgets the administrator.
+    void saleScreenAdminApprovesRefundsAndForgets()
+    {
+        Panel panel;
+        Language language;
+        SaleSession session;
+        session.cashier = { { "id", "7" }, { "name", "Айгүл Нұрланқызы" } };
+        session.store = panel.store;
+        session.openAdmin = [&panel](SaleScreenModel &screen) -> QObject * {
+            return openAdminPanel(screen, panel.hooks(), panel.clock);
+        };
+        SaleScreenModel screen(std::move(session), panel.clock, language);
+        const auto admin = [&screen] { return qobject_cast<AdminPanelModel *>(screen.adminObject()); };
+        screen.openDialog("admin");
+        QVERIFY(admin());
+        QVERIFY(!admin()->approved());
+        admin()->checkPin("9999");
+        QTRY_VERIFY(admin()->approved());
+        admin()->refund();
+        QTRY_COMPARE(screen.dialog(), QString("receipts"));
+        QVERIFY(screen.history()->canRefund());
+        QVERIFY(!admin());
+        screen.closeDialog();
+        screen.openDialog("admin");
+        QVERIFY(admin());
+        QVERIFY(!admin()->approved());
+    }
+
     void lockedUntilApproved()
     {
         Panel panel;

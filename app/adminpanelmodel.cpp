@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "money/money.h"
+#include "salescreenmodel.h"
 #include "store/localstore.h"
 #include "terminalsettingsmodel.h"
 #include "time/clock.h"
@@ -238,6 +239,24 @@ void AdminPanelModel::refund()
 {
     if (approved())
         Q_EMIT refundRequested(m_admin);
+}
+
+AdminPanelModel *openAdminPanel(SaleScreenModel &screen, AdminHooks hooks, Clock &clock)
+{
+    auto *panel = new AdminPanelModel(std::move(hooks), clock, &screen);
+    QObject::connect(panel, &AdminPanelModel::storeFailed, &screen, [&screen](const QString &message, bool diskFull) {
+        screen.toastStoreFailure(
+            StoreError { message, diskFull ? StoreError::Reason::DiskFull : StoreError::Reason::Other });
+    });
+    QObject::connect(panel, &AdminPanelModel::toast, &screen, &SaleScreenModel::toast);
+    QObject::connect(panel, &AdminPanelModel::refundRequested, &screen, [&screen](const QJsonObject &admin) {
+        const QVariantMap data { { QStringLiteral("approver"),
+            QVariantMap { { QStringLiteral("id"), admin.value(QLatin1String("id")).toVariant() },
+                { QStringLiteral("name"), admin.value(QLatin1String("name")).toString() } } } };
+        QMetaObject::invokeMethod(
+            &screen, [&screen, data] { screen.openDialog(QStringLiteral("receipts"), data); }, Qt::QueuedConnection);
+    });
+    return panel;
 }
 
 } // namespace kassa
