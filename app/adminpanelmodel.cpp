@@ -1,12 +1,12 @@
-#include "adminpanelmodel.h"
+#include "app/adminpanelmodel.h"
 
-#include "log/log.h"
-#include "money/money.h"
-#include "salescreenmodel.h"
-#include "store/localstore.h"
-#include "terminalsettingsmodel.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/salescreenmodel.h"
+#include "terminals/terminalsettingsmodel.h"
 
 #include <QPointer>
 

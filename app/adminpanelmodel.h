@@ -5,8 +5,8 @@
 // the manual drawer kick, the moves of the period, refunds with the administrator as approver) and
 // the terminals tab. The approval lives exactly as long as this model: closing the screen forgets it.
 
-#include "cashdrawer.h"
-#include "terminalhooks.h"
+#include "shift/cashdrawer.h"
+#include "terminals/terminalhooks.h"
 
 #include <QJsonObject>
 #include <QObject>

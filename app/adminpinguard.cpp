@@ -1,6 +1,6 @@
-#include "adminpinguard.h"
+#include "app/adminpinguard.h"
 
-#include "time/clock.h"
+#include "core/time/clock.h"
 
 #include <algorithm>
 

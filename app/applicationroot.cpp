@@ -1,19 +1,19 @@
 // The root's own state: start-up, the screen choice, the settings, leaving the program and the mode.
 
-#include "applicationroot.h"
+#include "app/applicationroot.h"
 
-#include "adminpinguard.h"
-#include "devicecommands.h"
-#include "log/log.h"
-#include "money/uuid.h"
-#include "printcommands.h"
-#include "saleprinting.h"
-#include "salescreenmodel.h"
-#include "serialcommands.h"
-#include "settings/config.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "time/clock.h"
+#include "app/adminpinguard.h"
+#include "app/saleprinting.h"
+#include "app/serialcommands.h"
+#include "core/log/log.h"
+#include "core/money/uuid.h"
+#include "core/settings/config.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "printing/devicecommands.h"
+#include "printing/printcommands.h"
+#include "sale/salescreenmodel.h"
 
 #include <QRegularExpression>
 

@@ -11,12 +11,12 @@
 // applicationroot_refund.cpp (refunds) and applicationroot_drawer.cpp (cash moves, the drawer kick
 // and the shift report).
 
-#include "barcodeindex.h"
-#include "catalogitem.h"
-#include "i18n/translator.h"
-#include "refundrules.h"
-#include "server/backend.h"
-#include "settings/appsettings.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/catalogitem.h"
+#include "core/i18n/translator.h"
+#include "core/server/backend.h"
+#include "core/settings/appsettings.h"
+#include "sale/refundrules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,14 +1,14 @@
 // Who may use the till: linking it to a shop, cashier login by PIN (online, or from the PIN cache while
 // the server is away), the administrator check, the periodic re-check of the logged-in cashier, logout.
 
-#include "adminpinguard.h"
-#include "applicationroot.h"
-#include "log/log.h"
-#include "pincache.h"
-#include "records/sessionevent.h"
-#include "salescreenmodel.h"
-#include "store/localstore.h"
-#include "time/clock.h"
+#include "app/adminpinguard.h"
+#include "app/applicationroot.h"
+#include "app/pincache.h"
+#include "core/log/log.h"
+#include "core/records/sessionevent.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "sale/salescreenmodel.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -2,12 +2,12 @@
 // display settings (or, for a second monitor, to the window that shows it); the settings also give
 // the sale screen's display feed the display's width and kind.
 
-#include "applicationroot.h"
-#include "displayfeed.h"
-#include "displayqueue.h"
-#include "displaysettings.h"
-#include "saledisplay.h"
-#include "serialcommands.h"
+#include "app/applicationroot.h"
+#include "app/saledisplay.h"
+#include "app/serialcommands.h"
+#include "display/displayfeed.h"
+#include "display/displayqueue.h"
+#include "display/displaysettings.h"
 
 namespace kassa {
 

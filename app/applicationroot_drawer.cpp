@@ -1,15 +1,15 @@
 // The cash drawer from the root: cash moves recorded and sent, the drawer opened by hand, and the
 // shift report printed at logout.
 
-#include "applicationroot.h"
-#include "cashdrawer.h"
-#include "log/log.h"
-#include "pincache.h"
-#include "saleprinting.h"
-#include "salescreenmodel.h"
-#include "shiftreport.h"
-#include "store/localstore.h"
-#include "time/clock.h"
+#include "app/applicationroot.h"
+#include "app/pincache.h"
+#include "app/saleprinting.h"
+#include "core/log/log.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "sale/salescreenmodel.h"
+#include "shift/cashdrawer.h"
+#include "shift/shiftreport.h"
 
 namespace kassa {
 

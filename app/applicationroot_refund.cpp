@@ -1,11 +1,11 @@
 // Refunds: recording one against a stored receipt, and what follows it (sync, drawer, refund receipt).
 
-#include "applicationroot.h"
-#include "log/log.h"
-#include "money/money.h"
-#include "refundrules.h"
-#include "saleprinting.h"
-#include "store/localstore.h"
+#include "app/applicationroot.h"
+#include "app/saleprinting.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
+#include "sale/refundrules.h"
 
 namespace kassa {
 

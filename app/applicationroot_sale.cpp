@@ -1,20 +1,20 @@
 // The sale session: the catalog index built off the event thread, one sale screen model per login fed
 // with the session's data, finished sales stored and printed, the open cart kept when a session ends.
 
-#include "adminpanelmodel.h"
-#include "applicationroot.h"
-#include "barcodeindex.h"
-#include "cashdrawer.h"
-#include "log/log.h"
-#include "pricetiers.h"
-#include "receiptcards.h"
-#include "records/card.h"
-#include "records/receipt.h"
-#include "refundrules.h"
-#include "saledisplay.h"
-#include "saleprinting.h"
-#include "salescreenmodel.h"
-#include "store/localstore.h"
+#include "app/adminpanelmodel.h"
+#include "app/applicationroot.h"
+#include "app/saledisplay.h"
+#include "app/saleprinting.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/pricetiers.h"
+#include "core/log/log.h"
+#include "core/records/card.h"
+#include "core/records/receipt.h"
+#include "core/store/localstore.h"
+#include "sale/receiptcards.h"
+#include "sale/refundrules.h"
+#include "sale/salescreenmodel.h"
+#include "shift/cashdrawer.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,13 +1,13 @@
 // The root's periodic work: the schedules, sync passes, the bootstrap and the reference refresh, the
 // cashier list, and the one handler every server failure passes through.
 
-#include "applicationroot.h"
-#include "catalogloader.h"
-#include "log/log.h"
-#include "salescreenmodel.h"
-#include "store/localstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "app/applicationroot.h"
+#include "app/catalogloader.h"
+#include "core/log/log.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/salescreenmodel.h"
 
 #include <QPointer>
 #include <QScopeGuard>

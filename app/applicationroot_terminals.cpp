@@ -2,11 +2,11 @@
 // request, the operations bound to the current store and its journal of open outcomes, this till's
 // name as the shop registered it, and the administrator check for payments no terminal confirmed.
 
-#include "applicationroot.h"
-#include "store/localstore.h"
-#include "terminalhooks.h"
-#include "terminaljournal.h"
-#include "terminalops.h"
+#include "app/applicationroot.h"
+#include "core/store/localstore.h"
+#include "terminals/terminalhooks.h"
+#include "terminals/terminaljournal.h"
+#include "terminals/terminalops.h"
 
 namespace kassa {
 

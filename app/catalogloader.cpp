@@ -1,8 +1,8 @@
-#include "catalogloader.h"
+#include "app/catalogloader.h"
 
-#include "catalogtext.h"
-#include "log/log.h"
-#include "store/localstore.h"
+#include "catalog/catalogtext.h"
+#include "core/log/log.h"
+#include "core/store/localstore.h"
 
 namespace kassa {
 

@@ -3,7 +3,7 @@
 // The cached catalog at start: read from the store file, parsed and indexed on a worker thread, so the
 // login screen never waits for it; the catalog arrives in the root when it is ready.
 
-#include "barcodeindex.h"
+#include "catalog/barcodeindex.h"
 
 #include <QJsonArray>
 #include <QString>

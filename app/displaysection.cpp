@@ -1,10 +1,10 @@
-#include "displaysection.h"
+#include "app/displaysection.h"
 
-#include "devicecommands.h"
-#include "displayprotocol.h"
-#include "displayqueue.h"
-#include "serialcommands.h"
-#include "time/sleep.h"
+#include "app/serialcommands.h"
+#include "core/time/sleep.h"
+#include "display/displayprotocol.h"
+#include "display/displayqueue.h"
+#include "printing/devicecommands.h"
 
 #include <QPointer>
 #include <qcoro/qcorofuture.h>

@@ -5,8 +5,8 @@
 // the sixteen command set and character set candidates one after another until the installer picks
 // the one that reads right. The dialog only draws it.
 
-#include "displaysettings.h"
-#include "serialservice.h"
+#include "display/displaysettings.h"
+#include "display/serialservice.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "pincache.h"
+#include "app/pincache.h"
 
-#include "log/log.h"
-#include "store/localstore.h"
+#include "core/log/log.h"
+#include "core/store/localstore.h"
 
 #include <QCryptographicHash>
 

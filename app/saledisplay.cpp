@@ -1,10 +1,10 @@
-#include "saledisplay.h"
+#include "app/saledisplay.h"
 
-#include "cartmodel.h"
-#include "displayfeed.h"
-#include "displayframe.h"
-#include "i18n/translator.h"
-#include "salescreenmodel.h"
+#include "core/i18n/translator.h"
+#include "display/displayfeed.h"
+#include "display/displayframe.h"
+#include "sale/cartmodel.h"
+#include "sale/salescreenmodel.h"
 
 namespace kassa {
 

@@ -1,10 +1,10 @@
-#include "saleprinting.h"
+#include "app/saleprinting.h"
 
-#include "applicationroot.h"
-#include "devicecommands.h"
-#include "escpos.h"
-#include "printcommands.h"
-#include "receiptlayouts.h"
+#include "app/applicationroot.h"
+#include "printing/devicecommands.h"
+#include "printing/escpos.h"
+#include "printing/printcommands.h"
+#include "printing/receiptlayouts.h"
 
 #include <QJsonArray>
 #include <QPointer>

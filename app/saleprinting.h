@@ -5,9 +5,9 @@
 // the next sale. It belongs to the root, not to a screen, so a logout straight after the sale does not
 // drop the receipt; a failure is reported and never touches the stored receipt.
 
-#include "records/receipt.h"
-#include "records/refund.h"
-#include "records/shiftreport.h"
+#include "core/records/receipt.h"
+#include "core/records/refund.h"
+#include "core/records/shiftreport.h"
 
 #include <QImage>
 #include <QJsonObject>

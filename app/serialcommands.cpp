@@ -1,6 +1,6 @@
-#include "serialcommands.h"
+#include "app/serialcommands.h"
 
-#include "printcommands.h"
+#include "printing/printcommands.h"
 
 #include <QJsonArray>
 #include <limits>

@@ -6,9 +6,9 @@
 //   serial_write {port, baud: u32, data: [0..255]}    → null, or the port's error text
 //   serial_close {}                                   → null
 
-#include "devicecommands.h"
-#include "displayqueue.h"
-#include "serialservice.h"
+#include "display/displayqueue.h"
+#include "display/serialservice.h"
+#include "printing/devicecommands.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // printer target rules, the system printer list, the test print and its preview, and the device
 // actions (catalog refresh, demo mode, unlinking, minimising). The dialog only draws it.
 
-#include "settings/appsettings.h"
+#include "core/settings/appsettings.h"
 
 #include <QFuture>
 #include <QImage>

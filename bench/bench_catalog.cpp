@@ -2,10 +2,10 @@
 // 1 000 000 items, the name search keystroke by keystroke, and barcode look-ups. The search is measured
 // beside two plain walks over the same pre-folded names: a per-name substring test, and one memmem over
 // all names back to back (the practical bound of any scan).
-#include "barcodeindex.h"
-#include "catalogtext.h"
-#include "democatalog.h"
-#include "normalize.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/catalogtext.h"
+#include "catalog/normalize.h"
+#include "sync/democatalog.h"
 
 #include <QCoreApplication>
 #include <QFile>

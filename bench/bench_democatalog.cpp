@@ -1,6 +1,6 @@
 // The demo catalog path: the embedded document parsed and mapped to the catalog the screens use
 // (run off the event thread by the demo backend).
-#include "democatalog.h"
+#include "sync/democatalog.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

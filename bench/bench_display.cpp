@@ -4,12 +4,12 @@
 // A pseudo-terminal takes bytes at any speed, so the writer is paced like a UART: after the real write
 // to the pty it waits as long as the bytes take on the wire (10 bits per byte), which is what the drain
 // of a real adapter does. frames/s ÷ line frames/s then shows the time the queue leaves the line idle.
-#include "devicecommands.h"
-#include "displayprotocol.h"
-#include "displayqueue.h"
-#include "serialcommands.h"
-#include "serialservice.h"
-#include "time/clock.h"
+#include "app/serialcommands.h"
+#include "core/time/clock.h"
+#include "display/displayprotocol.h"
+#include "display/displayqueue.h"
+#include "display/serialservice.h"
+#include "printing/devicecommands.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

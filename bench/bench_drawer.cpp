@@ -1,13 +1,13 @@
 // The drawer panel of a busy shop: 60 000 receipts in the 30-day window, 300 cash moves and the
 // month's refunds. The panel recomputes the drawer state every 3 s while open, and the shift report
 // reads it at logout; the goal is under 5 ms. The whole-table parse is the reference it avoids.
-#include "benchreceipts.h"
-#include "cashdrawer.h"
-#include "money/uuid.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "bench/benchreceipts.h"
+#include "core/money/uuid.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "shift/cashdrawer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // The receipts history of a busy shop: 60 000 receipts in the 30-day window (about 2 000 a day).
 // Opening the history (unsent list, calendar marks, refunds, today's list, the first receipt's detail)
 // and switching the day, each to a populated list model; the whole-table listing is the reference.
-#include "benchreceipts.h"
-#include "receipthistorymodel.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "bench/benchreceipts.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/receipthistorymodel.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

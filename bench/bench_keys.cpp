@@ -1,7 +1,7 @@
 // How fast a key reaches the screen: from a physical key event over the numeric keypad, and from a
 // press on the on-screen keyboard, to the updated value and to the next frame drawn by the software
 // renderer (run with QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software).
-#include "interface.h"
+#include "ui/interface.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -77,8 +77,7 @@ Scene &scene()
 }
 
 // Times one change from its cause to the value and to the frame that shows it.
-template<typename Cause, typename Done>
-void measure(benchmark::State &state, Cause cause, Done done, bool toFrame)
+template <typename Cause, typename Done> void measure(benchmark::State &state, Cause cause, Done done, bool toFrame)
 {
     Scene &s = scene();
     for (auto _ : state) {
@@ -138,10 +137,22 @@ void keyboardKey(benchmark::State &state, bool toFrame)
         [&] { return field->property("text").toString() == QStringLiteral("а"); }, toFrame);
 }
 
-void BM_KeypadKeyToValue(benchmark::State &state) { keypadKey(state, false); }
-void BM_KeypadKeyToFrame(benchmark::State &state) { keypadKey(state, true); }
-void BM_KeyboardKeyToValue(benchmark::State &state) { keyboardKey(state, false); }
-void BM_KeyboardKeyToFrame(benchmark::State &state) { keyboardKey(state, true); }
+void BM_KeypadKeyToValue(benchmark::State &state)
+{
+    keypadKey(state, false);
+}
+void BM_KeypadKeyToFrame(benchmark::State &state)
+{
+    keypadKey(state, true);
+}
+void BM_KeyboardKeyToValue(benchmark::State &state)
+{
+    keyboardKey(state, false);
+}
+void BM_KeyboardKeyToFrame(benchmark::State &state)
+{
+    keyboardKey(state, true);
+}
 
 BENCHMARK(BM_KeypadKeyToValue)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_KeypadKeyToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);

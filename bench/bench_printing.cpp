@@ -5,10 +5,10 @@
 // then threshold, pack and ESC/POS bands in one loop.
 // --dump-image FILE writes that receipt image as raw RGBA (width, height as two 32-bit little-endian
 // words, then the pixels) for bench/printing-compare.sh.
-#include "escpos.h"
-#include "receiptfont.h"
-#include "receiptlayouts.h"
-#include "samplerecords.h"
+#include "printing/escpos.h"
+#include "printing/receiptfont.h"
+#include "printing/receiptlayouts.h"
+#include "printing/tests/samplerecords.h"
 
 #include <QFile>
 #include <QFontMetricsF>

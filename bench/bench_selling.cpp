@@ -1,17 +1,17 @@
 // The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, and
 // the memory of the whole till logged in with the demo catalog and the sale screen open.
 
-#include "cartmodel.h"
-#include "demobackend.h"
-#include "democatalog.h"
-#include "host.h"
-#include "i18n/translator.h"
-#include "interface.h"
-#include "outbox.h"
-#include "salescreenmodel.h"
-#include "settings/modeflag.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
+#include "core/i18n/translator.h"
+#include "core/settings/modeflag.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "host/host.h"
+#include "sale/cartmodel.h"
+#include "sale/salescreenmodel.h"
+#include "sync/demobackend.h"
+#include "sync/democatalog.h"
+#include "sync/outbox.h"
+#include "ui/interface.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 // with a login form on the same stack (startup_reference), the floor any start on this machine pays.
 // KASSA_BENCH_PROGRAM names another build of the till to measure (an older one, for before/after).
 
-#include "democatalog.h"
-#include "settings/modeflag.h"
+#include "core/settings/modeflag.h"
+#include "sync/democatalog.h"
 
 #include <QCoreApplication>
 #include <QDir>

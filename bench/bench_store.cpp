@@ -1,11 +1,11 @@
 // The local store at shop scale: a durable sale commit, listing and purging 60 000 receipts, and a
 // read-modify-write list helper on a full cash-drawer ledger.
-#include "benchreceipts.h"
-#include "money/uuid.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "bench/benchreceipts.h"
+#include "core/money/uuid.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

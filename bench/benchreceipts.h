@@ -2,8 +2,8 @@
 
 // Stores full of receipts for the benchmarks: a receipt as a busy shop makes them, and bulk loading.
 
-#include "money/uuid.h"
-#include "time/timestamps.h"
+#include "core/money/uuid.h"
+#include "core/time/timestamps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "barcodeindex.h"
+#include "catalog/barcodeindex.h"
 
-#include "normalize.h"
+#include "catalog/normalize.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 // scale label stands for, and which items match what the cashier is typing. Built once per catalog
 // change; every question after that is a few table look-ups, never a pass that normalises names again.
 
-#include "catalogitem.h"
+#include "catalog/catalogitem.h"
 
 #include <QJsonArray>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "catalogitem.h"
+#include "catalog/catalogitem.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
-#include "catalogtext.h"
+#include "catalog/catalogtext.h"
 
-#include "barcodeindex.h"
+#include "catalog/barcodeindex.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

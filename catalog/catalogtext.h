@@ -4,7 +4,7 @@
 // which costs far more than the parse itself for a catalog of thousands of goods. Run off the event
 // thread like every catalog rebuild.
 
-#include "catalogitem.h"
+#include "catalog/catalogitem.h"
 
 #include <QByteArrayView>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "kazakhlayout.h"
+#include "catalog/kazakhlayout.h"
 
 namespace kassa {
 

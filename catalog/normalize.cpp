@@ -1,4 +1,4 @@
-#include "normalize.h"
+#include "catalog/normalize.h"
 
 namespace kassa {
 

@@ -1,4 +1,4 @@
-#include "pricetiers.h"
+#include "catalog/pricetiers.h"
 
 #include <QJsonObject>
 #include <array>

@@ -3,7 +3,7 @@
 // The price tiers of a session: which list applies, the default tier, a tier's shown name and the
 // colour that tints the sale screen while a non-default tier is active.
 
-#include "catalogitem.h"
+#include "catalog/catalogitem.h"
 
 #include <QJsonArray>
 #include <QString>

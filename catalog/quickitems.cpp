@@ -1,7 +1,7 @@
-#include "quickitems.h"
+#include "catalog/quickitems.h"
 
-#include "money/money.h"
-#include "screenline.h"
+#include "catalog/screenline.h"
+#include "core/money/money.h"
 
 #include <QHash>
 #include <QJsonObject>

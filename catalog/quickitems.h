@@ -3,7 +3,7 @@
 // The quick items picker: the shop's quick sections resolved against the catalog, the section being
 // looked at, and a selection that spans sections and keeps the order in which items were selected.
 
-#include "barcodeindex.h"
+#include "catalog/barcodeindex.h"
 
 #include <QAbstractListModel>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "universalitem.h"
+#include "catalog/universalitem.h"
 
 #include <cmath>
 #include <optional>

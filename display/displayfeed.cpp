@@ -1,6 +1,6 @@
-#include "displayfeed.h"
+#include "display/displayfeed.h"
 
-#include "time/clock.h"
+#include "core/time/clock.h"
 
 namespace kassa {
 

@@ -3,7 +3,7 @@
 // The customer display's current frame: takes each new plan and, for a numeric display after a sale
 // with change, switches to the follow-up frame on the till's clock unless a new plan comes first.
 
-#include "displayframe.h"
+#include "display/displayframe.h"
 
 #include <QObject>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
-#include "displayframe.h"
+#include "display/displayframe.h"
 
-#include "i18n/translator.h"
-#include "money/money.h"
+#include "core/i18n/translator.h"
+#include "core/money/money.h"
 
 #include <algorithm>
 

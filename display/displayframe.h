@@ -3,8 +3,8 @@
 // What the customer display shows for the situation of the sale screen: two text lines laid out to
 // the display's width, an amount and the lamp of a numeric display.
 
-#include "poleframe.h"
-#include "records/cartline.h"
+#include "core/records/cartline.h"
+#include "display/poleframe.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,3 +1,3 @@
-#include "displaylog.h"
+#include "display/displaylog.h"
 
 Q_LOGGING_CATEGORY(lcDisplay, "kassa.display")

@@ -1,4 +1,4 @@
-#include "displayprotocol.h"
+#include "display/displayprotocol.h"
 
 #include <QHash>
 #include <QRegularExpression>

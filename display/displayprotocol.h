@@ -4,8 +4,8 @@
 // fitted to its width and coded to one byte per character, and the update and init sequences of
 // each command set.
 
-#include "displaysettings.h"
-#include "poleframe.h"
+#include "display/displaysettings.h"
+#include "display/poleframe.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "displayqueue.h"
+#include "display/displayqueue.h"
 
-#include "displaylog.h"
-#include "displayprotocol.h"
-#include "time/sleep.h"
+#include "core/time/sleep.h"
+#include "display/displaylog.h"
+#include "display/displayprotocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

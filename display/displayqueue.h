@@ -7,8 +7,8 @@
 // or after a failure is preceded by the display's init sequence. Errors go to the log only: the
 // cashier never waits for or hears about the display.
 
-#include "displaysettings.h"
-#include "poleframe.h"
+#include "display/displaysettings.h"
+#include "display/poleframe.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "displaysettings.h"
+#include "display/displaysettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "displaysupport.h"
+#include "display/displaysupport.h"
 
-#include "displayprotocol.h"
-#include "displayqueue.h"
-#include "serialservice.h"
+#include "display/displayprotocol.h"
+#include "display/displayqueue.h"
+#include "display/serialservice.h"
 
 #include <chrono>
 #include <cstdio>

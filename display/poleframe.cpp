@@ -1,4 +1,4 @@
-#include "poleframe.h"
+#include "display/poleframe.h"
 
 namespace kassa {
 

@@ -1,4 +1,4 @@
-#include "serialservice.h"
+#include "display/serialservice.h"
 
 #include <QDir>
 #include <QFile>

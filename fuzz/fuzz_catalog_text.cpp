@@ -2,9 +2,9 @@
 // text and the QJson one that maps the server's answer. Any text goes through the simdjson reader; the
 // text the till caches (the answer written back compactly) must give the same records by both.
 
-#include "barcodeindex.h"
-#include "catalogtext.h"
-#include "fuzzsupport.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/catalogtext.h"
+#include "fuzz/fuzzsupport.h"
 
 #include <QJsonArray>
 

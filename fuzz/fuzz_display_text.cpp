@@ -2,8 +2,8 @@
 // set (and unknown ones), at any width. A text line is exactly the display's width in bytes, and a
 // numeric display never gets more than eight digits.
 
-#include "displayprotocol.h"
-#include "fuzzsupport.h"
+#include "display/displayprotocol.h"
+#include "fuzz/fuzzsupport.h"
 
 #include <QRegularExpression>
 

@@ -3,9 +3,9 @@
 // language), laid out and encoded to ESC/POS. Every job must start by initialising the printer and end
 // with the cut.
 
-#include "escpos.h"
-#include "fuzzsupport.h"
-#include "receiptlayouts.h"
+#include "fuzz/fuzzsupport.h"
+#include "printing/escpos.h"
+#include "printing/receiptlayouts.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>

@@ -3,19 +3,19 @@
 // them (price tiers, scale prefixes, catalog items and index, quick sections, cards and clients, a
 // cashier's rights), and through one outbox pass over a real store.
 
-#include "barcodeindex.h"
-#include "fuzzsupport.h"
-#include "outbox.h"
-#include "pricetiers.h"
-#include "quickitems.h"
-#include "receiptcards.h"
-#include "records/card.h"
-#include "records/client.h"
-#include "records/receipt.h"
-#include "rights.h"
-#include "serverapi.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/pricetiers.h"
+#include "catalog/quickitems.h"
+#include "catalog/rights.h"
+#include "core/records/card.h"
+#include "core/records/client.h"
+#include "core/records/receipt.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "fuzz/fuzzsupport.h"
+#include "sale/receiptcards.h"
+#include "sync/outbox.h"
+#include "sync/serverapi.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 // polls, actualize, device info, linking) comes from the input, through the real request function and
 // answer readers. A result the till keeps must read back from its stored form unchanged.
 
-#include "fuzzsupport.h"
-#include "kaspi.h"
-#include "terminalops.h"
+#include "fuzz/fuzzsupport.h"
+#include "terminals/kaspi.h"
+#include "terminals/terminalops.h"
 
 using namespace kassa;
 

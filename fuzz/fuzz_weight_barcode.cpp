@@ -2,11 +2,11 @@
 // setting, codes typed under the Kazakh layout, barcode look-ups and name searches, over an index of
 // items whose names, codes and PLUs come from the input.
 
-#include "barcodeindex.h"
-#include "fuzzsupport.h"
-#include "kazakhlayout.h"
-#include "normalize.h"
-#include "screenline.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/kazakhlayout.h"
+#include "catalog/normalize.h"
+#include "catalog/screenline.h"
+#include "fuzz/fuzzsupport.h"
 
 using namespace kassa;
 

@@ -4,7 +4,7 @@
 // from the fuzz input (no socket is opened), and a way to run a coroutine to its end on a hand-moved
 // clock.
 
-#include "time/clock.h"
+#include "core/time/clock.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

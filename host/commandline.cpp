@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "host/commandline.h"
 
-#include "supportcommands.h"
+#include "host/supportcommands.h"
 
 namespace kassa {
 

@@ -1,12 +1,12 @@
-#include "host.h"
+#include "host/host.h"
 
-#include "devicecommands.h"
-#include "log/log.h"
-#include "mainwindow.h"
-#include "printcommands.h"
-#include "serialcommands.h"
-#include "settings/modeflag.h"
-#include "toneplayer.h"
+#include "app/serialcommands.h"
+#include "core/log/log.h"
+#include "core/settings/modeflag.h"
+#include "host/mainwindow.h"
+#include "printing/devicecommands.h"
+#include "printing/printcommands.h"
+#include "sale/toneplayer.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // commands) and one run of the user interface on top of them: the application root and the QML
 // screens. A restart throws the run away and builds a new one in the same window.
 
-#include "applicationroot.h"
+#include "app/applicationroot.h"
 
 #include <QObject>
 #include <QString>

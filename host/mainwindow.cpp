@@ -1,6 +1,6 @@
-#include "mainwindow.h"
+#include "host/mainwindow.h"
 
-#include "settings/config.h"
+#include "core/settings/config.h"
 
 #include <QIcon>
 

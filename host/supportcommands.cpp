@@ -1,8 +1,8 @@
-#include "supportcommands.h"
+#include "host/supportcommands.h"
 
-#include "displaysupport.h"
-#include "host.h"
-#include "printsupport.h"
+#include "display/displaysupport.h"
+#include "host/host.h"
+#include "printing/printsupport.h"
 
 #include <array>
 

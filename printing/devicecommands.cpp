@@ -1,6 +1,6 @@
-#include "devicecommands.h"
+#include "printing/devicecommands.h"
 
-#include "printinglog.h"
+#include "printing/printinglog.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -1,4 +1,4 @@
-#include "escpos.h"
+#include "printing/escpos.h"
 
 #include <QtEndian>
 #include <cstring>

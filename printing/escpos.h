@@ -3,7 +3,7 @@
 // The ESC/POS byte stream of a document: initialise, centre, the image as GS v 0 raster bands, feed
 // and partial cut; and the cash-drawer pulse.
 
-#include "receiptcanvas.h"
+#include "printing/receiptcanvas.h"
 
 #include <QByteArray>
 #include <QImage>

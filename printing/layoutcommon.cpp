@@ -1,7 +1,7 @@
-#include "layoutcommon.h"
+#include "printing/layoutcommon.h"
 
-#include "i18n/translator.h"
-#include "money/money.h"
+#include "core/i18n/translator.h"
+#include "core/money/money.h"
 
 namespace kassa {
 

@@ -2,10 +2,10 @@
 
 // Pieces shared by the receipt layouts: sizes by paper width, the shop block, sale lines, texts.
 
-#include "receiptcanvas.h"
-#include "receiptlayouts.h"
-#include "records/cartline.h"
-#include "records/refund.h"
+#include "core/records/cartline.h"
+#include "core/records/refund.h"
+#include "printing/receiptcanvas.h"
+#include "printing/receiptlayouts.h"
 
 namespace kassa::layout {
 

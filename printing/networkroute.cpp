@@ -1,5 +1,5 @@
-#include "printinglog.h"
-#include "printservice.h"
+#include "printing/printinglog.h"
+#include "printing/printservice.h"
 
 #include <QElapsedTimer>
 #include <cerrno>

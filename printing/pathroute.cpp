@@ -1,4 +1,4 @@
-#include "printservice.h"
+#include "printing/printservice.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "printcommands.h"
+#include "printing/printcommands.h"
 
 #include <QJsonArray>
 

@@ -4,8 +4,8 @@
 //   list_printers {}                    → array of system printer names
 //   print_raw {target, data: [0..255]}  → null, or the printer's error text
 
-#include "devicecommands.h"
-#include "printservice.h"
+#include "printing/devicecommands.h"
+#include "printing/printservice.h"
 
 #include <QByteArray>
 #include <QJsonValue>

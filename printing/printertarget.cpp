@@ -1,4 +1,4 @@
-#include "printertarget.h"
+#include "printing/printertarget.h"
 
 #include <QJsonObject>
 #include <cmath>

@@ -1,3 +1,3 @@
-#include "printinglog.h"
+#include "printing/printinglog.h"
 
 Q_LOGGING_CATEGORY(lcPrinting, "kassa.printing", QtInfoMsg)

@@ -5,7 +5,7 @@
 // lock, so jobs may run side by side on worker threads. Errors are the fixed Russian texts the
 // screens show inside their own messages.
 
-#include "printertarget.h"
+#include "printing/printertarget.h"
 
 #include <QByteArray>
 #include <QStringList>

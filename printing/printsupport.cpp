@@ -1,13 +1,13 @@
-#include "printsupport.h"
+#include "printing/printsupport.h"
 
-#include "escpos.h"
-#include "printservice.h"
-#include "receiptlayouts.h"
-#include "settings/config.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
+#include "core/settings/config.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "printing/escpos.h"
+#include "printing/printservice.h"
+#include "printing/receiptlayouts.h"
 
 #include <QFile>
 #include <QGuiApplication>

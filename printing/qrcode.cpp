@@ -1,6 +1,6 @@
-#include "qrcode.h"
+#include "printing/qrcode.h"
 
-#include "printinglog.h"
+#include "printing/printinglog.h"
 
 #include <cmath>
 #include <qrencode.h>

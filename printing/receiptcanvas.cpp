@@ -1,7 +1,7 @@
-#include "receiptcanvas.h"
+#include "printing/receiptcanvas.h"
 
-#include "qrcode.h"
-#include "receiptfont.h"
+#include "printing/qrcode.h"
+#include "printing/receiptfont.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

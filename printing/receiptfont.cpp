@@ -1,6 +1,6 @@
-#include "receiptfont.h"
+#include "printing/receiptfont.h"
 
-#include "printinglog.h"
+#include "printing/printinglog.h"
 
 #include <QFontDatabase>
 #include <QHash>

@@ -3,11 +3,11 @@
 // The four printed documents. Texts are looked up in `lang`, numbers and times use the till's Russian
 // formats.
 
-#include "receiptcanvas.h"
-#include "records/receipt.h"
-#include "records/refund.h"
-#include "records/shiftreport.h"
-#include "settings/appsettings.h"
+#include "core/records/receipt.h"
+#include "core/records/refund.h"
+#include "core/records/shiftreport.h"
+#include "core/settings/appsettings.h"
+#include "printing/receiptcanvas.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
-#include "escpos.h"
-#include "i18n/translator.h"
-#include "layoutcommon.h"
-#include "money/money.h"
-#include "time/timestamps.h"
+#include "core/i18n/translator.h"
+#include "core/money/money.h"
+#include "core/time/timestamps.h"
+#include "printing/escpos.h"
+#include "printing/layoutcommon.h"
 
 namespace kassa {
 

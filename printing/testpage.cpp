@@ -1,6 +1,6 @@
-#include "escpos.h"
-#include "i18n/translator.h"
-#include "layoutcommon.h"
+#include "core/i18n/translator.h"
+#include "printing/escpos.h"
+#include "printing/layoutcommon.h"
 
 namespace kassa {
 

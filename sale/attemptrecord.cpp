@@ -1,9 +1,9 @@
-#include "attemptrecord.h"
+#include "sale/attemptrecord.h"
 
-#include "refundrules.h"
-#include "store/localstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/refundrules.h"
 
 #include <QJsonArray>
 #include <algorithm>

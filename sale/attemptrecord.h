@@ -5,9 +5,9 @@
 // Purchase: the receipt as it would be stored, numbered 0 (the number is taken when it is recorded).
 // Refund: the refunded receipt, the refund request and its approver.
 
-#include "records/receipt.h"
-#include "refundrules.h"
-#include "terminaljournal.h"
+#include "core/records/receipt.h"
+#include "sale/refundrules.h"
+#include "terminals/terminaljournal.h"
 
 #include <QJsonObject>
 

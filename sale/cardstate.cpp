@@ -1,8 +1,8 @@
-#include "cardstate.h"
+#include "sale/cardstate.h"
 
-#include "cartmodel.h"
-#include "money/money.h"
-#include "time/clock.h"
+#include "core/money/money.h"
+#include "core/time/clock.h"
+#include "sale/cartmodel.h"
 
 #include <algorithm>
 

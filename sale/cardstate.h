@@ -3,7 +3,7 @@
 // The customer card side of the sale being rung up: the applied card, the seller set by an employee
 // card, the switch that spends the card's bonus, the amounts of the sale and the card bar's figures.
 
-#include "records/card.h"
+#include "core/records/card.h"
 
 #include <QHash>
 #include <QJsonObject>

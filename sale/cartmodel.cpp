@@ -1,9 +1,9 @@
-#include "cartmodel.h"
+#include "sale/cartmodel.h"
 
-#include "catalogitem.h"
-#include "money/money.h"
-#include "money/uuid.h"
-#include "screenline.h"
+#include "catalog/catalogitem.h"
+#include "catalog/screenline.h"
+#include "core/money/money.h"
+#include "core/money/uuid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // The lines of the sale being rung up, as the sale screen's cart table draws them: adding with the
 // merge rules, steps, hand-set quantities and prices, removal with undo, re-pricing and the subtotal.
 
-#include "records/cartline.h"
+#include "core/records/cartline.h"
 
 #include <QAbstractListModel>
 #include <QString>

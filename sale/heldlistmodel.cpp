@@ -1,10 +1,10 @@
-#include "heldlistmodel.h"
+#include "sale/heldlistmodel.h"
 
-#include "log/log.h"
-#include "money/money.h"
-#include "screenline.h"
-#include "store/localstore.h"
-#include "time/timestamps.h"
+#include "catalog/screenline.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
+#include "core/time/timestamps.h"
 
 namespace kassa {
 

@@ -4,7 +4,7 @@
 // with every hold, restore and delete. It also carries the list dialog's state: which row's delete
 // button waits for its second press, and whether restoring is allowed (not while the cart has lines).
 
-#include "heldsale.h"
+#include "sale/heldsale.h"
 
 #include <QAbstractListModel>
 #include <functional>

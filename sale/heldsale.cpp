@@ -1,9 +1,9 @@
-#include "heldsale.h"
+#include "sale/heldsale.h"
 
-#include "money/money.h"
-#include "money/uuid.h"
-#include "records/jsonfields.h"
-#include "time/clock.h"
+#include "core/money/money.h"
+#include "core/money/uuid.h"
+#include "core/records/jsonfields.h"
+#include "core/time/clock.h"
 
 #include <QJsonArray>
 

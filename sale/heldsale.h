@@ -3,7 +3,7 @@
 // A sale put aside so the queue can move on: the cart lines and the tier, kept in the store until a
 // cashier of this till brings it back or deletes it.
 
-#include "records/cartline.h"
+#include "core/records/cartline.h"
 
 #include <QJsonObject>
 #include <QList>

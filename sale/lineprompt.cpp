@@ -1,11 +1,11 @@
-#include "lineprompt.h"
+#include "sale/lineprompt.h"
 
-#include "barcodeindex.h"
-#include "cartmodel.h"
-#include "catalogitem.h"
-#include "i18n/translator.h"
-#include "money/money.h"
-#include "records/cartline.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/catalogitem.h"
+#include "core/i18n/translator.h"
+#include "core/money/money.h"
+#include "core/records/cartline.h"
+#include "sale/cartmodel.h"
 
 #include <cmath>
 

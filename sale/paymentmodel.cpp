@@ -1,7 +1,7 @@
-#include "paymentmodel.h"
+#include "sale/paymentmodel.h"
 
-#include "money/money.h"
-#include "normalize.h"
+#include "catalog/normalize.h"
+#include "core/money/money.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>

@@ -4,7 +4,7 @@
 // into the active field, quick cash, change and shortage, the checks, the result panel and the client
 // choice of a debt sale. The dialog's QML only draws it; tests drive it without a window.
 
-#include "records/receipt.h"
+#include "core/records/receipt.h"
 
 #include <QJsonArray>
 #include <QObject>

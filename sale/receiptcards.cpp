@@ -1,8 +1,8 @@
-#include "receiptcards.h"
+#include "sale/receiptcards.h"
 
-#include "money/money.h"
-#include "records/jsonfields.h"
-#include "time/timestamps.h"
+#include "core/money/money.h"
+#include "core/records/jsonfields.h"
+#include "core/time/timestamps.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // The local update of the cached card list after a sale, so the bonus balance and the validity of a
 // card are right for the next customer before the server's next card list arrives.
 
-#include "records/receipt.h"
+#include "core/records/receipt.h"
 
 #include <QJsonArray>
 

@@ -1,10 +1,10 @@
-#include "receipthistorymodel.h"
+#include "sale/receipthistorymodel.h"
 
-#include "log/log.h"
-#include "money/money.h"
-#include "refundrules.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/refundrules.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -6,9 +6,9 @@
 // receipts; only the selected receipt is read whole. Loaded on opening and after each send; it does
 // not follow the store while open.
 
-#include "records/receipt.h"
-#include "records/refund.h"
-#include "store/localstore.h"
+#include "core/records/receipt.h"
+#include "core/records/refund.h"
+#include "core/store/localstore.h"
 
 #include <QAbstractListModel>
 #include <QDate>

@@ -2,7 +2,7 @@
 
 // The receipt numbering and a receipt's assembly from the sale's state at the moment of payment.
 
-#include "records/receipt.h"
+#include "core/records/receipt.h"
 
 #include <QJsonObject>
 #include <optional>

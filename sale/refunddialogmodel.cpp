@@ -1,7 +1,7 @@
-#include "refunddialogmodel.h"
+#include "sale/refunddialogmodel.h"
 
-#include "money/money.h"
-#include "refundrules.h"
+#include "core/money/money.h"
+#include "sale/refundrules.h"
 
 namespace kassa {
 

@@ -4,7 +4,7 @@
 // refund per line with its steppers, the method with what it may still return, the total with the
 // discount ratio, and the one-press guard while the refund is being recorded.
 
-#include "refundrules.h"
+#include "sale/refundrules.h"
 
 #include <QAbstractListModel>
 #include <QJsonObject>

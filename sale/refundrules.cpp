@@ -1,12 +1,12 @@
-#include "refundrules.h"
+#include "sale/refundrules.h"
 
-#include "log/log.h"
-#include "money/money.h"
-#include "money/uuid.h"
-#include "receiptmaking.h"
-#include "records/jsonfields.h"
-#include "store/localstore.h"
-#include "time/clock.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/money/uuid.h"
+#include "core/records/jsonfields.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "sale/receiptmaking.h"
 
 #include <algorithm>
 #include <limits>

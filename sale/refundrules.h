@@ -2,7 +2,7 @@
 
 // What a receipt still allows to be refunded, and the making and numbering of a refund.
 
-#include "records/refund.h"
+#include "core/records/refund.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -4,16 +4,16 @@
 // tier, the search field and what an entered code resolves to, the one open dialog, the banner of
 // the last sale, the demo strip and the customer display's frame. The QML screen only draws it.
 
-#include "barcodeindex.h"
-#include "cartmodel.h"
-#include "catalogitem.h"
-#include "pricetiers.h"
-#include "receiptmaking.h"
-#include "records/card.h"
-#include "refundrules.h"
-#include "terminalchoicemodel.h"
-#include "terminalflows.h"
-#include "terminalhooks.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/catalogitem.h"
+#include "catalog/pricetiers.h"
+#include "core/records/card.h"
+#include "sale/cartmodel.h"
+#include "sale/receiptmaking.h"
+#include "sale/refundrules.h"
+#include "terminals/terminalchoicemodel.h"
+#include "terminals/terminalflows.h"
+#include "terminals/terminalhooks.h"
 
 #include <QImage>
 #include <QJsonArray>

@@ -2,12 +2,12 @@
 // whenever a dialog closes (a payment or refund view may have been left open), and recorded as the
 // sale or refund its attempt kept once the money turns out to have moved.
 
-#include "attemptrecord.h"
-#include "log/log.h"
-#include "openattemptsmodel.h"
-#include "receiptmaking.h"
-#include "salescreenmodel.h"
-#include "store/localstore.h"
+#include "core/log/log.h"
+#include "core/store/localstore.h"
+#include "sale/attemptrecord.h"
+#include "sale/receiptmaking.h"
+#include "sale/salescreenmodel.h"
+#include "terminals/openattemptsmodel.h"
 
 namespace kassa {
 

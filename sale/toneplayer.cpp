@@ -1,6 +1,6 @@
-#include "toneplayer.h"
+#include "sale/toneplayer.h"
 
-#include "log/log.h"
+#include "core/log/log.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -3,7 +3,7 @@
 // Plays the sale screen's sounds on the default audio output. The output is opened on first use and
 // resumed when the platform suspended it; without an audio device the till stays silent.
 
-#include "tones.h"
+#include "sale/tones.h"
 
 #include <QObject>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tones.h"
+#include "sale/tones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "cashdrawer.h"
+#include "shift/cashdrawer.h"
 
-#include "money/money.h"
-#include "store/localstore.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
 
 #include <cmath>
 

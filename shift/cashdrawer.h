@@ -3,8 +3,8 @@
 // The cash drawer ledger: opening counts ("set"), deposits ("in") and withdrawals ("out") made by an
 // administrator, and the cash the drawer should hold since the last opening count.
 
-#include "records/cashmove.h"
-#include "store/localstore.h"
+#include "core/records/cashmove.h"
+#include "core/store/localstore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

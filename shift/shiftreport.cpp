@@ -1,9 +1,9 @@
-#include "shiftreport.h"
+#include "shift/shiftreport.h"
 
-#include "cashdrawer.h"
-#include "money/money.h"
-#include "records/jsonfields.h"
-#include "store/localstore.h"
+#include "core/money/money.h"
+#include "core/records/jsonfields.h"
+#include "core/store/localstore.h"
+#include "shift/cashdrawer.h"
 
 namespace kassa {
 

@@ -2,9 +2,9 @@
 
 // The figures of a cashier's shift, counted from the stored receipts and refunds at logout.
 
-#include "records/receipt.h"
-#include "records/refund.h"
-#include "records/shiftreport.h"
+#include "core/records/receipt.h"
+#include "core/records/refund.h"
+#include "core/records/shiftreport.h"
 
 #include <QJsonObject>
 #include <QList>

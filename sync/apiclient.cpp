@@ -1,7 +1,7 @@
-#include "apiclient.h"
+#include "sync/apiclient.h"
 
-#include "synclog.h"
-#include "time/clock.h"
+#include "core/time/clock.h"
+#include "sync/synclog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 // absolute time-out over the whole exchange (head and body), and ApiError for every failure the
 // caller must handle.
 
-#include "server/apierror.h"
+#include "core/server/apierror.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "demobackend.h"
+#include "sync/demobackend.h"
 
-#include "democatalog.h"
-#include "synclog.h"
-#include "time/sleep.h"
+#include "core/time/sleep.h"
+#include "sync/democatalog.h"
+#include "sync/synclog.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -3,7 +3,7 @@
 // The in-process stand-in for the shop's server in demo mode: fixed demo data, answers after 120 ms
 // (the catalog at once, from the document built into the program, loaded on first use and kept).
 
-#include "server/backend.h"
+#include "core/server/backend.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "democatalog.h"
+#include "sync/democatalog.h"
 
 #include <QFile>
 #include <QJsonArray>

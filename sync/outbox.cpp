@@ -1,9 +1,9 @@
-#include "outbox.h"
+#include "sync/outbox.h"
 
-#include "records/jsonfields.h"
-#include "store/localstore.h"
-#include "synclog.h"
-#include "time/clock.h"
+#include "core/records/jsonfields.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "sync/synclog.h"
 
 #include <QJsonArray>
 

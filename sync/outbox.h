@@ -4,11 +4,11 @@
 // oldest first; each becomes "synced", or "error" when the server refuses it for good, or stays
 // "pending" for the next pass when the failure may pass.
 
-#include "records/cashmove.h"
-#include "records/receipt.h"
-#include "records/refund.h"
-#include "records/sessionevent.h"
-#include "server/backend.h"
+#include "core/records/cashmove.h"
+#include "core/records/receipt.h"
+#include "core/records/refund.h"
+#include "core/records/sessionevent.h"
+#include "core/server/backend.h"
 
 #include <functional>
 

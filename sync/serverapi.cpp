@@ -1,4 +1,4 @@
-#include "serverapi.h"
+#include "sync/serverapi.h"
 
 #include <QJsonDocument>
 #include <QUrl>

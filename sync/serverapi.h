@@ -2,9 +2,9 @@
 
 // The device API of a linked till, and the two owner calls used once to link it.
 
-#include "apiclient.h"
-#include "server/backend.h"
-#include "settings/appsettings.h"
+#include "core/server/backend.h"
+#include "core/settings/appsettings.h"
+#include "sync/apiclient.h"
 
 #include <memory>
 

@@ -1,3 +1,3 @@
-#include "synclog.h"
+#include "sync/synclog.h"
 
 Q_LOGGING_CATEGORY(lcSync, "kassa.sync", QtInfoMsg)

@@ -1,7 +1,7 @@
-#include "halyk.h"
+#include "terminals/halyk.h"
 
-#include "answerfields.h"
-#include "terminalrequest.h"
+#include "terminals/answerfields.h"
+#include "terminals/terminalrequest.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 // The Halyk cash-register mode of PAX and Aisino terminals: one JSON task per POST to the terminal's
 // root, answered when the customer has finished; a result code in the answer's data.
 
-#include "terminalops.h"
+#include "terminals/terminalops.h"
 
 namespace kassa {
 

@@ -1,9 +1,9 @@
-#include "kaspi.h"
+#include "terminals/kaspi.h"
 
-#include "answerfields.h"
-#include "store/localstore.h"
-#include "terminalrequest.h"
-#include "time/clock.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
+#include "terminals/answerfields.h"
+#include "terminals/terminalrequest.h"
 
 #include <QDateTime>
 #include <QJsonObject>

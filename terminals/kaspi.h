@@ -4,7 +4,7 @@
 // the query, an envelope with a status code, and payments and refunds as terminal processes the till
 // polls until they end. A protected terminal takes an access token that is refreshed before it runs out.
 
-#include "terminalops.h"
+#include "terminals/terminalops.h"
 
 namespace kassa {
 

@@ -1,9 +1,9 @@
-#include "openattemptsmodel.h"
+#include "terminals/openattemptsmodel.h"
 
-#include "log/log.h"
-#include "money/money.h"
-#include "store/localstore.h"
-#include "time/timestamps.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
+#include "core/time/timestamps.h"
 
 #include <QPointer>
 

@@ -5,8 +5,8 @@
 // process id), recorded (the money moved: the sale or refund is stored from the attempt's snapshot),
 // or closed as not done. A purchase is confirmed only by an administrator's PIN.
 
-#include "terminalhooks.h"
-#include "terminaljournal.h"
+#include "terminals/terminalhooks.h"
+#include "terminals/terminaljournal.h"
 
 #include <QAbstractListModel>
 #include <QSet>

@@ -1,7 +1,7 @@
-#include "terminal.h"
+#include "terminals/terminal.h"
 
-#include "i18n/translator.h"
-#include "records/jsonfields.h"
+#include "core/i18n/translator.h"
+#include "core/records/jsonfields.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // and where a card payment can be refunded through a terminal. The result an operation gives is a
 // record of its own (records/terminalresult.h): receipts and refunds keep it.
 
-#include "records/terminalresult.h"
+#include "core/records/terminalresult.h"
 
 #include <QJsonObject>
 #include <QList>

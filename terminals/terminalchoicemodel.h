@@ -5,8 +5,8 @@
 // cashier has not touched the choice, a switch to the first terminal that answers when the selected
 // one does not.
 
-#include "terminal.h"
-#include "terminalhooks.h"
+#include "terminals/terminal.h"
+#include "terminals/terminalhooks.h"
 
 #include <QAbstractListModel>
 #include <optional>

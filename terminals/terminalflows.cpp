@@ -1,9 +1,9 @@
-#include "terminalflows.h"
+#include "terminals/terminalflows.h"
 
-#include "i18n/translator.h"
-#include "log/log.h"
-#include "money/money.h"
-#include "store/localstore.h"
+#include "core/i18n/translator.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
 
 #include <QPointer>
 #include <exception>

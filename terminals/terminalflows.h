@@ -8,9 +8,9 @@
 // Texts that depend on the outcome come translated in the current language (message, reason...);
 // the fixed texts of each state are the dictionary keys the QML puts beside them.
 
-#include "terminal.h"
-#include "terminalhooks.h"
-#include "terminaljournal.h"
+#include "terminals/terminal.h"
+#include "terminals/terminalhooks.h"
+#include "terminals/terminaljournal.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "terminalhooks.h"
+#include "terminals/terminalhooks.h"
 
 namespace kassa {
 

@@ -4,9 +4,9 @@
 // operations (terminalOpsFor), tests plug in coroutines they control. Every function may be left
 // empty where a model does not use it.
 
-#include "i18n/translator.h"
-#include "terminal.h"
-#include "terminalops.h"
+#include "core/i18n/translator.h"
+#include "terminals/terminal.h"
+#include "terminals/terminalops.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "terminaljournal.h"
+#include "terminals/terminaljournal.h"
 
-#include "log/log.h"
-#include "money/uuid.h"
-#include "records/jsonfields.h"
-#include "store/localstore.h"
-#include "time/clock.h"
+#include "core/log/log.h"
+#include "core/money/uuid.h"
+#include "core/records/jsonfields.h"
+#include "core/store/localstore.h"
+#include "core/time/clock.h"
 
 #include <QJsonArray>
 #include <algorithm>

@@ -6,7 +6,7 @@
 // the cashier walked away while the money's fate was unknown: the till shows it until it is settled,
 // so a customer is never charged twice and a charged sale is never lost.
 
-#include "terminal.h"
+#include "terminals/terminal.h"
 
 #include <QJsonObject>
 #include <QList>

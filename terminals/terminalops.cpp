@@ -1,9 +1,9 @@
-#include "terminalops.h"
+#include "terminals/terminalops.h"
 
-#include "halyk.h"
-#include "kaspi.h"
-#include "store/localstore.h"
-#include "terminalrequest.h"
+#include "core/store/localstore.h"
+#include "terminals/halyk.h"
+#include "terminals/kaspi.h"
+#include "terminals/terminalrequest.h"
 
 #include <QJsonArray>
 

@@ -4,7 +4,7 @@
 // dispatch to the family's protocol (kaspi.h, halyk.h). Every one runs on the event thread as a
 // coroutine, throws TerminalError, and never blocks.
 
-#include "terminal.h"
+#include "terminals/terminal.h"
 
 #include <QHash>
 #include <QList>

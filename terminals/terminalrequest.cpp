@@ -1,6 +1,6 @@
-#include "terminalrequest.h"
+#include "terminals/terminalrequest.h"
 
-#include "time/clock.h"
+#include "core/time/clock.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>

@@ -4,8 +4,8 @@
 // the whole exchange on the till's clock, the caller's cancel signal, a cap on the answer's size, and
 // TLS whose chain is checked while the host name is not (terminals are reached by address).
 
-#include "terminal.h"
-#include "terminalops.h"
+#include "terminals/terminal.h"
+#include "terminals/terminalops.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
-#include "terminalsettingsmodel.h"
+#include "terminals/terminalsettingsmodel.h"
 
-#include "i18n/translator.h"
-#include "log/log.h"
-#include "money/uuid.h"
-#include "store/localstore.h"
-#include "time/timestamps.h"
+#include "core/i18n/translator.h"
+#include "core/log/log.h"
+#include "core/money/uuid.h"
+#include "core/store/localstore.h"
+#include "core/time/timestamps.h"
 
 #include <QPointer>
 #include <exception>

@@ -4,8 +4,8 @@
 // (all tested when the tab opens), delete, and the add/edit form with the Kaspi linking. Tokens stay
 // in C++: the screen only learns whether a record has one and until when.
 
-#include "terminal.h"
-#include "terminalhooks.h"
+#include "terminals/terminal.h"
+#include "terminals/terminalhooks.h"
 
 #include <QAbstractListModel>
 #include <QVariantMap>

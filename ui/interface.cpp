@@ -1,4 +1,4 @@
-#include "interface.h"
+#include "ui/interface.h"
 
 #include <QFont>
 #include <QFontDatabase>

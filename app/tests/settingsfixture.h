@@ -4,13 +4,13 @@
 // server answers from a table, a logged-in cashier, the manual clock; and a device command table whose
 // printer list the test writes.
 
-#include "applicationroot.h"
-#include "printcommands.h"
-#include "serialcommands.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
+#include "app/applicationroot.h"
+#include "app/serialcommands.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "printing/printcommands.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -1,16 +1,16 @@
 // The administrator screen without a window: locked until the PIN check approves, the drawer state
 // refreshed every 3 s, the amount entry's refusals, a move the store refuses, and the refund hand-off.
-#include "adminpanelmodel.h"
-#include "i18n/translator.h"
-#include "money/money.h"
-#include "receipthistorymodel.h"
-#include "salescreenmodel.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "terminalsettingsmodel.h"
-#include "testsupport/readonlystore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "app/adminpanelmodel.h"
+#include "core/i18n/translator.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/testsupport/readonlystore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/receipthistorymodel.h"
+#include "sale/salescreenmodel.h"
+#include "terminals/terminalsettingsmodel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -5,8 +5,8 @@
 // THEN after every restart the database is whole, every record the till confirmed is still there,
 //      no number is given twice, and in the end everything reaches the server once. A control run
 //      with a weaker sync setting must lose confirmed records, or the power cut proves nothing.
-#include "backofficeserver.h"
-#include "powercutvfs.h"
+#include "app/tests/crashdriver/powercutvfs.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>

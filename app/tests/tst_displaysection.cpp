@@ -1,11 +1,11 @@
 // The customer display section of the settings dialog without a window: the port list and its labels,
 // the free port field, the test frame and the automatic detection, written to a real pseudo-terminal;
 // and the edited display settings stored by "save".
-#include "displayprotocol.h"
-#include "displaysection.h"
-#include "ptypair.h"
-#include "settingsfixture.h"
-#include "settingsform.h"
+#include "app/displaysection.h"
+#include "app/settingsform.h"
+#include "app/tests/settingsfixture.h"
+#include "display/displayprotocol.h"
+#include "display/tests/ptypair.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,22 +3,22 @@
 // THEN the drawer expects the right cash, the moves reach the server in order, the shift report comes
 //      out of the printer (or a refusing printer says so) and the logout happens either way; wrong
 //      administrator PINs are slowed down.
-#include "adminpinguard.h"
-#include "applicationroot.h"
-#include "backofficeserver.h"
-#include "cashdrawer.h"
-#include "escposdecoder.h"
-#include "outbox.h"
-#include "records/receipt.h"
-#include "serverapi.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "testsupport/finishtask.h"
-#include "testsupport/readonlystore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
-#include "virtualprinter.h"
+#include "app/adminpinguard.h"
+#include "app/applicationroot.h"
+#include "core/records/receipt.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/testsupport/finishtask.h"
+#include "core/testsupport/readonlystore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "shift/cashdrawer.h"
+#include "sync/outbox.h"
+#include "sync/serverapi.h"
+#include "tools/backoffice/backofficeserver.h"
+#include "tools/virtualprinter/escposdecoder.h"
+#include "tools/virtualprinter/virtualprinter.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>

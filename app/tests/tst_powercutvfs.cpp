@@ -2,7 +2,7 @@
 // (the files as they are, opened through the plain unix layer) holds exactly what was synced, while
 // the process goes on seeing everything it wrote, from every connection. WAL truncation and
 // checkpoints are forced here, since the till's own settings seldom reach them.
-#include "powercutvfs.h"
+#include "app/tests/crashdriver/powercutvfs.h"
 
 #include <QDir>
 #include <QFile>

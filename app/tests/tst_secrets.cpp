@@ -3,16 +3,16 @@
 // again, in each state the credential store can be in. Afterwards no canary is in any file of the data
 // folder (the databases and their WAL, settings, the sealed private fallback) nor in the log, and no
 // state of the credential store cost the till its link.
-#include "applicationroot.h"
-#include "backofficeserver.h"
-#include "log/log.h"
-#include "outbox.h"
-#include "serverapi.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "testsupport/finishtask.h"
-#include "time/clock.h"
+#include "app/applicationroot.h"
+#include "core/log/log.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/testsupport/finishtask.h"
+#include "core/time/clock.h"
+#include "sync/outbox.h"
+#include "sync/serverapi.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The settings dialog's rules without a window: the printer target defaults and field rules, the
 // system printer list, saving and discarding, the test print to a printer on loopback and its
 // preview, the catalog refresh sharing the busy state, and what the cashier's rights show.
-#include "escpos.h"
-#include "escposdecoder.h"
-#include "settingsfixture.h"
-#include "settingsform.h"
-#include "testsupport/readonlystore.h"
-#include "time/timestamps.h"
-#include "virtualprinter.h"
+#include "app/settingsform.h"
+#include "app/tests/settingsfixture.h"
+#include "core/testsupport/readonlystore.h"
+#include "core/time/timestamps.h"
+#include "printing/escpos.h"
+#include "tools/virtualprinter/escposdecoder.h"
+#include "tools/virtualprinter/virtualprinter.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -2,15 +2,15 @@
 // WHEN the owner links it, a cashier logs in, the network goes, the cashier logs in again and sells,
 //      and the network comes back
 // THEN the till keeps working from its PIN cache, and the backlog reaches the server in order.
-#include "applicationroot.h"
-#include "backofficeserver.h"
-#include "outbox.h"
-#include "serverapi.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "testsupport/finishtask.h"
-#include "time/clock.h"
+#include "app/applicationroot.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/testsupport/finishtask.h"
+#include "core/time/clock.h"
+#include "sync/outbox.h"
+#include "sync/serverapi.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The barcode index against the rules it serves: code look-ups with their fallbacks, scale labels,
 // and the name search compared with a plain walk over the catalog.
-#include "barcodeindex.h"
-#include "normalize.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/normalize.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The catalog text reader gives the records the QJson reader gives, field for field, for well-formed
 // items and for every kind of wrong type a server might send.
-#include "barcodeindex.h"
-#include "catalogtext.h"
+#include "catalog/barcodeindex.h"
+#include "catalog/catalogtext.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,5 +1,5 @@
 // Codes typed by a scanner while the Kazakh keyboard layout is active, mapped back to their digits.
-#include "kazakhlayout.h"
+#include "catalog/kazakhlayout.h"
 
 #include <QTest>
 

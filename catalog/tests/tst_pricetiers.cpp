@@ -1,5 +1,5 @@
 // Tier lists, the default tier, the tint colours and prices with their fallbacks.
-#include "pricetiers.h"
+#include "catalog/pricetiers.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The quick items picker: sections resolved against the catalog, picking one item at once, a
 // selection across sections in the order made, its badges, count and sum.
-#include "money/money.h"
-#include "pricetiers.h"
-#include "quickitems.h"
+#include "catalog/pricetiers.h"
+#include "catalog/quickitems.h"
+#include "core/money/money.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

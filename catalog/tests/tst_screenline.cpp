@@ -1,4 +1,4 @@
-#include "screenline.h"
+#include "catalog/screenline.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // The checks of the universal item: what is refused with which message, and what passes unrounded.
-#include "universalitem.h"
+#include "catalog/universalitem.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The till's two dictionaries in one table: one row per key, so both languages always have the same keys in the same
 // order.
-#include "dictionary.h"
+#include "core/i18n/dictionary.h"
 
 namespace kassa::i18n {
 

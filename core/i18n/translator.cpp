@@ -1,6 +1,6 @@
-#include "translator.h"
+#include "core/i18n/translator.h"
 
-#include "dictionary.h"
+#include "core/i18n/dictionary.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "money.h"
+#include "core/money/money.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "uuid.h"
+#include "core/money/uuid.h"
 
 #include <QRandomGenerator>
 #include <array>

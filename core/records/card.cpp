@@ -1,6 +1,6 @@
-#include "card.h"
+#include "core/records/card.h"
 
-#include "time/timestamps.h"
+#include "core/time/timestamps.h"
 
 namespace kassa {
 

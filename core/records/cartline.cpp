@@ -1,4 +1,4 @@
-#include "cartline.h"
+#include "core/records/cartline.h"
 
 namespace kassa {
 

@@ -1,10 +1,10 @@
-#include "cashmove.h"
+#include "core/records/cashmove.h"
 
-#include "jsonfields.h"
-#include "money/money.h"
-#include "money/uuid.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/money/money.h"
+#include "core/money/uuid.h"
+#include "core/records/jsonfields.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
 
 namespace kassa {
 

@@ -1,4 +1,4 @@
-#include "client.h"
+#include "core/records/client.h"
 
 namespace kassa {
 

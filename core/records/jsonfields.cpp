@@ -1,4 +1,4 @@
-#include "jsonfields.h"
+#include "core/records/jsonfields.h"
 
 namespace kassa {
 

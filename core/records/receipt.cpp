@@ -1,6 +1,6 @@
-#include "records/receipt.h"
+#include "core/records/receipt.h"
 
-#include "records/jsonfields.h"
+#include "core/records/jsonfields.h"
 
 #include <QJsonArray>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // A completed sale as the till stores it: the one record that printing, the receipts history, refunds,
 // the shift report and the outbox all read.
 
-#include "records/cartline.h"
+#include "core/records/cartline.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
-#include "records/refund.h"
+#include "core/records/refund.h"
 
-#include "log/log.h"
-#include "records/jsonfields.h"
+#include "core/log/log.h"
+#include "core/records/jsonfields.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // A refund against a stored receipt: the record the till keeps and sends. Refunds the server rejected
 // ("error") never count against a receipt, so their goods and money can be refunded again.
 
-#include "records/receipt.h"
+#include "core/records/receipt.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

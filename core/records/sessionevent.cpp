@@ -1,9 +1,9 @@
-#include "sessionevent.h"
+#include "core/records/sessionevent.h"
 
-#include "jsonfields.h"
-#include "money/uuid.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/money/uuid.h"
+#include "core/records/jsonfields.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
 
 namespace kassa {
 

@@ -1,6 +1,6 @@
-#include "terminalresult.h"
+#include "core/records/terminalresult.h"
 
-#include "jsonfields.h"
+#include "core/records/jsonfields.h"
 
 namespace kassa {
 

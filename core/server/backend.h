@@ -3,7 +3,7 @@
 // The server object the application root talks to: the shop's back-office server for a linked till,
 // or the in-process demo backend. Every call may throw ApiError.
 
-#include "apierror.h"
+#include "core/server/apierror.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

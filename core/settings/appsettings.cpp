@@ -1,6 +1,6 @@
-#include "appsettings.h"
+#include "core/settings/appsettings.h"
 
-#include "log/log.h"
+#include "core/log/log.h"
 
 #include <QUrl>
 

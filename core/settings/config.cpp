@@ -1,4 +1,4 @@
-#include "config.h"
+#include "core/settings/config.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "modeflag.h"
+#include "core/settings/modeflag.h"
 
 #include <QDir>
 #include <QFile>

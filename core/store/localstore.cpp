@@ -1,10 +1,10 @@
-#include "localstore.h"
+#include "core/store/localstore.h"
 
-#include "log/log.h"
-#include "money/money.h"
-#include "secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/log/log.h"
+#include "core/money/money.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // the same statement as the receipt itself, so the history lists a day of a busy shop without parsing
 // a month of JSON. The receipts table and its stored format stay as they were.
 
-#include "localstore.h"
-#include "log/log.h"
+#include "core/log/log.h"
+#include "core/store/localstore.h"
 
 #include <QJsonDocument>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "secretstore.h"
+#include "core/store/secretstore.h"
 
-#include "log/log.h"
+#include "core/log/log.h"
 
 #include <QCryptographicHash>
 #include <QDir>

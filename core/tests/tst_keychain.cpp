@@ -1,8 +1,8 @@
 // Runs against a real Secret Service (the test script starts gnome-keyring-daemon in a private D-Bus
 // session); without one it checks that the till falls back to its private file.
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "money/money.h"
-#include "money/uuid.h"
-#include "testsupport/exactmoney.h"
+#include "core/money/money.h"
+#include "core/money/uuid.h"
+#include "core/testsupport/exactmoney.h"
 
 #include <QRegularExpression>
 #include <QSet>

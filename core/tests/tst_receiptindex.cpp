@@ -1,9 +1,9 @@
 // The receipt index behind the receipts history: it follows every write, status change and purge of
 // the receipts in the same statement, and a database from before it gets it filled on opening.
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
 
 #include <QJsonDocument>
 #include <QSqlDatabase>

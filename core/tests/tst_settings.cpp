@@ -1,5 +1,5 @@
-#include "settings/appsettings.h"
-#include "settings/modeflag.h"
+#include "core/settings/appsettings.h"
+#include "core/settings/modeflag.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
 
 #include <QTest>
 #include <ctime>

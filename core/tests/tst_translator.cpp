@@ -1,5 +1,5 @@
-#include "i18n/dictionary.h"
-#include "i18n/translator.h"
+#include "core/i18n/dictionary.h"
+#include "core/i18n/translator.h"
 
 #include <QRegularExpression>
 #include <QSet>

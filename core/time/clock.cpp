@@ -1,6 +1,6 @@
-#include "clock.h"
+#include "core/time/clock.h"
 
-#include "timestamps.h"
+#include "core/time/timestamps.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "sleep.h"
+#include "core/time/sleep.h"
 
 #include <QObject>
 #include <memory>

@@ -2,7 +2,7 @@
 
 // Waiting inside a coroutine on the till's clock, so tests move time instead of sleeping.
 
-#include "clock.h"
+#include "core/time/clock.h"
 
 #include <qcoro/qcorotask.h>
 

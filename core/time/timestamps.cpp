@@ -1,4 +1,4 @@
-#include "timestamps.h"
+#include "core/time/timestamps.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
-#include "displayfeed.h"
-#include "displayframe.h"
-#include "time/clock.h"
+#include "core/time/clock.h"
+#include "display/displayfeed.h"
+#include "display/displayframe.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "displayprotocol.h"
-#include "displayqueue.h"
-#include "ptypair.h"
-#include "serialservice.h"
-#include "time/clock.h"
+#include "core/time/clock.h"
+#include "display/displayprotocol.h"
+#include "display/displayqueue.h"
+#include "display/serialservice.h"
+#include "display/tests/ptypair.h"
 
 #include <QPromise>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "ptypair.h"
-#include "serialservice.h"
+#include "display/serialservice.h"
+#include "display/tests/ptypair.h"
 
 #include <QDir>
 #include <QFile>

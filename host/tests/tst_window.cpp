@@ -1,12 +1,12 @@
 // The real program window and QML, offscreen: routing, the close guard, restarts and the language.
-#include "host.h"
-#include "interface.h"
-#include "mainwindow.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "testsupport/finditem.h"
-#include "time/clock.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "host/host.h"
+#include "host/mainwindow.h"
+#include "ui/interface.h"
+#include "ui/testsupport/finditem.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // Records shaped as the till stores them (the shift report, never stored, as its record), for layout
 // tests, the sample printout and the benchmark.
 
-#include "receiptlayouts.h"
+#include "printing/receiptlayouts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

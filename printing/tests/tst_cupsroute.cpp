@@ -1,7 +1,7 @@
 // The "system" route against a real CUPS server: the test starts a private cupsd on 127.0.0.1 with
 // raw queues writing to files in a temporary folder, and points libcups at it. Skipped where cupsd
 // is missing or cannot run (it needs root for its file device).
-#include "printservice.h"
+#include "printing/printservice.h"
 
 #include <QCoreApplication>
 #include <QDir>

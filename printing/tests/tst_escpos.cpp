@@ -1,8 +1,8 @@
 // The printer byte stream byte for byte: job frame, band headers, bit order and the threshold, and
 // the drawer pulse; a rendered receipt read back by the virtual printer's decoder is the same image.
-#include "escpos.h"
-#include "escposdecoder.h"
-#include "receiptcanvas.h"
+#include "printing/escpos.h"
+#include "printing/receiptcanvas.h"
+#include "tools/virtualprinter/escposdecoder.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The delivery routes against real peers: a loopback receiver (one that reads, one that never reads,
 // a closed port), a temporary file and a missing one; argument decoding and the command table.
-#include "printcommands.h"
-#include "printservice.h"
-#include "virtualprinter.h"
+#include "printing/printcommands.h"
+#include "printing/printservice.h"
+#include "tools/virtualprinter/virtualprinter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

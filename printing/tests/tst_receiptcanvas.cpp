@@ -1,8 +1,8 @@
 // The canvas as an operation list: advances, wraps, alignment, pairs, rules, QR placement and the
 // rendered height. Pixels are only looked at where a rule decides them (rules, QR modules).
-#include "qrcode.h"
-#include "receiptcanvas.h"
-#include "receiptfont.h"
+#include "printing/qrcode.h"
+#include "printing/receiptcanvas.h"
+#include "printing/receiptfont.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 // The four documents as operation lists: what is printed, in which order, size, weight and
 // alignment, and which lines appear only under their condition.
-#include "receiptfont.h"
-#include "receiptlayouts.h"
-#include "samplerecords.h"
-#include "time/timestamps.h"
+#include "core/time/timestamps.h"
+#include "printing/receiptfont.h"
+#include "printing/receiptlayouts.h"
+#include "printing/tests/samplerecords.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
-#include "cardstate.h"
-#include "cartmodel.h"
-#include "records/card.h"
-#include "records/client.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/records/card.h"
+#include "core/records/client.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/cardstate.h"
+#include "sale/cartmodel.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "cartmodel.h"
-#include "catalogitem.h"
-#include "testsupport/exactmoney.h"
+#include "catalog/catalogitem.h"
+#include "core/testsupport/exactmoney.h"
+#include "sale/cartmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 // Held sales through a real store: holding, the list dialog's two-press delete, restore with the
 // tier rule, and a held sale that outlives the program and is restored by another cashier.
-#include "heldlistmodel.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "testsupport/readonlystore.h"
-#include "time/clock.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/testsupport/readonlystore.h"
+#include "core/time/clock.h"
+#include "sale/heldlistmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "catalogitem.h"
-#include "lineprompt.h"
-#include "records/cartline.h"
+#include "catalog/catalogitem.h"
+#include "core/records/cartline.h"
+#include "sale/lineprompt.h"
 
 #include <QTest>
 

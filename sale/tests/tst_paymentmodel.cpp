@@ -1,6 +1,6 @@
 // The payment dialog's model driven as the cashier would: tabs, keys, quick cash, clients and Pay.
-#include "paymentmodel.h"
-#include "testsupport/exactmoney.h"
+#include "core/testsupport/exactmoney.h"
+#include "sale/paymentmodel.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

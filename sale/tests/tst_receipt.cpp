@@ -1,12 +1,12 @@
 // The stored receipt: its JSON shape, its assembly from the sale, the numbering across restarts and
 // the local card update after a sale.
-#include "receiptcards.h"
-#include "receiptmaking.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "testsupport/exactmoney.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/testsupport/exactmoney.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/receiptcards.h"
+#include "sale/receiptmaking.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

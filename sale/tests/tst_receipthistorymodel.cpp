@@ -1,11 +1,11 @@
 // The receipts history without a window: the unsent filter and its fallback, the day picker's
 // window, the search over the shown list, the day total and the refund button's three states.
-#include "money/money.h"
-#include "receipthistorymodel.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/money/money.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sale/receipthistorymodel.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

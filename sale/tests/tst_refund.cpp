@@ -1,11 +1,11 @@
 // Refund records and limits: what a receipt still allows back after earlier refunds (rejected ones
 // not counting), the discount ratio, the per-method limit with its cent of tolerance, the numbering
 // and the stored shape.
-#include "receiptmaking.h"
-#include "refundrules.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "sale/receiptmaking.h"
+#include "sale/refundrules.h"
 
 #include <QJsonArray>
 #include <QSqlDatabase>

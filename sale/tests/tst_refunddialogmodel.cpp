@@ -1,6 +1,6 @@
 // The refund dialog without a window: the steppers on piece and weight lines, the number toggle,
 // "whole receipt", the methods with their limits and the footer, and one press making one refund.
-#include "refunddialogmodel.h"
+#include "sale/refunddialogmodel.h"
 
 #include <QTest>
 
@@ -225,5 +225,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestRefundDialogModel)
-#include "refundrules.h"
+#include "sale/refundrules.h"
 #include "tst_refunddialogmodel.moc"

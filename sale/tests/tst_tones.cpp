@@ -1,6 +1,6 @@
 // The three sounds as samples: tone lengths with the 40 ms gaps, start volume, decay to 0.001 and pitch.
 
-#include "tones.h"
+#include "sale/tones.h"
 
 #include <QTest>
 #include <cmath>

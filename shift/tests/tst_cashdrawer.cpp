@@ -1,10 +1,10 @@
 // The drawer ledger over a real store: what the drawer should hold after opening counts, sales,
 // deposits, withdrawals and refunds, and the checks of the amount entry.
-#include "cashdrawer.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "shift/cashdrawer.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,10 +1,10 @@
 // The shift report's figures over a real store: which receipts and refunds belong to the shift, the
 // rounding of each method, and the drawer line.
-#include "shiftreport.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "shift/shiftreport.h"
 
 #include <QTemporaryDir>
 #include <QTest>

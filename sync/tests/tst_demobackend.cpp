@@ -1,6 +1,6 @@
-#include "demobackend.h"
-#include "democatalog.h"
-#include "time/clock.h"
+#include "core/time/clock.h"
+#include "sync/demobackend.h"
+#include "sync/democatalog.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -3,13 +3,13 @@
 // fault. After each mode every record is in the class the mode calls for, and none is marked synced
 // without the server's answer; when the server recovers, every pending record reaches it exactly once
 // and every refused one stays refused. Time-outs are reached by moving the test's clock.
-#include "backofficeserver.h"
-#include "outbox.h"
-#include "serverapi.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sync/outbox.h"
+#include "sync/serverapi.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

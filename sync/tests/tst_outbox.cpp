@@ -1,12 +1,12 @@
 // The outbox pass against the development back-office server on loopback, with real records in a
 // real store.
-#include "backofficeserver.h"
-#include "outbox.h"
-#include "serverapi.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "sync/outbox.h"
+#include "sync/serverapi.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>

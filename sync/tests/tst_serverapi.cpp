@@ -1,8 +1,8 @@
 // The server client against the development back-office server on loopback: paths, headers, bodies,
 // the error rules and the time-outs (on the test's clock).
-#include "backofficeserver.h"
-#include "serverapi.h"
-#include "time/clock.h"
+#include "core/time/clock.h"
+#include "sync/serverapi.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -3,13 +3,13 @@
 // For the terminal model tests: operations that wait until the test answers them (or their cancel
 // fires), counted per kind, over a real store and journal in a temporary folder.
 
-#include "i18n/translator.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "terminalhooks.h"
-#include "terminaljournal.h"
-#include "time/clock.h"
-#include "time/timestamps.h"
+#include "core/i18n/translator.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "core/time/timestamps.h"
+#include "terminals/terminalhooks.h"
+#include "terminals/terminaljournal.h"
 
 #include <QJsonArray>
 #include <QObject>

@@ -3,10 +3,10 @@
 // What the terminal tests share: catching a coroutine's outcome, letting the exchange with a simulator
 // settle between moves of the clock, and a test CA with a leaf certificate made with the openssl tool.
 
-#include "terminal.h"
-#include "terminalrequest.h"
-#include "terminalsim.h"
-#include "time/clock.h"
+#include "core/time/clock.h"
+#include "terminals/terminal.h"
+#include "terminals/terminalrequest.h"
+#include "tools/terminalsim/terminalsim.h"
 
 #include <QCoreApplication>
 #include <QDir>

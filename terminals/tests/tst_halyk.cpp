@@ -1,8 +1,8 @@
 // The Halyk protocol against the simulator on 127.0.0.1: result mapping, busy and refusals, the
 // terminal's plain-text refusal, and every lost or unreadable answer to a purchase or refund as an
 // open outcome, the 300-second deadline on the till's clock included.
-#include "halyk.h"
-#include "terminaltestkit.h"
+#include "terminals/halyk.h"
+#include "terminals/tests/terminaltestkit.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>

@@ -1,11 +1,11 @@
 // The Kaspi protocol against the simulator on 127.0.0.1, the till's clock moved by hand: result
 // mapping, refusals and unreadable answers, polling with its deadline and actualize gap, loss of
 // contact, stop-wait and recheck, and the protected mode's token refresh.
-#include "kaspi.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "terminaltestkit.h"
-#include "testsupport/readonlystore.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/testsupport/readonlystore.h"
+#include "terminals/kaspi.h"
+#include "terminals/tests/terminaltestkit.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

@@ -1,10 +1,10 @@
 // The payment and refund views' models and the payment dialog's terminal choice, driven by terminals
 // the test answers by hand, over a real store and journal.
-#include "faketerminals.h"
-#include "money/money.h"
-#include "terminalchoicemodel.h"
-#include "terminalflows.h"
-#include "testsupport/readonlystore.h"
+#include "core/money/money.h"
+#include "core/testsupport/readonlystore.h"
+#include "terminals/terminalchoicemodel.h"
+#include "terminals/terminalflows.h"
+#include "terminals/tests/faketerminals.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The payment-in-doubt journal over a real store file, and the list of open operations the till
 // shows at start: recheck, record, not done, the administrator's confirmation.
-#include "faketerminals.h"
-#include "openattemptsmodel.h"
-#include "terminalflows.h"
-#include "testsupport/readonlystore.h"
+#include "core/testsupport/readonlystore.h"
+#include "terminals/openattemptsmodel.h"
+#include "terminals/terminalflows.h"
+#include "terminals/tests/faketerminals.h"
 
 #include <QSignalSpy>
 #include <QTest>

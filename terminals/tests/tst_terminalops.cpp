@@ -1,9 +1,9 @@
 // The operations both families share: whole tenge only (nothing sent otherwise), the connection test
 // that learns the terminal's identifier into the stored list, and the stored list itself with its
 // tokens kept out of the database text.
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "terminaltestkit.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "terminals/tests/terminaltestkit.h"
 
 #include <QNetworkAccessManager>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 // The request primitive against a real simulator on 127.0.0.1: whole answers only, the deadline and
 // cancel on the till's clock, the answer size cap, and TLS with a checked chain but no host name.
-#include "terminaltestkit.h"
+#include "terminals/tests/terminaltestkit.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>

@@ -1,8 +1,8 @@
 // The terminals tab: statuses tested on opening, delete, and the add/edit form's rules with the Kaspi
 // linking, over terminals the test answers by hand.
-#include "faketerminals.h"
-#include "terminalsettingsmodel.h"
-#include "testsupport/readonlystore.h"
+#include "core/testsupport/readonlystore.h"
+#include "terminals/terminalsettingsmodel.h"
+#include "terminals/tests/faketerminals.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>

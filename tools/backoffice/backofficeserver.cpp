@@ -1,4 +1,4 @@
-#include "backofficeserver.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QJsonDocument>
 #include <QTcpSocket>

@@ -5,7 +5,7 @@
 // a delay, a malformed or truncated body, a dropped connection, silence, a head followed by silence or
 // by a drip, a page that is not JSON, a very large answer).
 
-#include "httpwire.h"
+#include "tools/httpwire/httpwire.h"
 
 #include <QHash>
 #include <QJsonArray>

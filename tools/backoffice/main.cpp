@@ -1,7 +1,7 @@
 // kassa-backoffice: a development back-office server on 127.0.0.1 with one owner account
 // (owner / secret) and two cashiers (PINs 1111 and 2222), for linking and trying a till without the
 // shop's real server.
-#include "backofficeserver.h"
+#include "tools/backoffice/backofficeserver.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "httpwire.h"
+#include "tools/httpwire/httpwire.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,10 +1,10 @@
 // kassa-receipt-samples --target '<printer target JSON>'
 // Prints every document (sale receipt and its copy, refund receipt, shift report, test page) on
 // both paper widths in both languages, for looking at layouts through the virtual printer.
-#include "printertarget.h"
-#include "printservice.h"
-#include "receiptlayouts.h"
-#include "samplerecords.h"
+#include "printing/printertarget.h"
+#include "printing/printservice.h"
+#include "printing/receiptlayouts.h"
+#include "printing/tests/samplerecords.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // kassa-terminalsim: Kaspi and Halyk bank terminals on 127.0.0.1 for installers to rehearse a till's
 // card payments without a real terminal. What the next operation does is typed on stdin (or given on
 // the command line for every operation); see `kassa-terminalsim --help`.
-#include "terminalsim.h"
-#include "time/clock.h"
+#include "core/time/clock.h"
+#include "tools/terminalsim/terminalsim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "terminalsim.h"
+#include "tools/terminalsim/terminalsim.h"
 
-#include "time/clock.h"
+#include "core/time/clock.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

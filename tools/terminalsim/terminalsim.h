@@ -6,7 +6,7 @@
 // with faults on demand (a given status and body, silence, a dropped or cut connection, a huge body).
 // Their waits run on a Clock, so tests move time instead of sleeping.
 
-#include "httpwire.h"
+#include "tools/httpwire/httpwire.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "displaydecoder.h"
+#include "tools/virtualdisplay/displaydecoder.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // then, after every update the till sends, what the display shows. With --link the port is also
 // reachable under PATH, a name that stays the same when the display is restarted (unplugged and
 // plugged back in).
-#include "displaydecoder.h"
+#include "tools/virtualdisplay/displaydecoder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

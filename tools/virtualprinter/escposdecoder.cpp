@@ -1,4 +1,4 @@
-#include "escposdecoder.h"
+#include "tools/virtualprinter/escposdecoder.h"
 
 #include <QPainter>
 

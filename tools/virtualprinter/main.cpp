@@ -1,6 +1,6 @@
 // kassa-virtualprinter [--port 9100] [--out DIR]
 // Listens on 127.0.0.1 and turns every print job into DIR/job-NNNN.png, printing one line per job.
-#include "virtualprinter.h"
+#include "tools/virtualprinter/virtualprinter.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

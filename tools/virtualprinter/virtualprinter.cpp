@@ -1,4 +1,4 @@
-#include "virtualprinter.h"
+#include "tools/virtualprinter/virtualprinter.h"
 
 #include <QTcpSocket>
 

@@ -4,7 +4,7 @@
 // decoded back into what the printer would have printed and, when an output folder is set, saved as
 // job-NNNN.png.
 
-#include "escposdecoder.h"
+#include "tools/virtualprinter/escposdecoder.h"
 
 #include <QDir>
 #include <QHostAddress>

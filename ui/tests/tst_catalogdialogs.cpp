@@ -1,10 +1,10 @@
 // The quick items dialog, the universal item dialog and the tier picker in the real QML, offscreen,
 // driven by mouse and keys as a cashier would.
-#include "interface.h"
-#include "money/money.h"
-#include "quickitems.h"
-#include "testsupport/finditem.h"
-#include "testsupport/keys.h"
+#include "catalog/quickitems.h"
+#include "core/money/money.h"
+#include "ui/interface.h"
+#include "ui/testsupport/finditem.h"
+#include "ui/testsupport/keys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

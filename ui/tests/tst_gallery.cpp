@@ -2,9 +2,9 @@
 // theme and written as PNG files (to $KASSA_GALLERY_DIR, or gallery/ in the working folder), for
 // people to look at. Each picture is also checked for what it shows: the widget is there, fully open,
 // and drawn in the colours of its theme.
-#include "i18n/translator.h"
-#include "interface.h"
-#include "testsupport/finditem.h"
+#include "core/i18n/translator.h"
+#include "ui/interface.h"
+#include "ui/testsupport/finditem.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "keypadlogic.h"
-#include "numberpromptlogic.h"
+#include "ui/widgets/keypadlogic.h"
+#include "ui/widgets/numberpromptlogic.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 // The payment, held list and held warning dialogs in the real QML, offscreen, driven by presses on
 // their named items: what the cashier sees follows the models, and presses reach them.
-#include "heldlistmodel.h"
-#include "i18n/translator.h"
-#include "interface.h"
-#include "paymentmodel.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "testsupport/finditem.h"
-#include "testsupport/keys.h"
-#include "time/clock.h"
+#include "core/i18n/translator.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "sale/heldlistmodel.h"
+#include "sale/paymentmodel.h"
+#include "ui/interface.h"
+#include "ui/testsupport/finditem.h"
+#include "ui/testsupport/keys.h"
 
 #include <QJsonArray>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "pinentrylogic.h"
+#include "ui/widgets/pinentrylogic.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,14 +2,14 @@
 // saving in the newly chosen language, the four ways to discard, and what the cashier's rights show.
 // Screenshots of every tab in both themes and both languages go to $KASSA_SCREENSHOT_DIR (or a
 // scratch folder, so a plain run leaves nothing behind).
-#include "displaysection.h"
-#include "interface.h"
-#include "ptypair.h"
-#include "settingsfixture.h"
-#include "settingsform.h"
-#include "testsupport/finditem.h"
-#include "time/timestamps.h"
-#include "toastmodel.h"
+#include "app/displaysection.h"
+#include "app/settingsform.h"
+#include "app/tests/settingsfixture.h"
+#include "core/time/timestamps.h"
+#include "display/tests/ptypair.h"
+#include "ui/interface.h"
+#include "ui/testsupport/finditem.h"
+#include "ui/widgets/toastmodel.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // The palettes against WCAG AA: text at least 4.5 : 1 on the surfaces it is drawn on, icons, control
 // borders and state marks at least 3 : 1. And the cart row's own glyphs (quantity, −, +, ×) are drawn
 // in theme colours, not in the toolkit's default palette, which is dark on the dark theme.
-#include "interface.h"
-#include "testsupport/finditem.h"
+#include "ui/interface.h"
+#include "ui/testsupport/finditem.h"
 
 #include <QColor>
 #include <QGuiApplication>

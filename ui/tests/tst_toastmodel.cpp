@@ -1,5 +1,5 @@
-#include "time/clock.h"
-#include "toastmodel.h"
+#include "core/time/clock.h"
+#include "ui/widgets/toastmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSet>

@@ -1,7 +1,7 @@
 // The widgets in the real QML, offscreen: focus and key routing of the on-screen keyboard and the
 // keypad, the dialog's ways to close, the number prompt and the toast stack.
-#include "interface.h"
-#include "testsupport/finditem.h"
+#include "ui/interface.h"
+#include "ui/testsupport/finditem.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

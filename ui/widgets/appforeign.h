@@ -2,7 +2,7 @@
 
 // The application layer's models that screens create themselves, registered under their own names.
 
-#include "settingsform.h"
+#include "app/settingsform.h"
 
 #include <QtQml/qqml.h>
 

@@ -1,4 +1,4 @@
-#include "keyboardcontroller.h"
+#include "ui/widgets/keyboardcontroller.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

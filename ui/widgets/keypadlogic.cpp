@@ -1,4 +1,4 @@
-#include "keypadlogic.h"
+#include "ui/widgets/keypadlogic.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

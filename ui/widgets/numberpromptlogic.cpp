@@ -1,6 +1,6 @@
-#include "numberpromptlogic.h"
+#include "ui/widgets/numberpromptlogic.h"
 
-#include "money/money.h"
+#include "core/money/money.h"
 
 #include <charconv>
 #include <cmath>

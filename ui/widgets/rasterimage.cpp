@@ -1,4 +1,4 @@
-#include "rasterimage.h"
+#include "ui/widgets/rasterimage.h"
 
 #include <QPainter>
 

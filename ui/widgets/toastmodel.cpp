@@ -1,6 +1,6 @@
-#include "toastmodel.h"
+#include "ui/widgets/toastmodel.h"
 
-#include "time/clock.h"
+#include "core/time/clock.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "universalitemform.h"
+#include "ui/widgets/universalitemform.h"
 
-#include "universalitem.h"
+#include "catalog/universalitem.h"
 
 namespace kassa {
 

@@ -18,20 +18,20 @@
 // (the receipt number is committed, the receipt not yet), refund-numbered (the same for a refund),
 // sale-stored (the receipt is committed, its line not yet printed).
 
-#include "applicationroot.h"
-#include "cashdrawer.h"
-#include "outbox.h"
-#include "paymentmodel.h"
-#include "powercutvfs.h"
-#include "records/receipt.h"
-#include "records/sessionevent.h"
-#include "refundrules.h"
-#include "salescreenmodel.h"
-#include "serverapi.h"
-#include "settings/modeflag.h"
-#include "store/localstore.h"
-#include "store/secretstore.h"
-#include "time/clock.h"
+#include "app/applicationroot.h"
+#include "app/tests/crashdriver/powercutvfs.h"
+#include "core/records/receipt.h"
+#include "core/records/sessionevent.h"
+#include "core/settings/modeflag.h"
+#include "core/store/localstore.h"
+#include "core/store/secretstore.h"
+#include "core/time/clock.h"
+#include "sale/paymentmodel.h"
+#include "sale/refundrules.h"
+#include "sale/salescreenmodel.h"
+#include "shift/cashdrawer.h"
+#include "sync/outbox.h"
+#include "sync/serverapi.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

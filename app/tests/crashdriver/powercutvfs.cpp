@@ -1,4 +1,4 @@
-#include "powercutvfs.h"
+#include "app/tests/crashdriver/powercutvfs.h"
 
 #include <QDir>
 #include <QFile>

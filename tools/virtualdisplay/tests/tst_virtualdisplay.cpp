@@ -1,6 +1,6 @@
-#include "displaydecoder.h"
-#include "displayprotocol.h"
-#include "serialservice.h"
+#include "display/displayprotocol.h"
+#include "display/serialservice.h"
+#include "tools/virtualdisplay/displaydecoder.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
