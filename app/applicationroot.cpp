@@ -73,17 +73,15 @@ QString ApplicationRoot::cashierName() const
 
 QString ApplicationRoot::shopName() const
 {
-    return m_boot ? m_boot->value(QStringLiteral("shop")).toObject().value(QStringLiteral("name")).toString()
-                  : QString();
+    return m_boot ? m_boot->shop.name : QString();
 }
 
 QString ApplicationRoot::tillLine() const
 {
     if (!m_boot)
         return {};
-    QString line = m_boot->value(QStringLiteral("device")).toObject().value(QStringLiteral("name")).toString();
-    const QString pos
-        = m_boot->value(QStringLiteral("pointOfSale")).toObject().value(QStringLiteral("name")).toString();
+    QString line = m_boot->deviceName;
+    const QString pos = m_boot->pointOfSale ? m_boot->pointOfSale->name : QString();
     if (!pos.isEmpty())
         line += QStringLiteral(" · ") + pos;
     return line;
@@ -190,7 +188,7 @@ void ApplicationRoot::start()
             link->deviceToken = kDemoDeviceToken;
     }
     if (bootstrap && bootstrap->isObject())
-        m_boot = bootstrap->toObject();
+        m_boot = Bootstrap::fromJson(bootstrap->toObject());
     loadCachedCatalog();
     if (clients && clients->isArray())
         m_clients = clients->toArray();

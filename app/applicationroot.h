@@ -14,6 +14,7 @@
 #include "catalog/barcodeindex.h"
 #include "catalog/catalogitem.h"
 #include "core/i18n/translator.h"
+#include "core/records/bootstrap.h"
 #include "core/server/backend.h"
 #include "core/settings/appsettings.h"
 #include "sale/refundrules.h"
@@ -139,7 +140,7 @@ public:
 
     [[nodiscard]] const AppSettings &settings() const { return m_settings; }
     [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
-    [[nodiscard]] const std::optional<QJsonObject> &boot() const { return m_boot; }
+    [[nodiscard]] const std::optional<Bootstrap> &boot() const { return m_boot; }
     [[nodiscard]] const std::optional<QJsonObject> &cashier() const { return m_cashier; }
     [[nodiscard]] const QJsonArray &priceTiers() const { return m_priceTiers; }
     [[nodiscard]] const QJsonArray &quickSections() const { return m_quickSections; }
@@ -326,7 +327,7 @@ private:
     int m_closeWarning = 0;
     QString m_startError;
     std::optional<DeviceLink> m_device;
-    std::optional<QJsonObject> m_boot;
+    std::optional<Bootstrap> m_boot;
     std::optional<QJsonObject> m_cashier;
     int m_itemCount = 0;
     QJsonArray m_priceTiers;

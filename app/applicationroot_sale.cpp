@@ -42,9 +42,8 @@ std::vector<Card> cardsFromJson(const QJsonArray &json)
 
 std::vector<PriceTier> ApplicationRoot::tiers() const
 {
-    const QJsonObject shop = m_boot ? m_boot->value(QStringLiteral("shop")).toObject() : QJsonObject();
     return sessionTiers(
-        priceTiersFromJson(m_priceTiers), priceTiersFromJson(shop.value(QStringLiteral("priceTiers")).toArray()));
+        priceTiersFromJson(m_priceTiers), priceTiersFromJson(m_boot ? m_boot->shopPriceTiers : QJsonArray()));
 }
 
 void ApplicationRoot::applyCatalog(const QJsonObject &catalog, const QString &at)
@@ -88,7 +87,7 @@ void ApplicationRoot::updateSaleScreen()
     if (!m_sale) {
         SaleSession session;
         session.cashier = *m_cashier;
-        session.boot = m_boot.value_or(QJsonObject());
+        session.boot = m_boot.value_or(Bootstrap());
         session.index = m_index;
         session.tiers = tiers();
         session.quickSections = m_quickSections;

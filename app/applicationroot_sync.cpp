@@ -114,7 +114,7 @@ QCoro::Task<void> ApplicationRoot::askBootstrap()
         QJsonObject boot = co_await api->bootstrap();
         if (!self || api != m_api)
             co_return;
-        m_boot = boot;
+        m_boot = Bootstrap::fromJson(boot);
         m_online = true;
         cacheKV(QStringLiteral("bootstrap"), boot);
         changed();
@@ -269,7 +269,7 @@ QCoro::Task<void> ApplicationRoot::refreshReferenceData()
         try {
             QJsonObject boot = co_await api->bootstrap();
             if (root && api == root->m_api) {
-                root->m_boot = boot;
+                root->m_boot = Bootstrap::fromJson(boot);
                 root->cacheKV(QStringLiteral("bootstrap"), boot);
                 root->changed();
             }

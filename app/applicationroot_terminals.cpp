@@ -19,9 +19,7 @@ TerminalOps ApplicationRoot::terminalOps()
         m_terminalLink = std::make_unique<TerminalLink>(TerminalLink { *m_terminalNetwork, m_clock, nullptr, {}, {} });
     }
     m_terminalLink->store = m_store.get();
-    const QString devavName = m_boot
-        ? m_boot->value(QStringLiteral("device")).toObject().value(QStringLiteral("name")).toString()
-        : QString();
+    const QString devavName = m_boot ? m_boot->deviceName : QString();
     return terminalOpsFor(
         *m_terminalLink, *m_store, std::make_shared<TerminalJournal>(*m_store, m_clock), devavName,
         [this](QString pin) { return verifyAdmin(std::move(pin)); }, &m_language);

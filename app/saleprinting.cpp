@@ -38,12 +38,11 @@ void SalePrinting::copy(const Receipt &receipt, const QJsonObject &cashier)
 void SalePrinting::afterRefund(const Refund &refund, const QJsonObject &cashier)
 {
     // The refund receipt prints whatever the automatic-print setting says: the customer signs it.
-    const QJsonObject boot = bootFor(cashier);
+    const ReceiptShopInfo shop = shopFor(cashier);
     const AppSettings settings = m_root.settings();
     const QString lang = m_root.language()->lang();
-    print(refund.method == QLatin1String("cash"), [refund, boot, settings, lang] {
-        return refundReceiptBytes(refund, ReceiptShopInfo::fromBootstrap(boot), settings, lang);
-    });
+    print(refund.method == QLatin1String("cash"),
+        [refund, shop, settings, lang] { return refundReceiptBytes(refund, shop, settings, lang); });
 }
 
 void SalePrinting::kickDrawer()
@@ -53,14 +52,11 @@ void SalePrinting::kickDrawer()
 
 void SalePrinting::sessionReport(const ShiftReport &report, const QJsonObject &cashier)
 {
-    const QJsonObject boot = bootFor(cashier);
+    const ReceiptShopInfo shop = shopFor(cashier);
     const AppSettings settings = m_root.settings();
     const QString lang = m_root.language()->lang();
     print(
-        false,
-        [report, boot, settings, lang] {
-            return sessionReportBytes(report, ReceiptShopInfo::fromBootstrap(boot), settings, lang);
-        },
+        false, [report, shop, settings, lang] { return sessionReportBytes(report, shop, settings, lang); },
         QStringLiteral("sessionPrinted"));
 }
 
@@ -71,11 +67,11 @@ void SalePrinting::printReceipt(const Receipt &receipt, const QJsonObject &cashi
     const AppSettings settings = m_root.settings();
     std::function<QByteArray()> render;
     if (settings.autoPrint || copy) {
-        const QJsonObject boot = bootFor(cashier);
+        const ReceiptShopInfo shop = shopFor(cashier);
         const QString lang = m_root.language()->lang();
         const QString link = linkOf(receipt);
-        render = [receipt, boot, settings, lang, link, copy] {
-            return saleReceiptBytes(receipt, ReceiptShopInfo::fromBootstrap(boot), settings, lang, link, copy);
+        render = [receipt, shop, settings, lang, link, copy] {
+            return saleReceiptBytes(receipt, shop, settings, lang, link, copy);
         };
     }
     print(cash && !copy, std::move(render));
@@ -83,7 +79,7 @@ void SalePrinting::printReceipt(const Receipt &receipt, const QJsonObject &cashi
 
 QImage SalePrinting::paper(const std::variant<Receipt, Refund> &record, const QJsonObject &cashier) const
 {
-    const ReceiptShopInfo shop = ReceiptShopInfo::fromBootstrap(bootFor(cashier));
+    const ReceiptShopInfo shop = shopFor(cashier);
     const AppSettings settings = m_root.settings();
     const QString lang = m_root.language()->lang();
     const ReceiptCanvas canvas = std::holds_alternative<Refund>(record)
@@ -98,12 +94,10 @@ QString SalePrinting::linkOf(const Receipt &receipt) const
     return m_root.publicBase() + QStringLiteral("/checkview/") + receipt.uuid;
 }
 
-QJsonObject SalePrinting::bootFor(const QJsonObject &cashier) const
+ReceiptShopInfo SalePrinting::shopFor(const QJsonObject &cashier) const
 {
-    QJsonObject boot = m_root.boot().value_or(QJsonObject());
-    if (const QJsonObject own = cashier.value(QLatin1String("pointOfSale")).toObject(); !own.isEmpty())
-        boot.insert(QStringLiteral("pointOfSale"), own);
-    return boot;
+    const Bootstrap boot = m_root.boot().value_or(Bootstrap());
+    return ReceiptShopInfo::from(boot, boot.pointOfSaleFor(cashier));
 }
 
 QCoro::Task<std::optional<QString>> SalePrinting::send(QJsonObject target, QByteArray bytes)

@@ -8,6 +8,7 @@
 #include "core/records/receipt.h"
 #include "core/records/refund.h"
 #include "core/records/shiftreport.h"
+#include "printing/receiptlayouts.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -54,7 +55,8 @@ private:
     // empty); a failure of either shows printFailed, and `doneKey` (when given) is shown as an "ok"
     // toast once all of it went through. Nothing at all without a printer.
     QCoro::Task<void> print(bool kick, std::function<QByteArray()> render, QString doneKey = {});
-    [[nodiscard]] QJsonObject bootFor(const QJsonObject &cashier) const;
+    // The shop block for a document of this cashier, whose own point of sale wins.
+    [[nodiscard]] ReceiptShopInfo shopFor(const QJsonObject &cashier) const;
     // What the receipt's QR code opens.
     [[nodiscard]] QString linkOf(const Receipt &receipt) const;
     // The printer's own message on failure.

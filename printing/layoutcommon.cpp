@@ -5,17 +5,11 @@
 
 namespace kassa {
 
-ReceiptShopInfo ReceiptShopInfo::fromBootstrap(const QJsonObject &bootstrap)
+ReceiptShopInfo ReceiptShopInfo::from(const Bootstrap &boot, const std::optional<Place> &pointOfSale)
 {
-    const auto text = [](const QJsonValue &object, const char *field) {
-        return object.toObject().value(QLatin1String(field)).toString();
-    };
-    const QJsonValue shop = bootstrap.value(QLatin1String("shop"));
-    const QJsonValue pos = bootstrap.value(QLatin1String("pointOfSale"));
-    const QJsonValue settings = bootstrap.value(QLatin1String("settings"));
-    const QString posAddress = text(pos, "address");
-    return { text(shop, "name"), posAddress.isEmpty() ? text(shop, "address") : posAddress, text(pos, "name"),
-        text(settings, "receiptHeader"), text(settings, "receiptFooter") };
+    const Place pos = pointOfSale.value_or(Place());
+    return { boot.shop.name, pos.address.isEmpty() ? boot.shop.address : pos.address, pos.name, boot.receiptHeader,
+        boot.receiptFooter };
 }
 
 } // namespace kassa

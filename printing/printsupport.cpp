@@ -145,13 +145,14 @@ int runReceiptCommand(const PrintSupportContext &context, const QStringList &arg
         if (receipt.isEmpty())
             return fail(QStringLiteral("receipt: no such receipt in %1").arg(store.path()));
 
-        const QJsonObject bootstrap = store.getKV("bootstrap").value_or(QJsonValue()).toObject();
+        const Bootstrap boot = Bootstrap::fromJson(store.getKV("bootstrap").value_or(QJsonValue()).toObject());
         const QJsonObject device = store.getKV("device").value_or(QJsonValue()).toObject();
         const AppSettings settings = AppSettings::fromStored(store.getKV("settings").value_or(QJsonValue()).toObject());
         const QString base = publicBaseOf(device);
         const QString link = base.isEmpty() ? QString() : base + "/checkview/" + receipt.value("uuid").toString();
-        const ReceiptCanvas canvas = layoutSaleReceipt(Receipt::fromJson(receipt),
-            ReceiptShopInfo::fromBootstrap(bootstrap), settings, settings.lang, link, options.flags.contains("--copy"));
+        const ReceiptCanvas canvas
+            = layoutSaleReceipt(Receipt::fromJson(receipt), ReceiptShopInfo::from(boot, boot.pointOfSale), settings,
+                settings.lang, link, options.flags.contains("--copy"));
         if (options.values.contains("--png")) {
             if (!canvas.render().save(options.values.value("--png"), "PNG"))
                 return fail(QStringLiteral("receipt: cannot write %1").arg(options.values.value("--png")));

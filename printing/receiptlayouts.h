@@ -3,6 +3,7 @@
 // The four printed documents. Texts are looked up in `lang`, numbers and times use the till's Russian
 // formats.
 
+#include "core/records/bootstrap.h"
 #include "core/records/receipt.h"
 #include "core/records/refund.h"
 #include "core/records/shiftreport.h"
@@ -23,9 +24,9 @@ struct ReceiptShopInfo {
     QString header; // the shop's receipt header setting, lines separated by line feeds
     QString footer;
 
-    // From the stored bootstrap: the shop, its point of sale (whose address wins) and the receipt
-    // header and footer settings.
-    [[nodiscard]] static ReceiptShopInfo fromBootstrap(const QJsonObject &bootstrap);
+    // The shop, the point of sale (whose address wins over the shop's) and the receipt header and
+    // footer settings.
+    [[nodiscard]] static ReceiptShopInfo from(const Bootstrap &boot, const std::optional<Place> &pointOfSale);
 };
 
 // qrText empty: no QR code. copy: the reprint mark under the header.

@@ -42,9 +42,7 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     , m_quick(std::make_unique<QuickItems>())
     , m_openedAt(isoFromMs(clock.nowMs()))
 {
-    const QJsonObject settings = m_session.boot.value(QLatin1String("settings")).toObject();
-    const QJsonValue prefixes = settings.value(QLatin1String("scalePrefixes"));
-    m_scalePrefixes = parseScalePrefixes(prefixes.isString() ? std::optional(prefixes.toString()) : std::nullopt);
+    m_scalePrefixes = parseScalePrefixes(m_session.boot.scalePrefixes);
     m_cardState->setCart(m_cart.get());
     m_cardState->setCards(m_session.cards);
     setCatalog(m_session.index, m_session.tiers, m_session.quickSections);
@@ -157,18 +155,13 @@ void SaleScreenModel::setCashier(const QJsonObject &cashier)
 
 QString SaleScreenModel::shopName() const
 {
-    return fieldText(m_session.boot.value(QLatin1String("shop")).toObject(), "name");
-}
-
-QJsonObject SaleScreenModel::pointOfSale() const
-{
-    const QJsonObject own = m_session.cashier.value(QLatin1String("pointOfSale")).toObject();
-    return own.isEmpty() ? m_session.boot.value(QLatin1String("pointOfSale")).toObject() : own;
+    return m_session.boot.shop.name;
 }
 
 QString SaleScreenModel::pointOfSaleName() const
 {
-    return fieldText(pointOfSale(), "name");
+    const std::optional<Place> pos = m_session.boot.pointOfSaleFor(m_session.cashier);
+    return pos ? pos->name : QString();
 }
 
 QString SaleScreenModel::cashierName() const

@@ -7,6 +7,7 @@
 #include "catalog/barcodeindex.h"
 #include "catalog/catalogitem.h"
 #include "catalog/pricetiers.h"
+#include "core/records/bootstrap.h"
 #include "core/records/card.h"
 #include "sale/cartmodel.h"
 #include "sale/receiptmaking.h"
@@ -51,7 +52,7 @@ class SaleScreenModel;
 // What the application root hands the sale screen at login.
 struct SaleSession {
     QJsonObject cashier;
-    QJsonObject boot; // device, shop, pointOfSale, settings
+    Bootstrap boot;
     BarcodeIndex index;
     std::vector<PriceTier> tiers;
     QJsonArray quickSections;
@@ -198,7 +199,6 @@ public:
 
     [[nodiscard]] QString shopName() const;
     [[nodiscard]] QString pointOfSaleName() const;
-    [[nodiscard]] QJsonObject pointOfSale() const;
     [[nodiscard]] QString cashierName() const;
     [[nodiscard]] QString cashierInitials() const;
     [[nodiscard]] bool demo() const { return m_session.demo; }

@@ -94,8 +94,8 @@ class TestSaleScreenModel : public QObject {
         for (const QString &right : rights)
             permissions.insert(right, true);
         session.cashier = { { "id", "7" }, { "name", "Айгүл Нұрланқызы" }, { "permissions", permissions } };
-        session.boot = { { "shop", QJsonObject { { "name", "Дәмді" } } },
-            { "pointOfSale", QJsonObject { { "name", "Касса 1" } } } };
+        session.boot = Bootstrap::fromJson({ { "shop", QJsonObject { { "name", "Дәмді" } } },
+            { "pointOfSale", QJsonObject { { "name", "Касса 1" } } } });
         session.index = buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>(catalogItemsFromJson(items)));
         session.tiers = { { "retail", "Розница", true }, { "wholesale", "Опт", false }, { "dealer", "Дилер", false } };
         session.cards = { Card::fromJson({ { "_id", "c1" }, { "code", "0400019000037" }, { "kind", "cashback" },
