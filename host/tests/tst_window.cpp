@@ -76,9 +76,10 @@ class TestWindow : public QObject {
     ManualClock m_clock;
     MemorySecretStore m_secrets;
 
-    std::unique_ptr<Host> makeHost(BackendFactory factory = {})
+    std::unique_ptr<Host> makeHost(BackendFactory factory = {}, bool fullScreen = false)
     {
-        auto host = std::make_unique<Host>(Host::Dependencies { m_dir->path(), m_clock, m_secrets, factory });
+        auto host = std::make_unique<Host>(
+            Host::Dependencies { m_dir->path(), m_clock, m_secrets, factory, {}, {}, fullScreen });
         QString error;
         if (!host->start(&error))
             qFatal("%s", qPrintable(error));
@@ -151,6 +152,34 @@ private Q_SLOTS:
         host->root()->setLang("ru");
         QTRY_VERIFY(showsText(window->rootObject(), "Выйти из приложения"));
         snapshot(window, "setup-ru");
+    }
+
+    void fullScreenFollowsTheSettingAndTheCommandLine()
+    {
+        {
+            LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
+            store.setKV("settings", QJsonObject { { "fullScreen", true } });
+        }
+        AppSettings settings;
+        {
+            auto host = makeHost();
+            QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
+            // Saved off in the settings: a window again at once, and full screen again when saved on.
+            settings = host->root()->settings();
+            settings.fullScreen = false;
+            host->root()->onSaveSettings(settings);
+            QCOMPARE(host->window()->windowState(), Qt::WindowNoState);
+            settings.fullScreen = true;
+            host->root()->onSaveSettings(settings);
+            QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
+            settings.fullScreen = false;
+            host->root()->onSaveSettings(settings);
+        }
+        // The command line's --full-screen holds for the run, whatever the settings say.
+        auto host = makeHost({}, true);
+        QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
+        host->root()->onSaveSettings(settings);
+        QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
     }
 
     void demoSwitchRestartsTheInterface()
