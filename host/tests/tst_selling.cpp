@@ -31,6 +31,7 @@
 #include "terminalsettingsmodel.h"
 #include "terminalsim.h"
 #include "testsupport/finditem.h"
+#include "testsupport/screentext.h"
 #include "time/clock.h"
 
 #include <QGuiApplication>
@@ -64,9 +65,16 @@ TerminalResult cardResult(const QString &terminalId, const QString &txId, const 
     return result;
 }
 
-// Screenshots for a person to look at, when asked for.
+// The Kaspi terminals of the card payments carry tokens (a terminal once linked in the protected mode;
+// the plain mode sends none), which no screen may hold in any of its texts.
+const QStringList kCanaries { "CANARY-SELLING-KASPI-ACCESS", "CANARY-SELLING-KASPI-REFRESH" };
+
+// Every screen the test visits: no secret in any of its texts; and a screenshot for a person to look
+// at, when asked for.
 void snapshot(QQuickWindow *window, const QString &name)
 {
+    const QStringList leaked = canariesOnScreen(window, kCanaries);
+    QVERIFY2(leaked.isEmpty(), qPrintable(name + ": " + leaked.join(", ")));
     const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
@@ -969,8 +977,9 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         saveTerminals(*root->store(),
-            { TerminalRecord::fromJson({ { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" },
-                { "host", "127.0.0.1" }, { "port", kaspi.port() } }) });
+            { TerminalRecord::fromJson(
+                { { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" },
+                    { "port", kaspi.port() }, { "token", kCanaries[0] }, { "refreshToken", kCanaries[1] } }) });
         const auto forget = qScopeGuard([root] { saveTerminals(*root->store(), {}); });
         TerminalSimulator::Fault silent;
         silent.kind = TerminalSimulator::Fault::Silent;
@@ -1025,8 +1034,9 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         saveTerminals(*root->store(),
-            { TerminalRecord::fromJson({ { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" },
-                  { "host", "127.0.0.1" }, { "port", kaspi.port() } }),
+            { TerminalRecord::fromJson(
+                  { { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" },
+                      { "port", kaspi.port() }, { "token", kCanaries[0] }, { "refreshToken", kCanaries[1] } }),
                 TerminalRecord::fromJson({ { "id", "t-halyk" }, { "provider", "halyk" }, { "name", "Halyk" },
                     { "host", "127.0.0.1" }, { "port", halyk.port() } }) });
         QQuickWindow *window = host->window();

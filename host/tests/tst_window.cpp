@@ -1,4 +1,5 @@
-// The real program window and QML, offscreen: routing, the close guard, restarts and the language.
+// The real program window and QML, offscreen: routing, the close guard, restarts and the language. The
+// stored link and terminal carry canary secrets, which no screen may hold in any of its texts.
 #include "host.h"
 #include "interface.h"
 #include "mainwindow.h"
@@ -6,6 +7,7 @@
 #include "store/localstore.h"
 #include "store/secretstore.h"
 #include "testsupport/finditem.h"
+#include "testsupport/screentext.h"
 #include "time/clock.h"
 
 #include <QFile>
@@ -38,9 +40,14 @@ bool showsText(QQuickItem *item, const QString &text)
     return false;
 }
 
-// Screenshots for a person to look at, when asked for.
+const QStringList kCanaries { "CANARY-WINDOW-DEVICE", "CANARY-WINDOW-KASPI-ACCESS", "CANARY-WINDOW-KASPI-REFRESH" };
+
+// Every screen the test visits: no secret in any of its texts; and a screenshot for a person to look
+// at, when asked for.
 void snapshot(MainWindow *window, const QString &name)
 {
+    const QStringList leaked = canariesOnScreen(window, kCanaries);
+    QVERIFY2(leaked.isEmpty(), qPrintable(name + ": " + leaked.join(", ")));
     const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
@@ -99,8 +106,12 @@ private Q_SLOTS:
     {
         {
             LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
-            store.setKV("device", QJsonObject { { "serverUrl", "https://shop.example/api" }, { "deviceToken", "t" } });
+            store.setKV(
+                "device", QJsonObject { { "serverUrl", "https://shop.example/api" }, { "deviceToken", kCanaries[0] } });
             store.setKV("bootstrap", QJsonObject { { "shop", QJsonObject {} } });
+            store.saveTerminals(QJsonArray { QJsonObject { { "id", "k1" }, { "provider", "kaspi" },
+                { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" }, { "secure", true }, { "token", kCanaries[1] },
+                { "refreshToken", kCanaries[2] } } });
         }
         auto host = makeHost([](const DeviceLink &) { return std::make_unique<StillServer>(); });
         QCOMPARE(host->root()->screen(), QString("login"));
