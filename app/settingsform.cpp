@@ -1,6 +1,7 @@
 #include "app/settingsform.h"
 
 #include "app/applicationroot.h"
+#include "app/autostart.h"
 #include "app/displaysection.h"
 #include "catalog/rights.h"
 #include "core/i18n/translator.h"
@@ -169,6 +170,22 @@ void SettingsForm::setFastMode(bool fastMode)
     Q_EMIT editedChanged();
 }
 
+void SettingsForm::setFullScreen(bool fullScreen)
+{
+    if (fullScreen == m_edited.fullScreen)
+        return;
+    m_edited.fullScreen = fullScreen;
+    Q_EMIT editedChanged();
+}
+
+void SettingsForm::setAutostart(bool autostart)
+{
+    if (autostart == m_autostart)
+        return;
+    m_autostart = autostart;
+    Q_EMIT editedChanged();
+}
+
 void SettingsForm::setPaperWidth(int paperWidth)
 {
     if (paperWidth == m_edited.paperWidth || (paperWidth != 58 && paperWidth != 80))
@@ -328,6 +345,7 @@ QString SettingsForm::catalogLine() const
 void SettingsForm::begin()
 {
     m_edited = m_app ? m_app->settings() : AppSettings {};
+    m_autostart = Autostart::isOn();
     m_portText = printerKind() == QLatin1String("network") ? QString::number(printerPort()) : QString();
     m_systemAwaitsList = false;
     m_display->begin(m_edited.vfd, devices(), m_app ? &m_app->clock() : nullptr);
@@ -344,6 +362,14 @@ void SettingsForm::save()
         return;
     m_display->stopDetecting();
     m_edited.vfd = m_display->vfd();
+    QString autostartError;
+    if (m_autostart != Autostart::isOn() && !Autostart::setOn(m_autostart, &autostartError)) {
+        // Nothing else is saved either: the dialog stays open with the edits and the system's reason.
+        Q_EMIT toast(QStringLiteral("error"),
+            Translator::t(
+                screenLang(), QStringLiteral("autostartFailed"), { { QStringLiteral("msg"), autostartError } }));
+        return;
+    }
     try {
         m_app->onSaveSettings(m_edited);
     } catch (const StoreError &error) {

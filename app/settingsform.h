@@ -34,6 +34,10 @@ class SettingsForm : public QObject {
     Q_PROPERTY(QString theme READ theme WRITE setTheme NOTIFY editedChanged)
     Q_PROPERTY(bool touch READ touch WRITE setTouch NOTIFY editedChanged)
     Q_PROPERTY(bool fastMode READ fastMode WRITE setFastMode NOTIFY editedChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY editedChanged)
+    // The user's autostart entry (not a stored setting: the entry itself is the truth), written or
+    // removed on save.
+    Q_PROPERTY(bool autostart READ autostart WRITE setAutostart NOTIFY editedChanged)
     Q_PROPERTY(int paperWidth READ paperWidth WRITE setPaperWidth NOTIFY editedChanged)
     Q_PROPERTY(bool autoPrint READ autoPrint WRITE setAutoPrint NOTIFY editedChanged)
     Q_PROPERTY(bool printSessionReport READ printSessionReport WRITE setPrintSessionReport NOTIFY editedChanged)
@@ -91,6 +95,10 @@ public:
     void setTouch(bool touch);
     [[nodiscard]] bool fastMode() const { return m_edited.fastMode; }
     void setFastMode(bool fastMode);
+    [[nodiscard]] bool fullScreen() const { return m_edited.fullScreen; }
+    void setFullScreen(bool fullScreen);
+    [[nodiscard]] bool autostart() const { return m_autostart; }
+    void setAutostart(bool autostart);
     [[nodiscard]] int paperWidth() const { return m_edited.paperWidth; }
     void setPaperWidth(int paperWidth);
     [[nodiscard]] bool autoPrint() const { return m_edited.autoPrint; }
@@ -167,6 +175,7 @@ private:
     QJsonObject m_cashier;
     QString m_tab = QStringLiteral("general");
     AppSettings m_edited;
+    bool m_autostart = false;
     QString m_portText;
     QStringList m_systemPrinters;
     // The edited target became a system printer before the list arrived: it takes the first name.

@@ -19,6 +19,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return cl;
         } else if (arg == QLatin1String("--demo")) {
             cl.demo = true;
+        } else if (arg == QLatin1String("--full-screen")) {
+            cl.fullScreen = true;
         } else if (arg == QLatin1String("--data-dir") || arg.startsWith(QLatin1String("--data-dir="))) {
             if (arg.contains(QLatin1Char('='))) {
                 cl.dataDir = arg.section(QLatin1Char('='), 1);
@@ -53,6 +55,7 @@ QString CommandLine::usage()
                                   "  --data-dir DIR  keep the databases and the log in DIR\n"
                                   "                  (default: the per-user data folder)\n"
                                   "  --demo          switch to demo mode before starting\n"
+                                  "  --full-screen   open the window full screen (also a setting)\n"
                                   "  --version       print the product name and version\n"
                                   "  --help          print this text\n");
     const auto commands = supportCommands();

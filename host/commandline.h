@@ -1,6 +1,6 @@
 #pragma once
 
-// What the program was asked to do. Options: --version, --help, --data-dir DIR, --demo. A first
+// What the program was asked to do. Options: --version, --help, --data-dir DIR, --demo, --full-screen. A first
 // argument without dashes names a support command that runs without a window.
 
 #include <QString>
@@ -14,6 +14,7 @@ struct CommandLine {
     Action action = Action::RunTill;
     QString dataDir; // empty: the per-user data folder
     bool demo = false;
+    bool fullScreen = false; // for this run, whatever the settings say
     QString command;
     QStringList commandArgs;
     QString error;

@@ -47,6 +47,7 @@ Host::Host(Dependencies deps, QObject *parent)
     , m_makeBackend(std::move(deps.makeBackend))
     , m_syncPass(std::move(deps.syncPass))
     , m_deviceLinking(std::move(deps.deviceLinking))
+    , m_forceFullScreen(deps.fullScreen)
     , m_modeFlag(std::make_unique<ModeFlag>(modeFlagPath(m_dataDir)))
     , m_window(std::make_unique<MainWindow>())
     , m_tones(std::make_unique<TonePlayer>())
@@ -81,8 +82,27 @@ bool Host::start(QString *error)
 {
     if (!startUi(error))
         return false;
-    m_window->show();
+    if (wantsFullScreen())
+        m_window->showFullScreen();
+    else
+        m_window->show();
     return true;
+}
+
+bool Host::wantsFullScreen() const
+{
+    return m_forceFullScreen || (m_root && m_root->settings().fullScreen);
+}
+
+void Host::applyWindowState()
+{
+    if (!m_window->isVisible())
+        return;
+    const bool full = wantsFullScreen();
+    if (full && m_window->windowState() != Qt::WindowFullScreen)
+        m_window->showFullScreen();
+    else if (!full && m_window->windowState() == Qt::WindowFullScreen)
+        m_window->showNormal();
 }
 
 bool Host::startUi(QString *error)
@@ -98,6 +118,7 @@ bool Host::startUi(QString *error)
         m_window->close();
     });
     connect(m_root.get(), &ApplicationRoot::minimiseRequested, m_window.get(), &QWindow::showMinimized);
+    connect(m_root.get(), &ApplicationRoot::settingsChanged, this, &Host::applyWindowState);
     QString lastScreen;
     connect(m_root.get(), &ApplicationRoot::stateChanged, this, [this, lastScreen]() mutable {
         if (m_root->screen() != lastScreen) {

@@ -29,6 +29,8 @@ public:
         BackendFactory makeBackend;
         SyncPass syncPass = {};
         DeviceLinking deviceLinking = {};
+        // Full screen for the whole run (the command line), whatever the settings say.
+        bool fullScreen = false;
     };
 
     explicit Host(Dependencies deps, QObject *parent = nullptr);
@@ -52,6 +54,9 @@ private:
     bool startUi(QString *error);
     void restartUi();
     void reportFirstFrameOf(const QString &screen);
+    // Full screen when the command line or the settings ask for it, back to a window when neither does.
+    [[nodiscard]] bool wantsFullScreen() const;
+    void applyWindowState();
 
     QString m_dataDir;
     Clock &m_clock;
@@ -59,6 +64,7 @@ private:
     BackendFactory m_makeBackend;
     SyncPass m_syncPass;
     DeviceLinking m_deviceLinking;
+    bool m_forceFullScreen = false;
     std::unique_ptr<ModeFlag> m_modeFlag;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<TonePlayer> m_tones; // opens the audio output on the first sound

@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
         const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, tillName);
         co_return DeviceLink { base, deviceToken };
     };
-    Host host({ dataDir, clock, secrets, makeBackend, boundedSyncPass(clock), linkDevice });
+    Host host({ dataDir, clock, secrets, makeBackend, boundedSyncPass(clock), linkDevice, cl.fullScreen });
     QString error;
     if (!host.start(&error)) {
         print(stderr, QStringLiteral("Kelbora Касса: %1\n").arg(error));

@@ -11,7 +11,7 @@ packages=(
   libbenchmark-dev fonts-dejavu-core
   xvfb xauth dbus dbus-x11 gnome-keyring
   libqrencode-dev libcups2-dev cups cups-client libsimdjson-dev
-  qt6-multimedia-dev openssl libssl-dev libsqlite3-dev qt6-svg-dev desktop-file-utils
+  qt6-multimedia-dev openssl libssl-dev libsqlite3-dev qt6-svg-dev desktop-file-utils appstream
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -1,6 +1,8 @@
 // The settings dialog's rules without a window: the printer target defaults and field rules, the
 // system printer list, saving and discarding, the test print to a printer on loopback and its
-// preview, the catalog refresh sharing the busy state, and what the cashier's rights show.
+// preview, the catalog refresh sharing the busy state, what the cashier's rights show, and the full-screen
+// setting and autostart entry of a computer that is only a till (in a configuration folder of the test's).
+#include "app/autostart.h"
 #include "app/settingsform.h"
 #include "app/tests/settingsfixture.h"
 #include "core/testsupport/readonlystore.h"
@@ -9,6 +11,7 @@
 #include "tools/virtualprinter/escposdecoder.h"
 #include "tools/virtualprinter/virtualprinter.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,8 +68,61 @@ QJsonObject networkPrinter(const QString &host, int port)
 class TestSettingsForm : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_config;
+
 private Q_SLOTS:
-    void initTestCase() { qputenv("TZ", "UTC"); }
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        // The autostart entry goes to the test's folder, never to the account running the test.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    }
+
+    void fullScreenAndAutostartAreSavedAndReadAgain()
+    {
+        OpenForm open(kCashier, { { "lang", "ru" } });
+        QCOMPARE(open.form.fullScreen(), false);
+        QCOMPARE(open.form.autostart(), false);
+        open.form.setFullScreen(true);
+        open.form.setAutostart(true);
+        QVERIFY(!Autostart::isOn()); // nothing before save
+        open.form.save();
+        QCOMPARE(open.toasts.size(), 1);
+        QCOMPARE(open.toasts.first().kind, QString("ok"));
+        QCOMPARE(open.fixture.stored().fullScreen, true);
+        QVERIFY(Autostart::isOn());
+        QVERIFY(!open.fixture.stored().toJson().contains("autostart")); // the entry itself is the setting
+
+        open.form.begin();
+        QCOMPARE(open.form.fullScreen(), true);
+        QCOMPARE(open.form.autostart(), true);
+        open.form.setAutostart(false);
+        open.form.save();
+        QVERIFY(!Autostart::isOn());
+        QVERIFY(!QFile::exists(Autostart::entryPath()));
+    }
+
+    void autostartThatCannotBeWrittenKeepsTheDialogOpen()
+    {
+        OpenForm open(kOwner, { { "lang", "ru" } });
+        QSignalSpy closed(&open.form, &SettingsForm::closeRequested);
+        // A file where the autostart folder should be.
+        QVERIFY(QDir(m_config.filePath("autostart")).removeRecursively());
+        QFile blocker(m_config.filePath("autostart"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        open.form.setTheme("dark");
+        open.form.setAutostart(true);
+        open.form.save();
+        QVERIFY(blocker.remove());
+        QCOMPARE(open.toasts.size(), 1);
+        QCOMPARE(open.toasts.first().kind, QString("error"));
+        QVERIFY2(open.toasts.first().text.startsWith("Автозапуск не изменён: "), qPrintable(open.toasts.first().text));
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(open.form.autostart(), true); // the edits wait for another try
+        QCOMPARE(open.fixture.stored().theme, QString("light"));
+    }
 
     void switchingKindGivesItsDefaults_data()
     {

@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 415;
+inline constexpr std::size_t kDictionarySize = 420;
 
 struct DictionaryEntry {
     const char *key;

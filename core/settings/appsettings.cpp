@@ -39,9 +39,12 @@ AppSettings AppSettings::fromStored(const QJsonObject &stored)
             s.vfd = v.toObject();
         else if (key == QLatin1String("fastMode") && v.isBool())
             s.fastMode = v.toBool();
+        else if (key == QLatin1String("fullScreen") && v.isBool())
+            s.fullScreen = v.toBool();
         else if (!QStringList { QStringLiteral("lang"), QStringLiteral("theme"), QStringLiteral("touch"),
                      QStringLiteral("printer"), QStringLiteral("paperWidth"), QStringLiteral("autoPrint"),
-                     QStringLiteral("printSessionReport"), QStringLiteral("vfd"), QStringLiteral("fastMode") }
+                     QStringLiteral("printSessionReport"), QStringLiteral("vfd"), QStringLiteral("fastMode"),
+                     QStringLiteral("fullScreen") }
                       .contains(key))
             s.extra.insert(key, v);
     }
@@ -60,6 +63,7 @@ QJsonObject AppSettings::toJson() const
     json.insert(QStringLiteral("printSessionReport"), printSessionReport);
     json.insert(QStringLiteral("vfd"), vfd);
     json.insert(QStringLiteral("fastMode"), fastMode);
+    json.insert(QStringLiteral("fullScreen"), fullScreen);
     return json;
 }
 

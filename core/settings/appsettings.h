@@ -20,6 +20,8 @@ struct AppSettings {
     bool printSessionReport = true;
     QJsonObject vfd = defaultVfd();
     bool fastMode = false;
+    // The window fills the screen from the start: a computer that is only a till.
+    bool fullScreen = false;
     // Fields of a stored record that this build does not know, kept so a save never drops them.
     QJsonObject extra;
 

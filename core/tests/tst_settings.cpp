@@ -21,6 +21,10 @@ private Q_SLOTS:
         QCOMPARE(s.paperWidth, 58);
         QCOMPARE(s.touch, true); // wrong type: default
         QCOMPARE(s.printer.value("kind").toString(), QString("none"));
+        QCOMPARE(s.fullScreen, false);
+        AppSettings fullScreen;
+        fullScreen.fullScreen = true;
+        QCOMPARE(AppSettings::fromStored(fullScreen.toJson()).fullScreen, true);
     }
 
     void unknownFieldsSurviveASave()

@@ -46,6 +46,15 @@ private Q_SLOTS:
         }
     }
 
+    void fullScreenIsAnOptionOfTheRun()
+    {
+        QCOMPARE(CommandLine::parse({}).fullScreen, false);
+        const CommandLine cl = CommandLine::parse({ "--full-screen", "--demo" });
+        QCOMPARE(int(cl.action), int(Action::RunTill));
+        QVERIFY(cl.fullScreen && cl.demo);
+        QVERIFY(CommandLine::usage().contains("--full-screen"));
+    }
+
     void programAnswers_data()
     {
         QTest::addColumn<QStringList>("args");

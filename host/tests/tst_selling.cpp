@@ -33,6 +33,7 @@
 #include "tools/virtualprinter/escposdecoder.h"
 #include "ui/interface.h"
 #include "ui/testsupport/finditem.h"
+#include "ui/testsupport/screentext.h"
 
 #include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
@@ -65,9 +66,16 @@ TerminalResult cardResult(const QString &terminalId, const QString &txId, const 
     return result;
 }
 
-// Screenshots for a person to look at, when asked for.
+// The Kaspi terminals of the card payments carry tokens (a terminal once linked in the protected mode;
+// the plain mode sends none), which no screen may hold in any of its texts.
+const QStringList kCanaries { "CANARY-SELLING-KASPI-ACCESS", "CANARY-SELLING-KASPI-REFRESH" };
+
+// Every screen the test visits: no secret in any of its texts; and a screenshot for a person to look
+// at, when asked for.
 void snapshot(QQuickWindow *window, const QString &name)
 {
+    const QStringList leaked = canariesOnScreen(window, kCanaries);
+    QVERIFY2(leaked.isEmpty(), qPrintable(name + ": " + leaked.join(", ")));
     const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
@@ -970,8 +978,9 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         saveTerminals(*root->store(),
-            { TerminalRecord::fromJson({ { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" },
-                { "host", "127.0.0.1" }, { "port", kaspi.port() } }) });
+            { TerminalRecord::fromJson(
+                { { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" },
+                    { "port", kaspi.port() }, { "token", kCanaries[0] }, { "refreshToken", kCanaries[1] } }) });
         const auto forget = qScopeGuard([root] { saveTerminals(*root->store(), {}); });
         TerminalSimulator::Fault silent;
         silent.kind = TerminalSimulator::Fault::Silent;
@@ -1026,8 +1035,9 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         saveTerminals(*root->store(),
-            { TerminalRecord::fromJson({ { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" },
-                  { "host", "127.0.0.1" }, { "port", kaspi.port() } }),
+            { TerminalRecord::fromJson(
+                  { { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" },
+                      { "port", kaspi.port() }, { "token", kCanaries[0] }, { "refreshToken", kCanaries[1] } }),
                 TerminalRecord::fromJson({ { "id", "t-halyk" }, { "provider", "halyk" }, { "name", "Halyk" },
                     { "host", "127.0.0.1" }, { "port", halyk.port() } }) });
         QQuickWindow *window = host->window();

@@ -1,4 +1,5 @@
-// The real program window and QML, offscreen: routing, the close guard, restarts and the language.
+// The real program window and QML, offscreen: routing, the close guard, restarts and the language. The
+// stored link and terminal carry canary secrets, which no screen may hold in any of its texts.
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
 #include "core/store/secretstore.h"
@@ -7,6 +8,7 @@
 #include "host/mainwindow.h"
 #include "ui/interface.h"
 #include "ui/testsupport/finditem.h"
+#include "ui/testsupport/screentext.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -38,9 +40,14 @@ bool showsText(QQuickItem *item, const QString &text)
     return false;
 }
 
-// Screenshots for a person to look at, when asked for.
+const QStringList kCanaries { "CANARY-WINDOW-DEVICE", "CANARY-WINDOW-KASPI-ACCESS", "CANARY-WINDOW-KASPI-REFRESH" };
+
+// Every screen the test visits: no secret in any of its texts; and a screenshot for a person to look
+// at, when asked for.
 void snapshot(MainWindow *window, const QString &name)
 {
+    const QStringList leaked = canariesOnScreen(window, kCanaries);
+    QVERIFY2(leaked.isEmpty(), qPrintable(name + ": " + leaked.join(", ")));
     const QString dir = qEnvironmentVariable("KASSA_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
@@ -76,9 +83,10 @@ class TestWindow : public QObject {
     ManualClock m_clock;
     MemorySecretStore m_secrets;
 
-    std::unique_ptr<Host> makeHost(BackendFactory factory = {})
+    std::unique_ptr<Host> makeHost(BackendFactory factory = {}, bool fullScreen = false)
     {
-        auto host = std::make_unique<Host>(Host::Dependencies { m_dir->path(), m_clock, m_secrets, factory });
+        auto host = std::make_unique<Host>(
+            Host::Dependencies { m_dir->path(), m_clock, m_secrets, factory, {}, {}, fullScreen });
         QString error;
         if (!host->start(&error))
             qFatal("%s", qPrintable(error));
@@ -98,8 +106,12 @@ private Q_SLOTS:
     {
         {
             LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
-            store.setKV("device", QJsonObject { { "serverUrl", "https://shop.example/api" }, { "deviceToken", "t" } });
+            store.setKV(
+                "device", QJsonObject { { "serverUrl", "https://shop.example/api" }, { "deviceToken", kCanaries[0] } });
             store.setKV("bootstrap", QJsonObject { { "shop", QJsonObject {} } });
+            store.saveTerminals(QJsonArray { QJsonObject { { "id", "k1" }, { "provider", "kaspi" },
+                { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" }, { "secure", true }, { "token", kCanaries[1] },
+                { "refreshToken", kCanaries[2] } } });
         }
         auto host = makeHost([](const DeviceLink &) { return std::make_unique<StillServer>(); });
         QCOMPARE(host->root()->screen(), QString("login"));
@@ -151,6 +163,34 @@ private Q_SLOTS:
         host->root()->setLang("ru");
         QTRY_VERIFY(showsText(window->rootObject(), "Выйти из приложения"));
         snapshot(window, "setup-ru");
+    }
+
+    void fullScreenFollowsTheSettingAndTheCommandLine()
+    {
+        {
+            LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
+            store.setKV("settings", QJsonObject { { "fullScreen", true } });
+        }
+        AppSettings settings;
+        {
+            auto host = makeHost();
+            QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
+            // Saved off in the settings: a window again at once, and full screen again when saved on.
+            settings = host->root()->settings();
+            settings.fullScreen = false;
+            host->root()->onSaveSettings(settings);
+            QCOMPARE(host->window()->windowState(), Qt::WindowNoState);
+            settings.fullScreen = true;
+            host->root()->onSaveSettings(settings);
+            QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
+            settings.fullScreen = false;
+            host->root()->onSaveSettings(settings);
+        }
+        // The command line's --full-screen holds for the run, whatever the settings say.
+        auto host = makeHost({}, true);
+        QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
+        host->root()->onSaveSettings(settings);
+        QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
     }
 
     void demoSwitchRestartsTheInterface()

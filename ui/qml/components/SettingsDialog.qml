@@ -245,6 +245,25 @@ ModalDialog {
                 onToggled: checked => form.fastMode = checked
             }
 
+            // For a computer that is only a till: the window fills the screen and opens by itself.
+            SwitchRow {
+                objectName: "fullScreen"
+                width: parent.width
+                label: Tr.t("fullScreen")
+                hint: Tr.t("fullScreenHint")
+                checked: form.fullScreen
+                onToggled: checked => form.fullScreen = checked
+            }
+
+            SwitchRow {
+                objectName: "autostart"
+                width: parent.width
+                label: Tr.t("autostart")
+                hint: Tr.t("autostartHint")
+                checked: form.autostart
+                onToggled: checked => form.autostart = checked
+            }
+
             KButton {
                 objectName: "minimize"
                 visible: form.canMinimize
