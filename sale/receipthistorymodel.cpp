@@ -325,7 +325,7 @@ void ReceiptHistoryModel::pressRefund()
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("refundNoRight"));
         return;
     }
-    Q_EMIT refundRequested(m_selected->toJson());
+    Q_EMIT refundRequested(*m_selected);
 }
 
 } // namespace kassa

@@ -111,7 +111,7 @@ Q_SIGNALS:
     void selectionChanged();
     void sendingChanged();
     void paperChanged();
-    void refundRequested(const QJsonObject &receipt);
+    void refundRequested(const kassa::Receipt &receipt);
     void toast(const QString &kind, const QString &key, const QVariantMap &params = {});
     void storeFailed(const QString &message);
 

@@ -439,8 +439,8 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
             Q_EMIT toast(
                 QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
         });
-        connect(m_history, &ReceiptHistoryModel::refundRequested, this, [this](const QJsonObject &receipt) {
-            QVariantMap refundData { { QStringLiteral("receipt"), receipt.toVariantMap() } };
+        connect(m_history, &ReceiptHistoryModel::refundRequested, this, [this](const Receipt &receipt) {
+            QVariantMap refundData { { QStringLiteral("receipt"), receipt.toJson().toVariantMap() } };
             if (!m_historyApprover.isEmpty())
                 refundData.insert(QStringLiteral("approver"), m_historyApprover.toVariantMap());
             QMetaObject::invokeMethod(
