@@ -19,8 +19,6 @@ SaleDisplay::SaleDisplay(SaleScreenModel &sale, Language &language, Clock &clock
     update();
 }
 
-SaleDisplay::~SaleDisplay() = default;
-
 void SaleDisplay::setDisplay(int width, bool led)
 {
     m_width = width;

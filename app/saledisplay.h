@@ -19,7 +19,6 @@ class SaleDisplay : public QObject {
 public:
     // A child of the sale screen.
     SaleDisplay(SaleScreenModel &sale, Language &language, Clock &clock);
-    ~SaleDisplay() override;
 
     // The configured width and kind; the frame follows at once.
     void setDisplay(int width, bool led);
