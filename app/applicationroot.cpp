@@ -3,6 +3,7 @@
 #include "app/applicationroot.h"
 
 #include "app/adminpinguard.h"
+#include "app/referencedata.h"
 #include "app/saleprinting.h"
 #include "app/serialcommands.h"
 #include "core/log/log.h"
@@ -14,6 +15,7 @@
 #include "printing/devicecommands.h"
 #include "printing/printcommands.h"
 #include "sale/salescreenmodel.h"
+#include "terminals/terminalops.h"
 
 #include <QRegularExpression>
 
@@ -40,6 +42,9 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     }
     m_printing = new SalePrinting(*this, *m_devices);
     m_adminGuard = std::make_unique<AdminPinGuard>(m_clock);
+    m_reference = new ReferenceData(m_clock, this);
+    connect(m_reference, &ReferenceData::indexReady, this, &ApplicationRoot::referenceChanged);
+    connect(m_reference, &ReferenceData::changed, this, &ApplicationRoot::changed);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
     setUpDisplay();
     const bool demoMode = m_modeFlag.isDemoMode();
@@ -171,13 +176,9 @@ void ApplicationRoot::start()
     readSyncErrors();
     const auto device = readCached(QStringLiteral("device"));
     const auto bootstrap = readCached(QStringLiteral("bootstrap"));
-    const auto clients = readCached(QStringLiteral("clients"));
     const auto settings = readCached(QStringLiteral("settings"));
     const auto cashierList = readCached(QStringLiteral("cashierList"));
-    const auto cards = readCached(QStringLiteral("cards"));
 
-    if (cards && cards->isArray())
-        m_cards = cards->toArray();
     if (cashierList && cashierList->isArray())
         m_cashierList = cashierList->toArray();
 
@@ -189,9 +190,7 @@ void ApplicationRoot::start()
     }
     if (bootstrap && bootstrap->isObject())
         m_boot = Bootstrap::fromJson(bootstrap->toObject());
-    loadCachedCatalog();
-    if (clients && clients->isArray())
-        m_clients = clients->toArray();
+    m_reference->loadCached(m_store);
     if (settings && settings->isObject()) {
         m_settings = AppSettings::fromStored(settings->toObject());
         m_language.setCurrent(m_settings.lang);

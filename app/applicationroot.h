@@ -11,8 +11,7 @@
 // applicationroot_refund.cpp (refunds) and applicationroot_drawer.cpp (cash moves, the drawer kick
 // and the shift report).
 
-#include "catalog/barcodeindex.h"
-#include "catalog/catalogitem.h"
+#include "catalog/pricetiers.h"
 #include "core/i18n/translator.h"
 #include "core/records/bootstrap.h"
 #include "core/server/backend.h"
@@ -47,6 +46,8 @@ class ModeFlag;
 class SecretStore;
 class StoreOpener;
 class SaleScreenModel;
+class CheckoutController;
+class ReferenceData;
 class SaleDisplay;
 struct TerminalLink;
 struct TerminalOps;
@@ -77,7 +78,6 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
     Q_PROPERTY(QString cashierName READ cashierName NOTIFY stateChanged)
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY stateChanged)
     Q_PROPERTY(QString shopName READ shopName NOTIFY stateChanged)
     // The till's name, and " · " with the point of sale when the bootstrap names one.
     Q_PROPERTY(QString tillLine READ tillLine NOTIFY stateChanged)
@@ -127,7 +127,6 @@ public:
     [[nodiscard]] QString startError() const { return m_startError; }
     [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
     [[nodiscard]] QString cashierName() const;
-    [[nodiscard]] int itemCount() const { return m_itemCount; }
     [[nodiscard]] QString shopName() const;
     [[nodiscard]] QString tillLine() const;
     [[nodiscard]] QString theme() const { return m_settings.theme; }
@@ -142,16 +141,14 @@ public:
     [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
     [[nodiscard]] const std::optional<Bootstrap> &boot() const { return m_boot; }
     [[nodiscard]] const std::optional<QJsonObject> &cashier() const { return m_cashier; }
-    [[nodiscard]] const QJsonArray &priceTiers() const { return m_priceTiers; }
-    [[nodiscard]] const QJsonArray &quickSections() const { return m_quickSections; }
-    [[nodiscard]] const QJsonArray &clients() const { return m_clients; }
-    [[nodiscard]] const QJsonArray &cards() const { return m_cards; }
-    [[nodiscard]] QString catalogUpdatedAt() const { return m_catalogUpdatedAt; }
+    // The catalog, clients and cards as cached and refreshed.
+    [[nodiscard]] ReferenceData &reference() const { return *m_reference; }
     [[nodiscard]] Backend *api() const { return m_api.get(); }
     [[nodiscard]] SaleScreenModel *sale() const { return m_sale; }
+    // The sale screen's card side on the terminals; null while no cashier is logged in.
+    [[nodiscard]] CheckoutController *checkout() const { return m_checkout; }
     [[nodiscard]] QObject *saleObject() const;
-    // The index of the current catalog; built on a worker thread after every catalog change.
-    [[nodiscard]] const BarcodeIndex &index() const { return m_index; }
+    // The session's price tiers: the catalog's with the shop's own.
     [[nodiscard]] std::vector<PriceTier> tiers() const;
     void setTonePlayer(TonePlayer *player) { m_tones = player; }
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
@@ -273,7 +270,6 @@ private:
     // verifyAdmin without the delay; refusedPin tells a PIN that does not open the drawer apart from
     // a failure of the check itself.
     QCoro::Task<std::variant<QJsonObject, QString>> checkAdmin(QString pin, bool &refusedPin);
-    void applyCatalog(const QJsonObject &catalog, const QString &at);
     void migrateLegacyToken();
     void setDevice(std::optional<DeviceLink> device);
     void readSyncErrors();
@@ -281,14 +277,12 @@ private:
     void updateSchedules();
     void changed();
     QCoro::Task<void> askBootstrap();
-    void refreshClientsAndCards();
     void updateSaleScreen();
     // applicationroot_display.cpp: the sale screen's frames to the display queue.
     void setUpDisplay();
     void showOnDisplay();
-    QCoro::Task<void> rebuildIndex(QJsonArray items);
-    // The cached catalog, read and indexed on a worker; a catalog applied meanwhile wins.
-    QCoro::Task<void> loadCachedCatalog();
+    // A new catalog index or client and card lists reach the sale screen.
+    void referenceChanged();
 
     Clock &m_clock;
     SecretStore &m_secrets;
@@ -329,18 +323,12 @@ private:
     std::optional<DeviceLink> m_device;
     std::optional<Bootstrap> m_boot;
     std::optional<QJsonObject> m_cashier;
-    int m_itemCount = 0;
-    QJsonArray m_priceTiers;
-    QJsonArray m_quickSections;
     QJsonArray m_cashierList;
-    QJsonArray m_clients;
-    QJsonArray m_cards;
-    QString m_catalogUpdatedAt;
-    BarcodeIndex m_index;
-    int m_indexGeneration = 0;
+    ReferenceData *m_reference = nullptr; // a child
     QJsonArray m_cardsSeen; // the card list the sale screen last received
     SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
     SaleDisplay *m_saleDisplay = nullptr; // the customer display of m_sale, its child
+    CheckoutController *m_checkout = nullptr; // the card side of m_sale, its child
     TonePlayer *m_tones = nullptr;
     AppSettings m_settings;
 

@@ -3,74 +3,34 @@
 
 #include "app/adminpanelmodel.h"
 #include "app/applicationroot.h"
+#include "app/checkoutcontroller.h"
+#include "app/referencedata.h"
 #include "app/saledisplay.h"
 #include "app/saleprinting.h"
-#include "catalog/barcodeindex.h"
 #include "catalog/pricetiers.h"
 #include "core/log/log.h"
 #include "core/records/card.h"
 #include "core/records/receipt.h"
 #include "core/store/localstore.h"
-#include "sale/receiptcards.h"
 #include "sale/refundrules.h"
 #include "sale/salescreenmodel.h"
 #include "shift/cashdrawer.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace kassa {
 
-namespace {
-
-BarcodeIndex indexFromJson(const QJsonArray &items)
-{
-    return buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(catalogItemsFromJson(items)));
-}
-
-std::vector<Card> cardsFromJson(const QJsonArray &json)
-{
-    std::vector<Card> list;
-    list.reserve(static_cast<std::size_t>(json.size()));
-    for (const QJsonValue &card : json)
-        list.push_back(Card::fromJson(card.toObject()));
-    return list;
-}
-
-} // namespace
-
 std::vector<PriceTier> ApplicationRoot::tiers() const
 {
-    return sessionTiers(
-        priceTiersFromJson(m_priceTiers), priceTiersFromJson(m_boot ? m_boot->shopPriceTiers : QJsonArray()));
+    return m_reference->tiers(m_boot ? m_boot->shopPriceTiers : QJsonArray());
 }
 
-void ApplicationRoot::applyCatalog(const QJsonObject &catalog, const QString &at)
+void ApplicationRoot::referenceChanged()
 {
-    // The items live once, as the index's records; the JSON list only feeds the rebuild.
-    const QJsonArray items = catalog.value(QStringLiteral("items")).toArray();
-    m_itemCount = static_cast<int>(items.size());
-    m_priceTiers = catalog.value(QStringLiteral("priceTiers")).toArray();
-    m_quickSections = catalog.value(QStringLiteral("quickSections")).toArray();
-    m_catalogUpdatedAt = at;
-    rebuildIndex(items);
-}
-
-QCoro::Task<void> ApplicationRoot::rebuildIndex(QJsonArray items)
-{
-    QPointer<ApplicationRoot> self(this);
-    const int generation = ++m_indexGeneration;
-    // Mapping and indexing thousands of items takes longer than a frame: never on the event thread.
-    // (The future is a named variable: g++ 12 mishandles temporaries inside a co_await expression.)
-    QFuture<BarcodeIndex> job = QtConcurrent::run(indexFromJson, std::move(items));
-    BarcodeIndex index = co_await job;
-    if (!self || generation != m_indexGeneration)
-        co_return;
-    m_index = std::move(index);
     if (m_sale)
-        m_sale->setCatalog(m_index, tiers(), m_quickSections);
+        m_sale->setCatalog(m_reference->index(), tiers(), m_reference->quickSections());
     Q_EMIT indexReady();
+    changed();
 }
 
 void ApplicationRoot::updateSaleScreen()
@@ -80,6 +40,7 @@ void ApplicationRoot::updateSaleScreen()
             m_sale->deleteLater();
             m_sale = nullptr;
             m_saleDisplay = nullptr;
+            m_checkout = nullptr;
             Q_EMIT saleChanged();
         }
         return;
@@ -88,11 +49,11 @@ void ApplicationRoot::updateSaleScreen()
         SaleSession session;
         session.cashier = *m_cashier;
         session.boot = m_boot.value_or(Bootstrap());
-        session.index = m_index;
+        session.index = m_reference->index();
         session.tiers = tiers();
-        session.quickSections = m_quickSections;
-        session.cards = cardsFromJson(m_cards);
-        session.clients = m_clients;
+        session.quickSections = m_reference->quickSections();
+        session.cards = m_reference->cardList();
+        session.clients = m_reference->clients();
         session.demo = demo();
         session.touch = m_settings.touch;
         session.store = m_store;
@@ -114,11 +75,20 @@ void ApplicationRoot::updateSaleScreen()
             };
             hooks.kickDrawer = [this] { kickDrawer(); };
             hooks.canKick = hasPrinter();
-            hooks.terminals = screen.session().terminals;
+            hooks.terminals = m_checkout ? m_checkout->terminals() : TerminalOps();
             return openAdminPanel(screen, std::move(hooks), m_clock);
         };
-        session.terminals = terminalOps();
-        m_cardsSeen = m_cards;
+        session.checkout = [this](QObject *parent) -> CardCheckout * {
+            CheckoutHooks hooks;
+            hooks.terminals = terminalOps();
+            hooks.store = m_store;
+            hooks.storeReceipt = [this](const Receipt &receipt) { onReceipt(receipt); };
+            hooks.storeRefund = [this](const Receipt &receipt, const RefundRequest &request,
+                                    const QJsonObject &approver) { onRefund(receipt, request, approver); };
+            m_checkout = new CheckoutController(std::move(hooks), m_clock, parent);
+            return m_checkout;
+        };
+        m_cardsSeen = m_reference->cards();
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);
         m_saleDisplay = new SaleDisplay(*m_sale, m_language, m_clock);
@@ -130,11 +100,11 @@ void ApplicationRoot::updateSaleScreen()
     }
     if (m_sale->session().cashier != *m_cashier)
         m_sale->setCashier(*m_cashier);
-    if (m_sale->session().clients != m_clients)
-        m_sale->setClients(m_clients);
-    if (m_cardsSeen != m_cards) {
-        m_cardsSeen = m_cards;
-        m_sale->setCards(cardsFromJson(m_cards));
+    if (m_sale->session().clients != m_reference->clients())
+        m_sale->setClients(m_reference->clients());
+    if (m_cardsSeen != m_reference->cards()) {
+        m_cardsSeen = m_reference->cards();
+        m_sale->setCards(m_reference->cardList());
     }
 }
 
@@ -145,10 +115,7 @@ void ApplicationRoot::onReceipt(const Receipt &receipt)
     m_store->putReceipt(receipt.toJson());
     qCInfo(lcRoot) << "receipt" << receipt.receiptNo << "stored";
     ++m_pendingCount;
-    if (receipt.card) {
-        m_cards = cardsAfterReceipt(m_cards, receipt);
-        cacheKV(QStringLiteral("cards"), m_cards);
-    }
+    m_reference->noteReceipt(receipt);
     changed();
     onSync();
 }

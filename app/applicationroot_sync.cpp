@@ -2,7 +2,7 @@
 // cashier list, and the one handler every server failure passes through.
 
 #include "app/applicationroot.h"
-#include "app/catalogloader.h"
+#include "app/referencedata.h"
 #include "core/log/log.h"
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
@@ -11,9 +11,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
-#include <qcoro/qcorofuture.h>
 
 namespace kassa {
 
@@ -185,8 +183,9 @@ QCoro::Task<void> ApplicationRoot::onSync()
     m_pendingCount = report->pendingCount;
     readSyncErrors();
     changed();
+    // Balances and debts changed by the sales just sent.
     if (report->hadPendingReceipts && api == m_api)
-        refreshClientsAndCards();
+        m_reference->refreshClientsAndCards(api);
 }
 
 void ApplicationRoot::readSyncErrors()
@@ -232,31 +231,6 @@ int ApplicationRoot::resendErrors()
     return count;
 }
 
-void ApplicationRoot::refreshClientsAndCards()
-{
-    // Balances and debts changed by the sales just sent; failures are not worth a word.
-    [](QPointer<ApplicationRoot> root, std::shared_ptr<Backend> api) -> QCoro::Task<void> {
-        try {
-            QJsonArray clients = co_await api->clients();
-            if (!root)
-                co_return;
-            root->m_clients = clients;
-            root->cacheKV(QStringLiteral("clients"), clients);
-        } catch (const ApiError &) {
-        }
-        try {
-            QJsonArray cards = co_await api->cards();
-            if (!root)
-                co_return;
-            root->m_cards = cards;
-            root->cacheKV(QStringLiteral("cards"), cards);
-        } catch (const ApiError &) {
-        }
-        if (root)
-            root->changed();
-    }(this, m_api);
-}
-
 QCoro::Task<void> ApplicationRoot::refreshReferenceData()
 {
     QPointer<ApplicationRoot> self(this);
@@ -277,49 +251,18 @@ QCoro::Task<void> ApplicationRoot::refreshReferenceData()
         }
     }(self, api);
 
-    QCoro::Task<QJsonObject> catalogCall = api->catalog();
-    QCoro::Task<QJsonArray> clientsCall = api->clients();
-    QJsonObject catalog;
-    QJsonArray clients;
-    std::optional<ApiError> failure;
     try {
-        catalog = co_await std::move(catalogCall);
+        co_await m_reference->refresh(api);
     } catch (const ApiError &error) {
-        failure = error;
-    }
-    try {
-        clients = co_await std::move(clientsCall);
-    } catch (const ApiError &error) {
-        if (!failure)
-            failure = error;
+        if (self)
+            noteApiError(error);
+        throw;
     }
     if (!self)
         co_return;
-    if (failure) {
-        noteApiError(*failure);
-        throw *failure;
-    }
-
-    const QString at = m_clock.nowIso();
-    applyCatalog(catalog, at);
-    m_clients = clients;
     m_online = true;
-    QJsonObject stored = catalog;
-    stored.insert(QStringLiteral("at"), at);
-    cacheKV(QStringLiteral("catalog"), stored);
-    cacheKV(QStringLiteral("clients"), clients);
-    qCInfo(lcRoot) << "reference data refreshed:" << m_itemCount << "items";
     changed();
-
-    try {
-        QJsonArray cards = co_await api->cards();
-        if (self) {
-            m_cards = cards;
-            cacheKV(QStringLiteral("cards"), cards);
-            changed();
-        }
-    } catch (const ApiError &) {
-    }
+    co_await m_reference->refreshCards(api);
 }
 
 QCoro::Task<void> ApplicationRoot::onRefreshCatalog()
@@ -328,26 +271,6 @@ QCoro::Task<void> ApplicationRoot::onRefreshCatalog()
     co_await refreshReferenceData();
     if (self)
         co_await recheckCashier();
-}
-
-QCoro::Task<void> ApplicationRoot::loadCachedCatalog()
-{
-    QPointer<ApplicationRoot> self(this);
-    const int generation = ++m_indexGeneration;
-    // (A named future: g++ 12 mishandles temporaries inside a co_await expression.)
-    QFuture<std::optional<LoadedCatalog>> job = QtConcurrent::run(kassa::loadCachedCatalog, m_store->path());
-    std::optional<LoadedCatalog> loaded = co_await job;
-    if (!self || generation != m_indexGeneration || !loaded)
-        co_return;
-    m_itemCount = loaded->itemCount;
-    m_priceTiers = std::move(loaded->priceTiers);
-    m_quickSections = std::move(loaded->quickSections);
-    m_catalogUpdatedAt = std::move(loaded->at);
-    m_index = std::move(loaded->index);
-    if (m_sale)
-        m_sale->setCatalog(m_index, tiers(), m_quickSections);
-    Q_EMIT indexReady();
-    changed();
 }
 
 } // namespace kassa

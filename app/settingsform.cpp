@@ -3,6 +3,7 @@
 #include "app/applicationroot.h"
 #include "app/autostart.h"
 #include "app/displaysection.h"
+#include "app/referencedata.h"
 #include "catalog/rights.h"
 #include "core/i18n/translator.h"
 #include "core/money/money.h"
@@ -333,9 +334,9 @@ bool SettingsForm::demo() const
 QString SettingsForm::catalogLine() const
 {
     const QString lang = screenLang();
-    const int count = m_app ? m_app->itemCount() : 0;
+    const int count = m_app ? m_app->reference().itemCount() : 0;
     QString line = Translator::t(lang, QStringLiteral("itemsCount"), { { QStringLiteral("n"), formatCount(count) } });
-    const QString at = m_app ? m_app->catalogUpdatedAt() : QString();
+    const QString at = m_app ? m_app->reference().catalogUpdatedAt() : QString();
     if (!at.isEmpty())
         line += QStringLiteral(" · ")
             + Translator::t(lang, QStringLiteral("updatedAt"), { { QStringLiteral("at"), formatDateTime(at) } });

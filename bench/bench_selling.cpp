@@ -1,6 +1,7 @@
 // The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, and
 // the memory of the whole till logged in with the demo catalog and the sale screen open.
 
+#include "app/referencedata.h"
 #include "core/i18n/translator.h"
 #include "core/settings/modeflag.h"
 #include "core/store/secretstore.h"
@@ -149,7 +150,8 @@ template <typename Catalog> void saleScreenMemory(benchmark::State &state)
         }
         root->submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
         const bool ready = QTest::qWaitFor(
-            [root] { return root->screen() == QLatin1String("sale") && !root->index().items().empty(); }, 120000);
+            [root] { return root->screen() == QLatin1String("sale") && !root->reference().index().items().empty(); },
+            120000);
         QTest::qWait(500); // let the screen settle and draw
         if (!ready) {
             state.SkipWithError("the sale screen did not open with the catalog");

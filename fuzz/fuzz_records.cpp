@@ -14,7 +14,7 @@
 #include "display/displaysettings.h"
 #include "display/serialservice.h"
 #include "fuzz/fuzzsupport.h"
-#include "sale/attemptrecord.h"
+#include "app/attemptrecord.h"
 #include "sale/heldsale.h"
 #include "sale/receiptmaking.h"
 #include "sale/refundrules.h"

@@ -11,7 +11,6 @@
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
 #include "core/time/timestamps.h"
-#include "sale/attemptrecord.h"
 #include "sale/cardstate.h"
 #include "sale/heldlistmodel.h"
 #include "sale/heldsale.h"
@@ -22,7 +21,6 @@
 #include "sale/refunddialogmodel.h"
 #include "sale/refundrules.h"
 #include "sale/toneplayer.h"
-#include "terminals/openattemptsmodel.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -63,11 +61,12 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     connect(m_cardState.get(), &CardState::changed, this, viewChanged);
     connect(this, &SaleScreenModel::lastSaleChanged, this, viewChanged);
 
-    m_terminalChoice = std::make_unique<TerminalChoiceModel>(m_session.terminals);
-    connect(m_payment.get(), &PaymentModel::changed, this,
-        [this] { m_terminalChoice->setCardAmount(m_payment->cardAmount()); });
+    connect(m_payment.get(), &PaymentModel::changed, this, [this] {
+        if (m_checkout)
+            m_checkout->setCardAmount(m_payment->cardAmount());
+    });
     connect(m_payment.get(), &PaymentModel::confirmed, this, [this] {
-        if (m_terminalChoice->usesTerminal() && m_terminalChoice->selectedTerminal())
+        if (m_checkout && m_checkout->terminalChosen())
             startTerminalPayment();
         else
             completeSale(m_payment->payments(), m_payment->confirmedChange(), m_payment->customer());
@@ -80,16 +79,39 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     connect(m_held.get(), &HeldListModel::restored, this, &SaleScreenModel::restoreHeld);
     connect(m_held.get(), &HeldListModel::refused, this,
         [this](const QString &key) { Q_EMIT toast(QStringLiteral("error"), key, {}); });
-    m_held->setAttemptOpen([journal = m_session.terminals.journal](
-                               const QString &saleUuid) { return journal && journal->hasOpenPurchase(saleUuid); });
+    m_held->setAttemptOpen(
+        [this](const QString &saleUuid) { return m_checkout && m_checkout->purchaseOpen(saleUuid); });
     connect(m_held.get(), &HeldListModel::storeFailed, this, [this](const QString &message) {
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
     });
     connect(m_cart.get(), &CartModel::countChanged, this, [this] { m_held->setCartHasLines(m_cart->count() > 0); });
-    setUpOpenAttempts();
+    setUpCheckout();
 }
 
 SaleScreenModel::~SaleScreenModel() = default;
+
+void SaleScreenModel::setUpCheckout()
+{
+    if (!m_session.checkout)
+        return;
+    m_checkout = m_session.checkout(this);
+    connect(m_checkout, &CardCheckout::toast, this, &SaleScreenModel::toast);
+    connect(m_checkout, &CardCheckout::saleRecorded, this, &SaleScreenModel::attemptSold);
+    connect(m_checkout, &CardCheckout::paymentChanged, this, &SaleScreenModel::terminalPayChanged);
+    connect(m_checkout, &CardCheckout::refundChanged, this, &SaleScreenModel::terminalRefundChanged);
+    connect(m_checkout, &CardCheckout::paymentDone, this, &SaleScreenModel::finishTerminalPayment);
+    connect(m_checkout, &CardCheckout::paymentBack, this, &SaleScreenModel::leaveTerminalPayment);
+    connect(m_checkout, &CardCheckout::refundDone, this, &SaleScreenModel::finishTerminalRefund);
+    connect(m_checkout, &CardCheckout::refundBack, this, [this] {
+        dropTerminalRefund();
+        if (m_refund)
+            m_refund->back();
+    });
+    connect(this, &SaleScreenModel::dialogChanged, this, [this] {
+        if (m_dialog.isEmpty())
+            m_checkout->reloadOpenAttempts();
+    });
+}
 
 QObject *SaleScreenModel::cartObject() const
 {
@@ -456,8 +478,7 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
         try {
             // A card refund of this receipt whose outcome is open may have returned goods and money
             // already: it is settled first.
-            if (m_session.terminals.journal
-                && m_session.terminals.journal->hasOpenRefund(refunded.value(QStringLiteral("uuid")).toString())) {
+            if (m_checkout && m_checkout->refundOpen(refunded.value(QStringLiteral("uuid")).toString())) {
                 Q_EMIT toast(QStringLiteral("error"), QStringLiteral("refundAttemptOpen"), {});
                 return;
             }
@@ -485,7 +506,8 @@ void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
     const bool paying = kind == QLatin1String("pay") || kind == QLatin1String("terminalPay");
     if (!paying) {
         m_paying.reset();
-        m_terminalChoice->close();
+        if (m_checkout)
+            m_checkout->closeChoice();
     }
     setPaymentOpen(paying);
     Q_EMIT dialogChanged();
@@ -507,12 +529,8 @@ void SaleScreenModel::dropDialogModels()
         m_admin = nullptr;
     }
     dropTerminalRefund();
-    if (m_terminalPay) {
-        // Leaving fires the cancel; an answer coming after that stays in the journal.
-        m_terminalPay->leave();
-        m_terminalPay->deleteLater();
-        m_terminalPay = nullptr;
-    }
+    if (m_checkout)
+        m_checkout->dropPayment();
 }
 
 QObject *SaleScreenModel::adminObject() const
@@ -532,7 +550,7 @@ QObject *SaleScreenModel::refundObject() const
 
 void SaleScreenModel::confirmRefund()
 {
-    if (!m_refund || m_terminalRefund)
+    if (!m_refund || terminalRefundObject())
         return;
     const std::optional<RefundRequest> request = m_refund->confirm();
     if (!request) {
@@ -589,7 +607,7 @@ void SaleScreenModel::closeDialog()
     if (m_refund && m_refund->busy() && m_dialog == QLatin1String("refund"))
         return; // a refund being recorded cannot be closed
     // A terminal operation is left only by its view's own buttons: the money's fate decides.
-    if (m_dialog == QLatin1String("terminalPay") || m_terminalRefund)
+    if (m_dialog == QLatin1String("terminalPay") || terminalRefundObject())
         return;
     endDialog();
 }
@@ -603,7 +621,8 @@ void SaleScreenModel::endDialog()
     m_dialogData.clear();
     m_pickItems.clear();
     m_paying.reset();
-    m_terminalChoice->close();
+    if (m_checkout)
+        m_checkout->closeChoice();
     setPaymentOpen(false);
     Q_EMIT dialogChanged();
 }
@@ -657,9 +676,10 @@ void SaleScreenModel::pay()
     const double toPay = roundMoney(m_paying->total - m_paying->bonusSpent);
     m_payment->open(toPay, m_session.clients, hasRight(QStringLiteral("posGiveDebt")));
     openDialog(QStringLiteral("pay"));
-    if (m_session.terminals.load)
-        m_terminalChoice->open();
-    m_terminalChoice->setCardAmount(m_payment->cardAmount());
+    if (m_checkout) {
+        m_checkout->openChoice();
+        m_checkout->setCardAmount(m_payment->cardAmount());
+    }
 }
 
 // --- tiers --------------------------------------------------------------------------------------
@@ -879,17 +899,22 @@ void SaleScreenModel::announceSale(const Receipt &receipt)
 
 QObject *SaleScreenModel::terminalChoiceObject() const
 {
-    return m_terminalChoice.get();
+    return m_checkout ? m_checkout->choiceObject() : nullptr;
 }
 
 QObject *SaleScreenModel::terminalPayObject() const
 {
-    return m_terminalPay;
+    return m_checkout ? m_checkout->paymentObject() : nullptr;
 }
 
 QObject *SaleScreenModel::terminalRefundObject() const
 {
-    return m_terminalRefund;
+    return m_checkout ? m_checkout->refundObject() : nullptr;
+}
+
+QObject *SaleScreenModel::openAttemptsObject() const
+{
+    return m_checkout ? m_checkout->openAttemptsObject() : nullptr;
 }
 
 void SaleScreenModel::startTerminalPayment()
@@ -906,25 +931,13 @@ void SaleScreenModel::startTerminalPayment()
     for (const Payment &payment : std::as_const(m_terminalDraft->payments))
         if (payment.method == QLatin1String("card"))
             card = roundMoney(card + payment.amount);
-
-    // What the journal needs to store the sale should the answer come only after a restart: the
-    // receipt without its number (given when it is stored) and without the terminal's result.
-    TerminalAttempt context;
-    context.saleUuid = m_terminalDraft->uuid;
-    context.cashierName = cashierName();
-    context.sale = purchaseSnapshot(*m_terminalDraft);
     openDialog(QStringLiteral("terminalPay"));
-    m_terminalPay = new TerminalPaymentFlow(
-        m_session.terminals, *m_terminalChoice->selectedTerminal(), card, std::move(context), this);
-    connect(m_terminalPay, &TerminalFlow::done, this, &SaleScreenModel::finishTerminalPayment);
-    connect(m_terminalPay, &TerminalFlow::back, this, &SaleScreenModel::leaveTerminalPayment);
-    Q_EMIT dialogChanged();
-    m_terminalPay->start();
+    m_checkout->startPayment(*m_terminalDraft, card, cashierName());
 }
 
 void SaleScreenModel::finishTerminalPayment(const QJsonObject &result)
 {
-    if (!m_terminalDraft || !m_terminalPay)
+    if (!m_terminalDraft || !terminalPayObject())
         return;
     Receipt receipt = *m_terminalDraft;
     for (Payment &payment : receipt.payments)
@@ -942,7 +955,7 @@ void SaleScreenModel::finishTerminalPayment(const QJsonObject &result)
         endDialog();
         return;
     }
-    m_terminalPay->recorded();
+    m_checkout->paymentRecorded();
     m_terminalDraft.reset();
     saleStored(receipt);
 }
@@ -950,10 +963,7 @@ void SaleScreenModel::finishTerminalPayment(const QJsonObject &result)
 void SaleScreenModel::leaveTerminalPayment()
 {
     // Back to the payment dialog with everything as it was.
-    if (m_terminalPay) {
-        m_terminalPay->deleteLater();
-        m_terminalPay = nullptr;
-    }
+    m_checkout->dropPayment();
     m_payment->setBusy(false);
     m_dialog = QStringLiteral("pay");
     Q_EMIT dialogChanged();
@@ -961,36 +971,21 @@ void SaleScreenModel::leaveTerminalPayment()
 
 void SaleScreenModel::startTerminalRefund()
 {
-    if (!m_refund)
+    if (!m_refund || !m_checkout)
         return;
-    // The journal's picture of the refund: enough to record it from the list of open outcomes.
-    TerminalAttempt context;
-    context.receiptNo = m_refund->receiptNo();
-    context.cashierName = cashierName();
-    context.sale = refundSnapshot(m_refund->receipt(),
-        RefundRequest {
-            refundLines(m_refund->receipt(), m_refund->qtys()), m_refund->method(), m_refund->total(), {}, {} },
-        m_refundApprover);
-    m_terminalRefund = new TerminalRefundFlow(m_session.terminals, TerminalResult::fromJson(m_refund->cardTerminal()),
-        m_refund->total(), std::move(context), this);
-    connect(m_terminalRefund, &TerminalFlow::done, this, &SaleScreenModel::finishTerminalRefund);
-    connect(m_terminalRefund, &TerminalFlow::back, this, [this] {
-        dropTerminalRefund();
-        if (m_refund)
-            m_refund->back();
-    });
-    Q_EMIT terminalRefundChanged();
-    m_terminalRefund->start();
+    const RefundRequest request { refundLines(m_refund->receipt(), m_refund->qtys()), m_refund->method(),
+        m_refund->total(), {}, {} };
+    m_checkout->startRefund(m_refund->receipt(), request, m_refundApprover, m_refund->cardTerminal(), cashierName());
 }
 
 void SaleScreenModel::finishTerminalRefund(const QJsonObject &result)
 {
-    if (!m_refund || !m_terminalRefund)
+    if (!m_refund || !terminalRefundObject())
         return;
     std::optional<RefundRequest> request = m_refund->confirmWith(result);
     if (!request)
         return;
-    request->attemptId = m_terminalRefund->attemptId();
+    request->attemptId = m_checkout->refundAttemptId();
     if (!recordRefund(*request)) {
         // The money went back but the store refused the record: the journal keeps the terminal's
         // result and the open operations offer it until it is recorded. The dialog closes rather
@@ -999,40 +994,43 @@ void SaleScreenModel::finishTerminalRefund(const QJsonObject &result)
         endDialog();
         return;
     }
-    m_terminalRefund->recorded();
+    m_checkout->refundRecorded();
     dropTerminalRefund();
     endDialog();
 }
 
 void SaleScreenModel::dropTerminalRefund()
 {
-    if (!m_terminalRefund)
-        return;
-    m_terminalRefund->leave();
-    m_terminalRefund->deleteLater();
-    m_terminalRefund = nullptr;
-    Q_EMIT terminalRefundChanged();
+    if (m_checkout)
+        m_checkout->dropRefund();
+}
+
+void SaleScreenModel::attemptSold(const Receipt &receipt)
+{
+    // The cart still on screen is the sale this attempt charged (its store failed at the time): it is
+    // sold now, and its id is spent, so the next sale cannot land on this receipt.
+    if (m_terminalDraft && m_terminalDraft->uuid == receipt.uuid) {
+        if (m_dialog != QLatin1String("attempts"))
+            endDialog();
+        resetSale();
+    }
+    // Printed, the drawer opened for a cash part, as after any sale.
+    announceSale(receipt);
 }
 
 void SaleScreenModel::opened()
 {
-    m_openAttempts->reload();
+    if (m_checkout)
+        m_checkout->reloadOpenAttempts();
     if (const int count = m_held->load(); count > 0)
         Q_EMIT toast(QStringLiteral("info"), QStringLiteral("heldReminder"), { { QStringLiteral("n"), count } });
 }
 
 QString SaleScreenModel::openAttemptSale() const
 {
-    if (!m_terminalDraft || !m_session.terminals.journal)
+    if (!m_terminalDraft || !m_checkout)
         return {};
-    return m_session.terminals.journal->hasOpenPurchase(m_terminalDraft->uuid) ? m_terminalDraft->uuid : QString();
-}
-
-bool SaleScreenModel::terminalOperationRunning() const
-{
-    const auto waiting
-        = [](const TerminalFlow *flow) { return flow && !flow->finished() && flow->state() == QLatin1String("wait"); };
-    return waiting(m_terminalPay) || waiting(m_terminalRefund);
+    return m_checkout->purchaseOpen(m_terminalDraft->uuid) ? m_terminalDraft->uuid : QString();
 }
 
 bool SaleScreenModel::hold()

@@ -9,12 +9,10 @@
 #include "catalog/pricetiers.h"
 #include "core/records/bootstrap.h"
 #include "core/records/card.h"
+#include "sale/cardcheckout.h"
 #include "sale/cartmodel.h"
 #include "sale/receiptmaking.h"
 #include "sale/refundrules.h"
-#include "terminals/terminalchoicemodel.h"
-#include "terminals/terminalflows.h"
-#include "terminals/terminalhooks.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -36,8 +34,6 @@ class Clock;
 class HeldListModel;
 struct StoreError;
 class LocalStore;
-class OpenAttemptsModel;
-struct TerminalAttempt;
 class PaymentModel;
 class QuickItems;
 class ReceiptHistoryModel;
@@ -75,9 +71,9 @@ struct SaleSession {
     // The administrator screen of the "admin" dialog, made by the root each time it opens (a child of
     // the screen, deleted when the dialog closes, so its approval goes with it). None: no such screen.
     std::function<QObject *(SaleScreenModel &screen)> openAdmin;
-    // The bank terminals: the payment dialog's choice, the payment and refund views, the
-    // administrator's terminals tab and the journal of open outcomes. Empty functions: no terminals.
-    TerminalOps terminals;
+    // The card side on the bank terminals, made once for the screen (its parent). None: a card part
+    // is taken as the cashier entered it.
+    std::function<CardCheckout *(QObject *parent)> checkout;
 };
 
 class SaleScreenModel : public QObject {
@@ -96,7 +92,7 @@ class SaleScreenModel : public QObject {
     // The payment dialog's terminal choice (empty without stored terminals).
     Q_PROPERTY(QObject *terminalChoice READ terminalChoiceObject CONSTANT)
     // The card part of a sale on a terminal (dialog "terminalPay"); null otherwise.
-    Q_PROPERTY(QObject *terminalPay READ terminalPayObject NOTIFY dialogChanged)
+    Q_PROPERTY(QObject *terminalPay READ terminalPayObject NOTIFY terminalPayChanged)
     // The card part of a refund on a terminal, inside the refund dialog; null otherwise.
     Q_PROPERTY(QObject *terminalRefund READ terminalRefundObject NOTIFY terminalRefundChanged)
     Q_PROPERTY(QObject *quick READ quickObject CONSTANT)
@@ -173,13 +169,11 @@ public:
     [[nodiscard]] QObject *refundObject() const;
     [[nodiscard]] QObject *adminObject() const;
     [[nodiscard]] QObject *openAttemptsObject() const;
-    [[nodiscard]] OpenAttemptsModel &openAttempts() { return *m_openAttempts; }
     [[nodiscard]] QObject *terminalChoiceObject() const;
     [[nodiscard]] QObject *terminalPayObject() const;
     [[nodiscard]] QObject *terminalRefundObject() const;
-    [[nodiscard]] TerminalChoiceModel &terminalChoice() { return *m_terminalChoice; }
-    [[nodiscard]] TerminalPaymentFlow *terminalPayment() const { return m_terminalPay; }
-    [[nodiscard]] TerminalRefundFlow *terminalRefundFlow() const { return m_terminalRefund; }
+    // The card side on the terminals; null without one.
+    [[nodiscard]] CardCheckout *checkout() const { return m_checkout; }
     [[nodiscard]] ReceiptHistoryModel *history() const { return m_history; }
     [[nodiscard]] RefundDialogModel *refundDialog() const { return m_refund; }
     // The refund dialog's confirm: records the refund and closes; a store failure keeps the dialog
@@ -284,13 +278,14 @@ public:
     // store refused it (the cart stays).
     Q_INVOKABLE bool hold();
     // A card payment or refund is waiting for the terminal: leaving now would abandon it.
-    [[nodiscard]] bool terminalOperationRunning() const;
+    [[nodiscard]] bool terminalOperationRunning() const { return m_checkout && m_checkout->waiting(); }
     // The exit button: holds the cart, then warns while held sales exist; otherwise asks the root.
     Q_INVOKABLE void logout();
     // The warning's "log out anyway".
     Q_INVOKABLE void logoutAnyway();
 
 Q_SIGNALS:
+    void terminalPayChanged();
     void terminalRefundChanged();
     // The cards or clients were refreshed.
     void referenceChanged();
@@ -345,10 +340,9 @@ private:
     void endDialog();
     void restoreHeld(const HeldSale &sale);
     void dropDialogModels();
-    // The open terminal outcomes: listed at login and whenever a dialog closes; one whose money
-    // moved is stored as the sale or refund its attempt kept (salescreenmodel_attempts.cpp).
-    void setUpOpenAttempts();
-    void recordAttempt(const TerminalAttempt &attempt, const TerminalResult &result);
+    void setUpCheckout();
+    // An open terminal outcome was stored as a sale: when it is the cart on screen, the cart is sold.
+    void attemptSold(const Receipt &receipt);
 
     SaleSession m_session;
     Clock &m_clock;
@@ -362,10 +356,7 @@ private:
     ReceiptHistoryModel *m_history = nullptr;
     RefundDialogModel *m_refund = nullptr;
     QObject *m_admin = nullptr;
-    std::unique_ptr<OpenAttemptsModel> m_openAttempts;
-    std::unique_ptr<TerminalChoiceModel> m_terminalChoice;
-    TerminalPaymentFlow *m_terminalPay = nullptr; // a child
-    TerminalRefundFlow *m_terminalRefund = nullptr; // a child
+    CardCheckout *m_checkout = nullptr; // a child
     // The sale's receipt as it will be stored once the terminal has charged the card: made at the
     // first attempt, so every retry of the same sale is one journal entry's sale.
     std::optional<Receipt> m_terminalDraft;

@@ -1,4 +1,5 @@
 #include "app/applicationroot.h"
+#include "app/referencedata.h"
 #include "core/money/money.h"
 #include "core/settings/config.h"
 #include "core/settings/modeflag.h"
@@ -358,15 +359,15 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QVERIFY(!refreshCatalog(*root));
-        QCOMPARE(root->itemCount(), 1);
-        QCOMPARE(root->catalogUpdatedAt(), m_clock.nowIso());
+        QCOMPARE(root->reference().itemCount(), 1);
+        QCOMPARE(root->reference().catalogUpdatedAt(), m_clock.nowIso());
         const QJsonObject stored = root->store()->getKV("catalog")->toObject();
         QCOMPARE(stored.value("at").toString(), m_clock.nowIso());
 
         m_backend->answers.insert("clients", ApiError { "Нет связи с сервером", 0 });
         const auto failure = refreshCatalog(*root);
         QVERIFY(failure && failure->unreachable());
-        QCOMPARE(root->itemCount(), 1); // the old catalog stays
+        QCOMPARE(root->reference().itemCount(), 1); // the old catalog stays
         QVERIFY(!root->online());
     }
 
@@ -434,25 +435,25 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         if (refreshFirst) {
-            QVERIFY(QTest::qWaitFor([&] { return root->index().items().size() == 1; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return root->reference().index().items().size() == 1; }, 5000));
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
-            QCOMPARE(root->itemCount(), 1);
-            QCOMPARE(root->index().items().front().id, QString("s"));
-            QCOMPARE(root->catalogUpdatedAt(), m_clock.nowIso());
-            QVERIFY(root->priceTiers().isEmpty());
+            QCOMPARE(root->reference().itemCount(), 1);
+            QCOMPARE(root->reference().index().items().front().id, QString("s"));
+            QCOMPARE(root->reference().catalogUpdatedAt(), m_clock.nowIso());
+            QVERIFY(root->reference().priceTiers().isEmpty());
         } else if (damaged) {
             QCOMPARE(ready.size(), 0);
-            QCOMPARE(root->itemCount(), 0);
-            QVERIFY(root->index().items().empty());
+            QCOMPARE(root->reference().itemCount(), 0);
+            QVERIFY(root->reference().index().items().empty());
         } else {
             QCOMPARE(ready.size(), 1);
-            QCOMPARE(root->itemCount(), 3); // as delivered, the entry that is no item included
-            QCOMPARE(root->index().items().size(), size_t(2));
-            QCOMPARE(root->priceTiers(), tiers);
-            QCOMPARE(root->quickSections(), sections);
-            QCOMPARE(root->catalogUpdatedAt(), QString("2026-03-01T10:00:00Z"));
-            const ItemList found = findByBarcode(root->index(), u"4870001");
+            QCOMPARE(root->reference().itemCount(), 3); // as delivered, the entry that is no item included
+            QCOMPARE(root->reference().index().items().size(), size_t(2));
+            QCOMPARE(root->reference().priceTiers(), tiers);
+            QCOMPARE(root->reference().quickSections(), sections);
+            QCOMPARE(root->reference().catalogUpdatedAt(), QString("2026-03-01T10:00:00Z"));
+            const ItemList found = findByBarcode(root->reference().index(), u"4870001");
             QCOMPARE(found.size(), size_t(1));
             QCOMPARE(found.front()->name, QString("Қант"));
             QCOMPARE(priceFor(*found.front(), "opt", "opt"), 450.0);
@@ -516,7 +517,7 @@ private Q_SLOTS:
         const QList<QJsonObject> stored = root->store()->listReceipts();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first(), receipt.toJson());
-        const QJsonObject updated = root->cards().first().toObject();
+        const QJsonObject updated = root->reference().cards().first().toObject();
         QCOMPARE(updated.value("balance").toDouble(), 250.0);
         QCOMPARE(updated.value("activatedAt").toString(), receipt.createdAt);
         QCOMPARE(root->store()->getKV("cards")->toArray().first().toObject(), updated);
@@ -549,7 +550,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(StoreError, root->onReceipt(receipt));
         }
         QCOMPARE(root->pendingCount(), 0);
-        QCOMPARE(root->cards().first().toObject().value("balance").toDouble(), 100.0);
+        QCOMPARE(root->reference().cards().first().toObject().value("balance").toDouble(), 100.0);
         QCOMPARE(passes, passesBefore);
         QCOMPARE(root->store()->listReceipts().size(), 0);
     }

@@ -3,6 +3,7 @@
 // preview, the catalog refresh sharing the busy state, what the cashier's rights show, and the full-screen
 // setting and autostart entry of a computer that is only a till (in a configuration folder of the test's).
 #include "app/autostart.h"
+#include "app/referencedata.h"
 #include "app/settingsform.h"
 #include "app/tests/settingsfixture.h"
 #include "core/testsupport/readonlystore.h"
@@ -416,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(open.waitForToast());
         QCOMPARE(open.toasts.size(), 1);
         QVERIFY(open.toasts.first().text.startsWith("Печать: "));
-        QVERIFY(open.fixture.root->catalogUpdatedAt().isEmpty()); // not refreshed
+        QVERIFY(open.fixture.root->reference().catalogUpdatedAt().isEmpty()); // not refreshed
         QVERIFY(!open.form.busy());
     }
 

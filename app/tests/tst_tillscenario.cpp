@@ -3,6 +3,7 @@
 //      and the network comes back
 // THEN the till keeps working from its PIN cache, and the backlog reaches the server in order.
 #include "app/applicationroot.h"
+#include "app/referencedata.h"
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
 #include "core/store/secretstore.h"
@@ -83,7 +84,7 @@ private Q_SLOTS:
 
         // A captive portal, then a broken proxy, answer every call with something that is no data: the
         // catalog, shop and cashiers stay as cached, and a PIN known here still works.
-        QTRY_COMPARE(root.itemCount(), 2);
+        QTRY_COMPARE(root.reference().itemCount(), 2);
         BackOfficeServer::Fault portal;
         portal.kind = BackOfficeServer::Fault::Page;
         portal.status = 200;
@@ -109,7 +110,7 @@ private Q_SLOTS:
             root.onLogout();
             root.refreshCashierList();
             QTRY_VERIFY(server.requests.size() > asked + 2);
-            QCOMPARE(root.itemCount(), 2);
+            QCOMPARE(root.reference().itemCount(), 2);
             QCOMPARE(root.shopName(), QString("Береке"));
             QCOMPARE(root.cashierList().size(), 1);
             server.clearFaults();

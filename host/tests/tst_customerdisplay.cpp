@@ -3,6 +3,7 @@
 // takes cash with change, sells without change; the display is unplugged and plugged back in
 // between two scans, and the sale screen never waits for it.
 
+#include "app/referencedata.h"
 #include "core/money/money.h"
 #include "core/settings/modeflag.h"
 #include "core/store/secretstore.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
         ApplicationRoot *root = host.root();
         QTRY_COMPARE_WITH_TIMEOUT(root->screen(), QString("login"), 10000);
         root->submitPin("demo-cashier", "1234");
-        QTRY_VERIFY_WITH_TIMEOUT(root->screen() == "sale" && !root->index().items().empty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(root->screen() == "sale" && !root->reference().index().items().empty(), 20000);
         SaleScreenModel *sale = root->sale();
 
         // The port is a stable name, as a USB adapter's by-id link is.

@@ -4,6 +4,9 @@
 // held sale outlives the program and another cashier restores it.
 
 #include "app/adminpanelmodel.h"
+#include "app/attemptrecord.h"
+#include "app/checkoutcontroller.h"
+#include "app/referencedata.h"
 #include "core/i18n/translator.h"
 #include "core/money/money.h"
 #include "core/settings/modeflag.h"
@@ -13,7 +16,6 @@
 #include "display/displayframe.h"
 #include "host/host.h"
 #include "host/mainwindow.h"
-#include "sale/attemptrecord.h"
 #include "sale/cardstate.h"
 #include "sale/cartmodel.h"
 #include "sale/heldlistmodel.h"
@@ -25,6 +27,7 @@
 #include "sync/demobackend.h"
 #include "sync/outbox.h"
 #include "terminals/openattemptsmodel.h"
+#include "terminals/terminalchoicemodel.h"
 #include "terminals/terminalflows.h"
 #include "terminals/terminaljournal.h"
 #include "terminals/terminalops.h"
@@ -138,7 +141,8 @@ class TestSelling : public QObject {
         if (!QTest::qWaitFor([root] { return root->screen() == "login"; }, 10000))
             return nullptr;
         root->submitPin(cashierId, "1234");
-        if (!QTest::qWaitFor([root] { return root->screen() == "sale" && !root->index().items().empty(); }, 20000))
+        if (!QTest::qWaitFor(
+                [root] { return root->screen() == "sale" && !root->reference().index().items().empty(); }, 20000))
             return nullptr;
         return root->sale();
     }
@@ -885,7 +889,7 @@ private Q_SLOTS:
         const AppSettings before = root->settings();
         const auto restore = qScopeGuard([root, before] { root->onSaveSettings(before); });
         QQuickWindow *window = host->window();
-        QTRY_COMPARE(sale->openAttempts().count(), 3);
+        QTRY_COMPARE(host->root()->checkout()->openAttempts().count(), 3);
         QTRY_VERIFY(findItem(window->contentItem(), "attemptsPill")->isVisible());
         inEveryLook(root, [&](const QString &look) {
             if (look == "ru-light")
@@ -902,10 +906,10 @@ private Q_SLOTS:
         click(window, "attemptPinBack");
 
         click(window, "attemptNotDone0");
-        QTRY_COMPARE(sale->openAttempts().count(), 2);
+        QTRY_COMPARE(host->root()->checkout()->openAttempts().count(), 2);
         QVERIFY(!root->store()->getReceipt("sale-left-open"));
         click(window, "attemptRecord0");
-        QTRY_COMPARE(sale->openAttempts().count(), 1);
+        QTRY_COMPARE(host->root()->checkout()->openAttempts().count(), 1);
         const std::optional<QJsonObject> stored = root->store()->getReceipt(charged);
         QVERIFY(stored);
         const Receipt receipt = Receipt::fromJson(*stored);
@@ -993,13 +997,14 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_F12);
         QTRY_COMPARE(sale->dialog(), QString("pay"));
         sale->payment().setMethod("card");
-        QTRY_VERIFY(sale->terminalChoice().shown() && sale->terminalChoice().availability(0) == "online");
+        QTRY_VERIFY(host->root()->checkout()->choice().shown()
+            && host->root()->checkout()->choice().availability(0) == "online");
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
         QTRY_COMPARE(kaspi.held(), 1);
         click(window, "termStopWait");
-        QTRY_COMPARE(sale->terminalPayment()->state(), QString("unknown"));
-        QVERIFY(!sale->terminalPayment()->canRecheck());
+        QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("unknown"));
+        QVERIFY(!host->root()->checkout()->payment()->canRecheck());
         const auto shown = [window](const char *name) {
             QQuickItem *item = findItem(window->contentItem(), name);
             return item && item->isVisible() ? item->property("text").toString() : QString();
@@ -1048,7 +1053,7 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_F12);
             QTRY_COMPARE(sale->dialog(), QString("pay"));
             sale->payment().setMethod("card");
-            TerminalChoiceModel &choice = sale->terminalChoice();
+            TerminalChoiceModel &choice = host->root()->checkout()->choice();
             QTRY_VERIFY(choice.shown() && choice.availability(0) == "online" && choice.availability(1) == "online");
             click(window, QStringLiteral("terminal_%1").arg(terminalRow));
             QTRY_COMPARE(choice.selectedIndex(), terminalRow);
@@ -1085,8 +1090,8 @@ private Q_SLOTS:
         kaspi.script.outcome = KaspiSimulator::Script::Fail;
         const int stored = root->store()->listReceipts().size();
         payByCard(0);
-        QTRY_COMPARE_WITH_TIMEOUT(sale->terminalPayment()->state(), QString("fail"), 10000);
-        QCOMPARE(sale->terminalPayment()->message(), QString("Операция отклонена"));
+        QTRY_COMPARE_WITH_TIMEOUT(host->root()->checkout()->payment()->state(), QString("fail"), 10000);
+        QCOMPARE(host->root()->checkout()->payment()->message(), QString("Операция отклонена"));
         inEveryLook(root, [&](const QString &look) { snapshot(window, "terminal-pay-fail-" + look); });
         click(window, "termBack");
         QTRY_COMPARE(sale->dialog(), QString("pay"));
@@ -1100,13 +1105,13 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
         QTRY_COMPARE(halyk.held(), 1);
         halyk.switchOff();
-        QTRY_COMPARE(sale->terminalPayment()->state(), QString("unknown"));
-        QVERIFY(!sale->terminalPayment()->canRecheck());
+        QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("unknown"));
+        QVERIFY(!host->root()->checkout()->payment()->canRecheck());
         snapshot(window, "terminal-pay-unknown-ru-dark");
         click(window, "termAdminConfirm");
-        QTRY_COMPARE(sale->terminalPayment()->state(), QString("admin"));
+        QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("admin"));
         snapshot(window, "terminal-pay-admin-ru-dark");
-        sale->terminalPayment()->checkPin("1234");
+        host->root()->checkout()->payment()->checkPin("1234");
         QTRY_COMPARE(sale->dialog(), QString());
         const QJsonObject confirmedSale = lastReceipt();
         paid = cardTerminal(lastReceipt());
@@ -1121,7 +1126,7 @@ private Q_SLOTS:
         sale->refundDialog()->whole();
         sale->refundDialog()->setMethod("card");
         sale->confirmRefund();
-        QTRY_VERIFY(sale->terminalRefundFlow());
+        QTRY_VERIFY(host->root()->checkout()->refund());
         snapshot(window, "terminal-refund-wait-ru-dark");
         QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
         QCOMPARE(kaspi.count("/v2/refund"), 1);
@@ -1138,9 +1143,9 @@ private Q_SLOTS:
         sale->refundDialog()->whole();
         sale->refundDialog()->setMethod("card");
         sale->confirmRefund();
-        QTRY_VERIFY(sale->terminalRefundFlow());
-        QCOMPARE(sale->terminalRefundFlow()->state(), QString("manual"));
-        QCOMPARE(sale->terminalRefundFlow()->reasonKey(), QString("trNoTx"));
+        QTRY_VERIFY(host->root()->checkout()->refund());
+        QCOMPARE(host->root()->checkout()->refund()->state(), QString("manual"));
+        QCOMPARE(host->root()->checkout()->refund()->reasonKey(), QString("trNoTx"));
         snapshot(window, "terminal-refund-manual-ru-dark");
         click(window, "termDone");
         QTRY_COMPARE(sale->dialog(), QString());

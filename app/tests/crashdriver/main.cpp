@@ -19,6 +19,7 @@
 // sale-stored (the receipt is committed, its line not yet printed).
 
 #include "app/applicationroot.h"
+#include "app/referencedata.h"
 #include "app/tests/crashdriver/powercutvfs.h"
 #include "core/records/receipt.h"
 #include "core/records/sessionevent.h"
@@ -204,7 +205,7 @@ void sell(ApplicationRoot &root)
             sale.submitCode();
             return sale.cart().count() > 0;
         },
-        root.itemCount() > 0 ? 15000 : 0);
+        root.reference().itemCount() > 0 ? 15000 : 0);
     if (!scanned)
         sale.addUniversal(QStringLiteral("Нан"), 180, 1);
     std::optional<Receipt> stored;

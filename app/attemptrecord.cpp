@@ -1,4 +1,4 @@
-#include "sale/attemptrecord.h"
+#include "app/attemptrecord.h"
 
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
