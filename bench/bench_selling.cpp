@@ -53,7 +53,7 @@ void BM_ScanToLine(benchmark::State &state)
     SaleScreenModel sale(std::move(session), clock, language);
     int next = 0;
     for (auto _ : state) {
-        sale.setSearchText(codes[next++ % codes.size()]);
+        sale.search().setText(codes[next++ % codes.size()]);
         sale.submitCode();
         if (sale.cart().count() == 0)
             state.SkipWithError("the code found no item");

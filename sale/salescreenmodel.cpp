@@ -38,6 +38,8 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     , m_payment(std::make_unique<PaymentModel>())
     , m_held(std::make_unique<HeldListModel>(m_session.store, clock))
     , m_quick(std::make_unique<QuickItems>())
+    , m_search(std::make_unique<SearchField>(
+          [this](const CatalogItem &item) { return priceFor(item, m_activeTier, m_defaultTier); }))
     , m_openedAt(isoFromMs(clock.nowMs()))
 {
     m_scalePrefixes = parseScalePrefixes(m_session.boot.scalePrefixes);
@@ -158,7 +160,7 @@ void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tier
     m_defaultTier = defaultTierCode(m_session.tiers);
     if (!m_activeTier.isEmpty())
         updateTint();
-    updateSearch();
+    m_search->setCatalog(&m_session.index, m_scalePrefixes);
     Q_EMIT catalogChanged();
 }
 
@@ -291,73 +293,13 @@ void SaleScreenModel::addItems(const std::vector<const CatalogItem *> &items, do
 
 // --- search field -------------------------------------------------------------------------------
 
-void SaleScreenModel::setSearchText(const QString &text)
-{
-    if (text == m_searchText)
-        return;
-    m_searchText = text;
-    updateSearch();
-}
-
-void SaleScreenModel::clearSearch()
-{
-    setSearchText(QString());
-}
-
-void SaleScreenModel::moveHighlight(int step)
-{
-    if (!m_searchListWanted || m_searchRows.isEmpty())
-        return;
-    const int last = static_cast<int>(m_searchRows.size()) - 1;
-    const int next = m_highlight < 0 ? (step > 0 ? 0 : last) : std::clamp(m_highlight + step, 0, last);
-    if (next == m_highlight)
-        return;
-    m_highlight = next;
-    Q_EMIT searchChanged();
-}
-
-void SaleScreenModel::escapeSearch()
-{
-    if (m_highlight >= 0) {
-        m_highlight = -1;
-        Q_EMIT searchChanged();
-        return;
-    }
-    clearSearch();
-}
-
-QVariantMap SaleScreenModel::itemRow(const CatalogItem &item) const
-{
-    return { { QStringLiteral("name"), screenLine(item.name) },
-        { QStringLiteral("barcode"), item.barcodes.isEmpty() ? QString() : item.barcodes.first().trimmed() },
-        { QStringLiteral("barcodes"), item.barcodes.join(QStringLiteral(", ")) },
-        { QStringLiteral("priceText"), formatMoney(priceFor(item, m_activeTier, m_defaultTier)) } };
-}
-
-void SaleScreenModel::updateSearch()
-{
-    const QString query = m_searchText.trimmed();
-    m_searchItems.clear();
-    m_searchRows.clear();
-    // Typing (or a scanner) starts a new list: nothing is picked in it yet.
-    m_highlight = -1;
-    m_searchListWanted = !query.isEmpty() && findByBarcode(m_session.index, query).empty()
-        && !decodeWeightBarcode(m_session.index, query, m_scalePrefixes);
-    if (m_searchListWanted) {
-        m_searchItems = searchItems(m_session.index, query);
-        for (const CatalogItem *item : m_searchItems)
-            m_searchRows.append(itemRow(*item));
-    }
-    Q_EMIT searchChanged();
-}
-
 void SaleScreenModel::addSearchResult(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_searchItems.size()))
+    const CatalogItem *item = m_search->itemAt(row);
+    if (!item)
         return;
-    const CatalogItem *item = m_searchItems[static_cast<std::size_t>(row)];
     addItems({ item }, 1);
-    clearSearch();
+    m_search->clear();
 }
 
 bool SaleScreenModel::resolveCode(const QString &code)
@@ -368,7 +310,7 @@ bool SaleScreenModel::resolveCode(const QString &code)
         m_pickItems = found;
         QVariantList rows;
         for (const CatalogItem *item : found)
-            rows.append(itemRow(*item));
+            rows.append(m_search->rowOf(*item));
         openDialog(QStringLiteral("pickBarcode"), { { QStringLiteral("items"), rows } });
         return true;
     }
@@ -395,14 +337,14 @@ void SaleScreenModel::submitCode()
 {
     // Only the arrow keys set a highlight, and any typed character clears it, so a scan always
     // arrives here without one and resolves as a code.
-    if (m_highlight >= 0) {
-        addSearchResult(m_highlight);
+    if (m_search->highlight() >= 0) {
+        addSearchResult(m_search->highlight());
         return;
     }
-    const QString code = m_searchText.trimmed();
+    const QString code = m_search->text().trimmed();
     if (code.isEmpty())
         return;
-    clearSearch();
+    m_search->clear();
     if (resolveCode(code))
         return;
     // A scanner typing through the Kazakh keyboard layout: its digit row arrives as letters.
@@ -701,7 +643,7 @@ void SaleScreenModel::chooseTier(const QString &code)
     m_activeTier = code;
     m_cart->repriceForTier(m_activeTier, m_defaultTier, [this](const QString &id) { return itemById(id); });
     updateTint();
-    updateSearch(); // the results show tier prices
+    m_search->refresh(); // the results show tier prices
 }
 
 void SaleScreenModel::denyTier()
@@ -1065,7 +1007,7 @@ void SaleScreenModel::restoreHeld(const HeldSale &sale)
     if (tier != m_activeTier) {
         m_activeTier = tier;
         updateTint();
-        updateSearch();
+        m_search->refresh();
     }
     closeDialog();
 }

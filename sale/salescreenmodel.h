@@ -13,6 +13,7 @@
 #include "sale/cartmodel.h"
 #include "sale/receiptmaking.h"
 #include "sale/refundrules.h"
+#include "sale/searchfield.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -111,12 +112,7 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QString tintFill READ tintFill NOTIFY tierChanged)
     Q_PROPERTY(QString tintLight READ tintLight NOTIFY tierChanged)
     Q_PROPERTY(QString tintDark READ tintDark NOTIFY tierChanged)
-    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchChanged)
-    Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchChanged)
-    // Whether the text asks for the results list (not empty, not a known code or scale label).
-    Q_PROPERTY(bool searchListWanted READ searchListWanted NOTIFY searchChanged)
-    // The result row picked with the arrow keys (Enter adds it); -1 without one.
-    Q_PROPERTY(int highlight READ highlight NOTIFY searchChanged)
+    Q_PROPERTY(kassa::SearchField *search READ searchObject CONSTANT)
     Q_PROPERTY(QString dialog READ dialog NOTIFY dialogChanged)
     Q_PROPERTY(QVariantMap dialogData READ dialogData NOTIFY dialogChanged)
     Q_PROPERTY(bool lastSaleVisible READ lastSaleVisible NOTIFY lastSaleChanged)
@@ -205,11 +201,8 @@ public:
     [[nodiscard]] QString tintFill() const { return m_tint ? m_tint->fill : QString(); }
     [[nodiscard]] QString tintLight() const { return m_tint ? m_tint->light : QString(); }
     [[nodiscard]] QString tintDark() const { return m_tint ? m_tint->dark : QString(); }
-    [[nodiscard]] QString searchText() const { return m_searchText; }
-    void setSearchText(const QString &text);
-    [[nodiscard]] QVariantList searchResults() const { return m_searchRows; }
-    [[nodiscard]] bool searchListWanted() const { return m_searchListWanted; }
-    [[nodiscard]] int highlight() const { return m_highlight; }
+    [[nodiscard]] SearchField &search() { return *m_search; }
+    [[nodiscard]] SearchField *searchObject() const { return m_search.get(); }
     [[nodiscard]] QString dialog() const { return m_dialog; }
     [[nodiscard]] QVariantMap dialogData() const { return m_dialogData; }
     [[nodiscard]] bool lastSaleVisible() const { return m_lastSaleVisible; }
@@ -237,11 +230,6 @@ public:
 
     // Enter in the search field: item, then card, then scale label, else not found.
     Q_INVOKABLE void submitCode();
-    Q_INVOKABLE void clearSearch();
-    // Down (+1) and Up (-1) in the search field: move the highlight through the results shown.
-    Q_INVOKABLE void moveHighlight(int step);
-    // Escape: drops the highlight first, the search text after that.
-    Q_INVOKABLE void escapeSearch();
     // A row of the results list, or of the shared-code choice.
     Q_INVOKABLE void addSearchResult(int row);
     Q_INVOKABLE void choosePicked(int row);
@@ -292,7 +280,6 @@ Q_SIGNALS:
     void catalogChanged();
     void cashierChanged();
     void tierChanged();
-    void searchChanged();
     void dialogChanged();
     void lastSaleChanged();
     void customerViewChanged();
@@ -315,9 +302,7 @@ private:
     [[nodiscard]] QString openAttemptSale() const;
     void play(Sound sound);
     void addItems(const std::vector<const CatalogItem *> &items, double qty);
-    void updateSearch();
     void updateTint();
-    [[nodiscard]] QVariantMap itemRow(const CatalogItem &item) const;
     [[nodiscard]] bool resolveCode(const QString &code);
     // The cart, tier, card amounts and seller now, without a tender.
     [[nodiscard]] SaleSnapshot saleAsItStands() const;
@@ -365,14 +350,10 @@ private:
     std::unique_ptr<QuickItems> m_quick;
     QHash<QString, const CatalogItem *> m_itemsById;
     QSet<QString> m_scalePrefixes;
+    std::unique_ptr<SearchField> m_search;
     QString m_defaultTier;
     QString m_activeTier;
     std::optional<TierColour> m_tint;
-    QString m_searchText;
-    ItemList m_searchItems;
-    QVariantList m_searchRows;
-    bool m_searchListWanted = false;
-    int m_highlight = -1;
     QString m_dialog;
     QVariantMap m_dialogData;
     ItemList m_pickItems;

@@ -124,7 +124,7 @@ class TestCheckout : public QObject {
 
     void payByCard(SaleScreenModel &model)
     {
-        model.setSearchText("4870001234567");
+        model.search().setText("4870001234567");
         model.submitCode();
         model.pay();
         model.payment().setMethod("card");

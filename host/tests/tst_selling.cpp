@@ -623,29 +623,29 @@ private Q_SLOTS:
         QWindow *window = host->window();
         const int linesBefore = sale->cart().count();
 
-        sale->setSearchText(sale->session().index.items()[7].name.section(' ', 0, 0));
-        QVERIFY(sale->searchResults().size() >= 2);
-        const QString second = sale->searchResults().at(1).toMap().value("name").toString();
+        sale->search().setText(sale->session().index.items()[7].name.section(' ', 0, 0));
+        QVERIFY(sale->search().results().size() >= 2);
+        const QString second = sale->search().results().at(1).toMap().value("name").toString();
         QTRY_VERIFY(findItem(host->window()->rootObject(), "searchResults")->isVisible());
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Down);
-        QCOMPARE(sale->highlight(), 1);
+        QCOMPARE(sale->search().highlight(), 1);
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(sale->cart().count(), linesBefore + 1);
         QCOMPARE(sale->cart().lines().back().name, second);
-        QCOMPARE(sale->searchText(), QString());
+        QCOMPARE(sale->search().text(), QString());
         snapshot(host->window(), "sale-dark");
 
         // Escape drops the highlight before the text; typing drops it too, so a scan is a code.
-        sale->setSearchText(sale->session().index.items()[7].name.section(' ', 0, 0));
+        sale->search().setText(sale->session().index.items()[7].name.section(' ', 0, 0));
         QTest::keyClick(window, Qt::Key_Down);
-        QCOMPARE(sale->highlight(), 0);
+        QCOMPARE(sale->search().highlight(), 0);
         QTest::keyClick(window, Qt::Key_Escape);
-        QCOMPARE(sale->highlight(), -1);
-        QVERIFY(!sale->searchText().isEmpty());
+        QCOMPARE(sale->search().highlight(), -1);
+        QVERIFY(!sale->search().text().isEmpty());
         QTest::keyClick(window, Qt::Key_Down);
-        sale->setSearchText(sale->searchText() + "x");
-        QCOMPARE(sale->highlight(), -1);
+        sale->search().setText(sale->search().text() + "x");
+        QCOMPARE(sale->search().highlight(), -1);
     }
 
     // The administrator screen of the real program: the top-bar button, the PIN, the drawer tab in

@@ -158,9 +158,9 @@ private Q_SLOTS:
         auto model = makeModel();
         QSignalSpy sounds(model.get(), &SaleScreenModel::soundPlayed);
         QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
-        model->setSearchText(" " + code + " ");
+        model->search().setText(" " + code + " ");
         model->submitCode();
-        QCOMPARE(model->searchText(), QString()); // ready for the next scan
+        QCOMPARE(model->search().text(), QString()); // ready for the next scan
         QCOMPARE(sounds.size(), 1);
         QCOMPARE(sounds.first().first().toString(), sound);
         QCOMPARE(toasts.isEmpty() ? QString() : toasts.first().at(1).toString(), toastKey);
@@ -177,7 +177,7 @@ private Q_SLOTS:
     void sharedCodeChoiceAddsThePickedItem()
     {
         auto model = makeModel();
-        model->setSearchText("4600000000017");
+        model->search().setText("4600000000017");
         model->submitCode();
         QCOMPARE(model->dialogData().value("items").toList().size(), 2);
         model->choosePicked(1);
@@ -188,7 +188,7 @@ private Q_SLOTS:
     void newCatalogClosesTheChoiceOfItsOldItems()
     {
         auto model = makeModel();
-        model->setSearchText("4600000000017");
+        model->search().setText("4600000000017");
         model->submitCode();
         QCOMPARE(model->dialog(), QString("pickBarcode"));
         model->setCatalog(buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>()), model->session().tiers, {});
@@ -200,15 +200,15 @@ private Q_SLOTS:
     void searchListShowsForNamesOnly()
     {
         auto model = makeModel();
-        model->setSearchText("кант"); // Kazakh қ found from a Russian keyboard
-        QVERIFY(model->searchListWanted());
-        QCOMPARE(model->searchResults().size(), 1);
-        QCOMPARE(model->searchResults().first().toMap().value("priceText").toString(), formatMoney(610));
+        model->search().setText("кант"); // Kazakh қ found from a Russian keyboard
+        QVERIFY(model->search().listWanted());
+        QCOMPARE(model->search().results().size(), 1);
+        QCOMPARE(model->search().results().first().toMap().value("priceText").toString(), formatMoney(610));
         model->addSearchResult(0);
         QCOMPARE(model->cart().lines().front().itemId, QString("sugar"));
-        QCOMPARE(model->searchText(), QString());
-        model->setSearchText("4870001234567");
-        QVERIFY(!model->searchListWanted()); // a known code shows no list
+        QCOMPARE(model->search().text(), QString());
+        model->search().setText("4870001234567");
+        QVERIFY(!model->search().listWanted()); // a known code shows no list
     }
 
     void functionKeysWaitForTheOpenDialog()
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(model->dialog(), QString("quick"));
         model->closeDialog();
         QVERIFY(!model->functionKey(Qt::Key_F9)); // not a touch till
-        model->setSearchText("4870001234567");
+        model->search().setText("4870001234567");
         model->submitCode();
         QVERIFY(model->functionKey(Qt::Key_F12));
         QCOMPARE(model->dialog(), QString("pay"));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         auto model = makeModel();
         QSignalSpy completed(model.get(), &SaleScreenModel::saleCompleted);
         for (const char *code : { "4870001234567", "0400019000037" }) {
-            model->setSearchText(code);
+            model->search().setText(code);
             model->submitCode();
         }
         model->cardState().setUseBonus(true);
@@ -253,7 +253,7 @@ private Q_SLOTS:
         auto model = makeModel();
         QSignalSpy completed(model.get(), &SaleScreenModel::saleCompleted);
         for (int sale = 0; sale < 2; ++sale) {
-            model->setSearchText("4870001234567");
+            model->search().setText("4870001234567");
             model->submitCode();
             model->pay();
             QCOMPARE(model->dialog(), QString("pay"));
@@ -302,7 +302,7 @@ private Q_SLOTS:
         auto model = makeModel();
         QSignalSpy completed(model.get(), &SaleScreenModel::saleCompleted);
         for (const QString &code : codes) {
-            model->setSearchText(code);
+            model->search().setText(code);
             model->submitCode();
         }
         model->cardState().setUseBonus(useBonus);
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("sale of 520 was refused by the store"));
         auto model = makeModel();
         QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
-        model->setSearchText("4870001234567");
+        model->search().setText("4870001234567");
         model->submitCode();
         model->pay();
         m_storeFails = true;
@@ -368,7 +368,7 @@ private Q_SLOTS:
             auto model = makeModel({ "posChangeTier" });
             QSignalSpy logout(model.get(), &SaleScreenModel::logoutRequested);
             model->chooseTier("wholesale");
-            model->setSearchText("4870001234567");
+            model->search().setText("4870001234567");
             model->submitCode();
             model->logout(); // holds the cart, then warns
             QCOMPARE(model->cart().count(), 0);
@@ -401,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(toasts.first().at(1).toString(), QString("denyTier"));
 
         auto model = makeModel({ "posChangeTier" });
-        model->setSearchText("4870001234567");
+        model->search().setText("4870001234567");
         model->submitCode();
         QVERIFY(!model->tinted());
         model->chooseTier("wholesale");
@@ -418,7 +418,7 @@ private Q_SLOTS:
     {
         auto denied = makeModel();
         QSignalSpy deniedToasts(denied.get(), &SaleScreenModel::toast);
-        denied->setSearchText("4870001234567");
+        denied->search().setText("4870001234567");
         denied->submitCode();
         denied->removeLine(denied->cart().lines().front().key);
         QCOMPARE(denied->cart().count(), 1);
@@ -427,7 +427,7 @@ private Q_SLOTS:
         auto model = makeModel({ "posDeleteLine" });
         QSignalSpy removed(model.get(), &SaleScreenModel::lineRemoved);
         for (const char *code : { "4870001234567", "4870009999996" }) {
-            model->setSearchText(code);
+            model->search().setText(code);
             model->submitCode();
         }
         model->removeLine(model->cart().lines().front().key);
@@ -443,7 +443,7 @@ private Q_SLOTS:
     void quantityDialogChecksItsEntry()
     {
         auto model = makeModel();
-        model->setSearchText("4870001234567");
+        model->search().setText("4870001234567");
         model->submitCode();
         const QString key = model->cart().lines().front().key;
         model->openQty(key);
@@ -459,7 +459,7 @@ private Q_SLOTS:
     void demoFillDrawsDistinctItemsNotInTheCart()
     {
         auto model = makeModel({}, 30); // 5 shop items + 30 more, all priced
-        model->setSearchText("4870001234567");
+        model->search().setText("4870001234567");
         model->submitCode();
         model->showLastSale(4, 1000, 0);
         model->demoFill();

@@ -201,7 +201,7 @@ void sell(ApplicationRoot &root)
     // is typed by hand.
     const bool scanned = spin(
         [&] {
-            sale.setSearchText(kCode);
+            sale.search().setText(kCode);
             sale.submitCode();
             return sale.cart().count() > 0;
         },

@@ -68,14 +68,14 @@ Rectangle {
         implicitHeight: Theme.searchFieldHeight
         font.pixelSize: Theme.fsField
         placeholderText: Tr.t("searchPlaceholder")
-        text: screen.sale ? screen.sale.searchText : ""
-        onTextEdited: screen.sale.searchText = text
+        text: screen.sale ? screen.sale.search.text : ""
+        onTextEdited: screen.sale.search.text = text
         Keys.onReturnPressed: screen.sale.submitCode()
         Keys.onEnterPressed: screen.sale.submitCode()
-        Keys.onEscapePressed: screen.sale.escapeSearch()
+        Keys.onEscapePressed: screen.sale.search.escape()
         // The arrow keys pick a result from the list on screen; Enter then adds it.
-        Keys.onDownPressed: if (results.visible) screen.sale.moveHighlight(1)
-        Keys.onUpPressed: if (results.visible) screen.sale.moveHighlight(-1)
+        Keys.onDownPressed: if (results.visible) screen.sale.search.moveHighlight(1)
+        Keys.onUpPressed: if (results.visible) screen.sale.search.moveHighlight(-1)
         onActiveFocusChanged: if (!activeFocus) screen.refocus()
     }
 
@@ -87,7 +87,7 @@ Rectangle {
         anchors.topMargin: 6
         anchors.left: searchField.left
         anchors.right: searchField.right
-        visible: screen.sale !== null && screen.sale.searchListWanted && (!screen.app.touch || Keyboard.open)
+        visible: screen.sale !== null && screen.sale.search.listWanted && (!screen.app.touch || Keyboard.open)
         height: resultList.count === 0 ? 56 : Math.min(resultList.contentHeight, 420) + 2
         radius: Theme.radius
         color: Theme.popover
@@ -106,12 +106,12 @@ Rectangle {
             anchors.fill: parent
             anchors.margins: 1
             clip: true
-            model: screen.sale ? screen.sale.searchResults : []
+            model: screen.sale ? screen.sale.search.results : []
             Connections {
-                target: screen.sale
-                function onSearchChanged() {
-                    if (screen.sale.highlight >= 0)
-                        resultList.positionViewAtIndex(screen.sale.highlight, ListView.Contain);
+                target: screen.sale ? screen.sale.search : null
+                function onChanged() {
+                    if (screen.sale.search.highlight >= 0)
+                        resultList.positionViewAtIndex(screen.sale.search.highlight, ListView.Contain);
                 }
             }
             delegate: Rectangle {
@@ -120,7 +120,7 @@ Rectangle {
                 width: ListView.view.width
                 height: 52
                 objectName: "result" + index
-                readonly property bool highlighted: screen.sale !== null && screen.sale.highlight === index
+                readonly property bool highlighted: screen.sale !== null && screen.sale.search.highlight === index
                 color: rowArea.pressed || highlighted ? Theme.brandSoft : rowArea.containsMouse ? Theme.surface2 : "transparent"
                 border.width: highlighted ? 2 : 0
                 border.color: Theme.brand
