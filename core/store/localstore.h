@@ -7,6 +7,8 @@
 //
 // Failures throw StoreError with the SQL driver's own message.
 
+#include "core/store/kvsecrets.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -169,9 +171,6 @@ public:
     // synced, and the last 200.
     [[nodiscard]] static QJsonArray pruneCashMoves(const QJsonArray &moves);
 
-    // Which kv values carry credentials (defined with the store).
-    struct SecretSpec;
-
 private:
     void ensureReceiptIndex();
     [[nodiscard]] QString cutoffIso() const;
@@ -182,16 +181,12 @@ private:
     // The value, or none with damaged set when its text does not parse; other failures throw.
     [[nodiscard]] std::optional<QJsonValue> getIntactKV(const QString &key, bool &damaged);
     [[nodiscard]] std::optional<QJsonValue> readRaw(const QString &key);
-    [[nodiscard]] QJsonValue restoreSecrets(const SecretSpec &spec, QJsonValue value);
-    [[nodiscard]] QJsonValue stashSecrets(
-        const SecretSpec &spec, const QJsonValue &value, const std::optional<QJsonValue> &previous);
-    void dropSecrets(const SecretSpec &spec, const std::optional<QJsonValue> &previous, const QJsonValue &kept);
 
     QString m_connection;
     QString m_fileName;
     QString m_path;
     const Clock &m_clock;
-    SecretStore &m_secrets;
+    KvSecrets m_kvSecrets;
 };
 
 // One open per run of the user interface: every caller gets the same store, and a failed open stays
