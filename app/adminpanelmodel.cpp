@@ -57,11 +57,6 @@ void AdminPanelModel::followTab()
     Q_EMIT terminalsChanged();
 }
 
-QObject *AdminPanelModel::terminalsObject() const
-{
-    return m_terminals;
-}
-
 QString AdminPanelModel::expectedText() const
 {
     return formatMoney(m_state.expected);

@@ -38,6 +38,9 @@ struct AdminHooks {
     TerminalOps terminals;
 };
 
+// The terminals model is complete where the meta-object is generated.
+Q_MOC_INCLUDE("terminals/terminalsettingsmodel.h")
+
 class AdminPanelModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool approved READ approved NOTIFY approvalChanged)
@@ -66,7 +69,7 @@ class AdminPanelModel : public QObject {
     Q_PROPERTY(QVariantMap entryErrorParams READ entryErrorParams NOTIFY entryChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY entryChanged)
     // The terminals tab's model while that tab is open after the PIN; null otherwise.
-    Q_PROPERTY(QObject *terminals READ terminalsObject NOTIFY terminalsChanged)
+    Q_PROPERTY(kassa::TerminalSettingsModel *terminals READ terminalSettings NOTIFY terminalsChanged)
 
 public:
     static constexpr qint64 kRefreshMs = 3000;
@@ -100,7 +103,6 @@ public:
     [[nodiscard]] QVariantMap entryErrorParams() const { return m_entryErrorParams; }
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] TerminalSettingsModel *terminalSettings() const { return m_terminals; }
-    [[nodiscard]] QObject *terminalsObject() const;
 
     // The PIN panel's submission; answers with pinChecked (empty when approved).
     Q_INVOKABLE void checkPin(const QString &pin);

@@ -115,11 +115,6 @@ void ApplicationRoot::changed()
     updateSchedules();
 }
 
-QObject *ApplicationRoot::saleObject() const
-{
-    return m_sale;
-}
-
 std::optional<QJsonValue> ApplicationRoot::readCached(const QString &key)
 {
     try {

@@ -53,6 +53,10 @@ struct TerminalLink;
 struct TerminalOps;
 class TonePlayer;
 
+// The property types are complete where the meta-object is generated.
+Q_MOC_INCLUDE("app/checkoutcontroller.h")
+Q_MOC_INCLUDE("sale/salescreenmodel.h")
+
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
 // Links the till with the owner's login: the new device link, or ApiError. Provided by the server client.
 using DeviceLinking = std::function<QCoro::Task<DeviceLink>(QString login, QString password, QString tillName)>;
@@ -88,7 +92,9 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool linkBusy READ linkBusy NOTIFY stateChanged)
     Q_PROPERTY(QString linkError READ linkError NOTIFY stateChanged)
     // The sale screen of the logged-in cashier; null without one.
-    Q_PROPERTY(QObject *sale READ saleObject NOTIFY saleChanged)
+    Q_PROPERTY(kassa::SaleScreenModel *sale READ sale NOTIFY saleChanged)
+    // The sale screen's card side on the terminals; null without a sale screen.
+    Q_PROPERTY(kassa::CheckoutController *checkout READ checkout NOTIFY saleChanged)
     // The second-monitor customer display: whether it is switched on, the monitor's name (some
     // platforms name none), and the frame it shows (l1, l2, amount, lamp; empty without a sale screen).
     Q_PROPERTY(bool customerScreenOn READ customerScreenOn NOTIFY settingsChanged)
@@ -147,7 +153,6 @@ public:
     [[nodiscard]] SaleScreenModel *sale() const { return m_sale; }
     // The sale screen's card side on the terminals; null while no cashier is logged in.
     [[nodiscard]] CheckoutController *checkout() const { return m_checkout; }
-    [[nodiscard]] QObject *saleObject() const;
     // The session's price tiers: the catalog's with the shop's own.
     [[nodiscard]] std::vector<PriceTier> tiers() const;
     void setTonePlayer(TonePlayer *player) { m_tones = player; }

@@ -24,26 +24,6 @@ CheckoutController::CheckoutController(CheckoutHooks hooks, Clock &clock, QObjec
 
 CheckoutController::~CheckoutController() = default;
 
-QObject *CheckoutController::choiceObject() const
-{
-    return m_choice.get();
-}
-
-QObject *CheckoutController::openAttemptsObject() const
-{
-    return m_openAttempts.get();
-}
-
-QObject *CheckoutController::paymentObject() const
-{
-    return m_payment;
-}
-
-QObject *CheckoutController::refundObject() const
-{
-    return m_refund;
-}
-
 void CheckoutController::openChoice()
 {
     if (m_hooks.terminals.load)

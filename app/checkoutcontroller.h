@@ -31,19 +31,31 @@ struct CheckoutHooks {
     std::function<void(const Receipt &, const RefundRequest &, const QJsonObject &approver)> storeRefund;
 };
 
-class CheckoutController : public CardCheckout {
+// The property types are complete where the meta-object is generated.
+Q_MOC_INCLUDE("terminals/openattemptsmodel.h")
+Q_MOC_INCLUDE("terminals/terminalchoicemodel.h")
+Q_MOC_INCLUDE("terminals/terminalflows.h")
+
+class CheckoutController : public kassa::CardCheckout {
     Q_OBJECT
+    // The payment dialog's terminal choice (empty without stored terminals).
+    Q_PROPERTY(kassa::TerminalChoiceModel *choice READ choiceModel CONSTANT)
+    // The terminal operations whose outcome is still open (the top bar's notice and its dialog).
+    Q_PROPERTY(kassa::OpenAttemptsModel *openAttempts READ openAttemptsModel CONSTANT)
+    // The card part of a sale on a terminal, and of a refund inside the refund dialog; null otherwise.
+    Q_PROPERTY(kassa::TerminalPaymentFlow *payment READ payment NOTIFY paymentChanged)
+    Q_PROPERTY(kassa::TerminalRefundFlow *refund READ refund NOTIFY refundChanged)
 
 public:
     CheckoutController(CheckoutHooks hooks, Clock &clock, QObject *parent = nullptr);
     ~CheckoutController() override;
 
-    [[nodiscard]] QObject *choiceObject() const override;
-    [[nodiscard]] QObject *openAttemptsObject() const override;
-    [[nodiscard]] QObject *paymentObject() const override;
-    [[nodiscard]] QObject *refundObject() const override;
+    [[nodiscard]] bool paymentShown() const override { return m_payment != nullptr; }
+    [[nodiscard]] bool refundShown() const override { return m_refund != nullptr; }
     [[nodiscard]] TerminalChoiceModel &choice() { return *m_choice; }
+    [[nodiscard]] TerminalChoiceModel *choiceModel() const { return m_choice.get(); }
     [[nodiscard]] OpenAttemptsModel &openAttempts() { return *m_openAttempts; }
+    [[nodiscard]] OpenAttemptsModel *openAttemptsModel() const { return m_openAttempts.get(); }
     [[nodiscard]] TerminalPaymentFlow *payment() const { return m_payment; }
     [[nodiscard]] TerminalRefundFlow *refund() const { return m_refund; }
     [[nodiscard]] const TerminalOps &terminals() const { return m_hooks.terminals; }

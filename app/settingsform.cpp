@@ -60,11 +60,6 @@ SettingsForm::SettingsForm(QObject *parent)
         });
 }
 
-QObject *SettingsForm::displayObject() const
-{
-    return m_display;
-}
-
 SettingsForm::~SettingsForm()
 {
     // A drawing takes a few milliseconds; waiting is cheaper than a worker drawing after exit.
@@ -84,14 +79,8 @@ ApplicationRoot *SettingsForm::app() const
     return m_app.data();
 }
 
-QObject *SettingsForm::appObject() const
+void SettingsForm::setApp(ApplicationRoot *root)
 {
-    return m_app.data();
-}
-
-void SettingsForm::setApp(QObject *app)
-{
-    auto *root = qobject_cast<ApplicationRoot *>(app);
     if (root == m_app)
         return;
     if (m_app)

@@ -19,12 +19,16 @@ class ApplicationRoot;
 class DeviceCommands;
 class DisplaySection;
 
+// The property types are complete where the meta-object is generated.
+Q_MOC_INCLUDE("app/applicationroot.h")
+Q_MOC_INCLUDE("app/displaysection.h")
+
 class SettingsForm : public QObject {
     Q_OBJECT
 
     // Inputs: the application root (whose device command table lists printers and prints) and the
     // logged-in cashier (the root's when not given).
-    Q_PROPERTY(QObject *app READ appObject WRITE setApp NOTIFY inputsChanged)
+    Q_PROPERTY(kassa::ApplicationRoot *app READ app WRITE setApp NOTIFY inputsChanged)
     Q_PROPERTY(QJsonObject cashier READ cashier WRITE setCashier NOTIFY inputsChanged)
 
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
@@ -57,7 +61,7 @@ class SettingsForm : public QObject {
     Q_PROPERTY(bool canTestPrint READ canTestPrint NOTIFY canTestPrintChanged)
     Q_PROPERTY(bool unlinkConfirm READ unlinkConfirm NOTIFY unlinkConfirmChanged)
     // The customer display section over the edited copy's `vfd`.
-    Q_PROPERTY(QObject *display READ displayObject CONSTANT)
+    Q_PROPERTY(kassa::DisplaySection *display READ display CONSTANT)
 
     // From the inputs.
     Q_PROPERTY(bool isOwner READ isOwner NOTIFY inputsChanged)
@@ -77,9 +81,8 @@ public:
     // The stored port for a port field: empty, zero or not a whole number gives 9100.
     [[nodiscard]] static qint64 portFromText(const QString &text);
 
-    [[nodiscard]] QObject *appObject() const;
     [[nodiscard]] ApplicationRoot *app() const;
-    void setApp(QObject *app);
+    void setApp(ApplicationRoot *app);
     [[nodiscard]] QJsonObject cashier() const;
     void setCashier(const QJsonObject &cashier);
 
@@ -125,7 +128,6 @@ public:
     [[nodiscard]] bool canTestPrint() const;
     [[nodiscard]] bool unlinkConfirm() const { return m_unlinkConfirm; }
     [[nodiscard]] DisplaySection *display() const { return m_display; }
-    [[nodiscard]] QObject *displayObject() const;
     [[nodiscard]] bool isOwner() const;
     [[nodiscard]] bool canMinimize() const;
     [[nodiscard]] bool demo() const;

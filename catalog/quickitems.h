@@ -58,8 +58,8 @@ private:
 
 class QuickItems : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QAbstractItemModel *sections READ sections CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *tiles READ tiles CONSTANT)
+    Q_PROPERTY(kassa::QuickSectionList *sections READ sections CONSTANT)
+    Q_PROPERTY(kassa::QuickTileList *tiles READ tiles CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY sectionsChanged)
     // -1 while the section grid is shown.
     Q_PROPERTY(int currentSection READ currentSection NOTIFY currentSectionChanged)
@@ -78,8 +78,8 @@ public:
     // current tier.
     void open(const std::vector<QuickSection> &sections, const BarcodeIndex &index, PriceFunction price);
 
-    [[nodiscard]] QAbstractItemModel *sections() { return &m_sectionList; }
-    [[nodiscard]] QAbstractItemModel *tiles() { return &m_tileList; }
+    [[nodiscard]] QuickSectionList *sections() { return &m_sectionList; }
+    [[nodiscard]] QuickTileList *tiles() { return &m_tileList; }
     [[nodiscard]] bool empty() const { return m_sections.empty(); }
     [[nodiscard]] int currentSection() const { return m_current; }
     [[nodiscard]] QString currentSectionName() const;

@@ -21,12 +21,9 @@ class CardCheckout : public QObject {
 public:
     using QObject::QObject;
 
-    // What the screens draw: the payment dialog's terminal choice, the list of open outcomes, and
-    // the payment and refund views while one runs (null otherwise).
-    [[nodiscard]] virtual QObject *choiceObject() const = 0;
-    [[nodiscard]] virtual QObject *openAttemptsObject() const = 0;
-    [[nodiscard]] virtual QObject *paymentObject() const = 0;
-    [[nodiscard]] virtual QObject *refundObject() const = 0;
+    // The payment or refund view is shown (the screens take the views from the implementation).
+    [[nodiscard]] virtual bool paymentShown() const = 0;
+    [[nodiscard]] virtual bool refundShown() const = 0;
 
     // The payment dialog opened or closed, and the card part it asks for now.
     virtual void openChoice() = 0;

@@ -99,8 +99,6 @@ void SaleScreenModel::setUpCheckout()
     m_checkout = m_session.checkout(this);
     connect(m_checkout, &CardCheckout::toast, this, &SaleScreenModel::toast);
     connect(m_checkout, &CardCheckout::saleRecorded, this, &SaleScreenModel::attemptSold);
-    connect(m_checkout, &CardCheckout::paymentChanged, this, &SaleScreenModel::terminalPayChanged);
-    connect(m_checkout, &CardCheckout::refundChanged, this, &SaleScreenModel::terminalRefundChanged);
     connect(m_checkout, &CardCheckout::paymentDone, this, &SaleScreenModel::finishTerminalPayment);
     connect(m_checkout, &CardCheckout::paymentBack, this, &SaleScreenModel::leaveTerminalPayment);
     connect(m_checkout, &CardCheckout::refundDone, this, &SaleScreenModel::finishTerminalRefund);
@@ -113,30 +111,6 @@ void SaleScreenModel::setUpCheckout()
         if (m_dialog.isEmpty())
             m_checkout->reloadOpenAttempts();
     });
-}
-
-QObject *SaleScreenModel::cartObject() const
-{
-    return m_cart.get();
-}
-QObject *SaleScreenModel::cardsObject() const
-{
-    return m_cardState.get();
-}
-
-QObject *SaleScreenModel::paymentObject() const
-{
-    return m_payment.get();
-}
-
-QObject *SaleScreenModel::heldObject() const
-{
-    return m_held.get();
-}
-
-QObject *SaleScreenModel::quickObject() const
-{
-    return m_quick.get();
 }
 
 int SaleScreenModel::heldCount() const
@@ -475,24 +449,9 @@ void SaleScreenModel::dropDialogModels()
         m_checkout->dropPayment();
 }
 
-QObject *SaleScreenModel::adminObject() const
-{
-    return m_admin;
-}
-
-QObject *SaleScreenModel::historyObject() const
-{
-    return m_history;
-}
-
-QObject *SaleScreenModel::refundObject() const
-{
-    return m_refund;
-}
-
 void SaleScreenModel::confirmRefund()
 {
-    if (!m_refund || terminalRefundObject())
+    if (!m_refund || (m_checkout && m_checkout->refundShown()))
         return;
     const std::optional<RefundRequest> request = m_refund->confirm();
     if (!request) {
@@ -549,7 +508,7 @@ void SaleScreenModel::closeDialog()
     if (m_refund && m_refund->busy() && m_dialog == QLatin1String("refund"))
         return; // a refund being recorded cannot be closed
     // A terminal operation is left only by its view's own buttons: the money's fate decides.
-    if (m_dialog == QLatin1String("terminalPay") || terminalRefundObject())
+    if (m_dialog == QLatin1String("terminalPay") || (m_checkout && m_checkout->refundShown()))
         return;
     endDialog();
 }
@@ -839,26 +798,6 @@ void SaleScreenModel::announceSale(const Receipt &receipt)
 
 // --- bank terminals -----------------------------------------------------------------------------
 
-QObject *SaleScreenModel::terminalChoiceObject() const
-{
-    return m_checkout ? m_checkout->choiceObject() : nullptr;
-}
-
-QObject *SaleScreenModel::terminalPayObject() const
-{
-    return m_checkout ? m_checkout->paymentObject() : nullptr;
-}
-
-QObject *SaleScreenModel::terminalRefundObject() const
-{
-    return m_checkout ? m_checkout->refundObject() : nullptr;
-}
-
-QObject *SaleScreenModel::openAttemptsObject() const
-{
-    return m_checkout ? m_checkout->openAttemptsObject() : nullptr;
-}
-
 void SaleScreenModel::startTerminalPayment()
 {
     SaleSnapshot snapshot = m_paying ? *m_paying : saleAsItStands();
@@ -879,7 +818,7 @@ void SaleScreenModel::startTerminalPayment()
 
 void SaleScreenModel::finishTerminalPayment(const QJsonObject &result)
 {
-    if (!m_terminalDraft || !terminalPayObject())
+    if (!m_terminalDraft || !(m_checkout && m_checkout->paymentShown()))
         return;
     Receipt receipt = *m_terminalDraft;
     for (Payment &payment : receipt.payments)
@@ -922,7 +861,7 @@ void SaleScreenModel::startTerminalRefund()
 
 void SaleScreenModel::finishTerminalRefund(const QJsonObject &result)
 {
-    if (!m_refund || !terminalRefundObject())
+    if (!m_refund || !(m_checkout && m_checkout->refundShown()))
         return;
     std::optional<RefundRequest> request = m_refund->confirmWith(result);
     if (!request)

@@ -46,6 +46,14 @@ enum class Sound;
 
 class SaleScreenModel;
 
+// The property types are complete where the meta-object is generated.
+Q_MOC_INCLUDE("catalog/quickitems.h")
+Q_MOC_INCLUDE("sale/cardstate.h")
+Q_MOC_INCLUDE("sale/heldlistmodel.h")
+Q_MOC_INCLUDE("sale/paymentmodel.h")
+Q_MOC_INCLUDE("sale/receipthistorymodel.h")
+Q_MOC_INCLUDE("sale/refunddialogmodel.h")
+
 // What the application root hands the sale screen at login.
 struct SaleSession {
     QJsonObject cashier;
@@ -79,24 +87,17 @@ struct SaleSession {
 
 class SaleScreenModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject *cart READ cartObject CONSTANT)
-    Q_PROPERTY(QObject *cards READ cardsObject CONSTANT)
-    Q_PROPERTY(QObject *payment READ paymentObject CONSTANT)
-    Q_PROPERTY(QObject *held READ heldObject CONSTANT)
+    Q_PROPERTY(kassa::CartModel *cart READ cartModel CONSTANT)
+    Q_PROPERTY(kassa::CardState *cards READ cardModel CONSTANT)
+    Q_PROPERTY(kassa::PaymentModel *payment READ paymentModel CONSTANT)
+    Q_PROPERTY(kassa::HeldListModel *held READ heldModel CONSTANT)
     // The receipts history and the refund dialog while open; null otherwise.
-    Q_PROPERTY(QObject *history READ historyObject NOTIFY dialogChanged)
-    Q_PROPERTY(QObject *refund READ refundObject NOTIFY dialogChanged)
-    // The administrator screen while open; null otherwise.
+    Q_PROPERTY(kassa::ReceiptHistoryModel *history READ history NOTIFY dialogChanged)
+    Q_PROPERTY(kassa::RefundDialogModel *refund READ refundDialog NOTIFY dialogChanged)
+    // The administrator screen while open; null otherwise. The application makes it: this layer
+    // knows it only as an object.
     Q_PROPERTY(QObject *admin READ adminObject NOTIFY dialogChanged)
-    // The terminal operations whose outcome is still open (the top bar's notice and its dialog).
-    Q_PROPERTY(QObject *openAttempts READ openAttemptsObject CONSTANT)
-    // The payment dialog's terminal choice (empty without stored terminals).
-    Q_PROPERTY(QObject *terminalChoice READ terminalChoiceObject CONSTANT)
-    // The card part of a sale on a terminal (dialog "terminalPay"); null otherwise.
-    Q_PROPERTY(QObject *terminalPay READ terminalPayObject NOTIFY terminalPayChanged)
-    // The card part of a refund on a terminal, inside the refund dialog; null otherwise.
-    Q_PROPERTY(QObject *terminalRefund READ terminalRefundObject NOTIFY terminalRefundChanged)
-    Q_PROPERTY(QObject *quick READ quickObject CONSTANT)
+    Q_PROPERTY(kassa::QuickItems *quick READ quickModel CONSTANT)
     Q_PROPERTY(int heldCount READ heldCount NOTIFY heldCountChanged)
     Q_PROPERTY(QString shopName READ shopName CONSTANT)
     Q_PROPERTY(QString pointOfSaleName READ pointOfSaleName NOTIFY cashierChanged)
@@ -157,17 +158,12 @@ public:
 
     [[nodiscard]] CartModel &cart() { return *m_cart; }
     [[nodiscard]] CardState &cardState() { return *m_cardState; }
-    [[nodiscard]] QObject *cartObject() const;
-    [[nodiscard]] QObject *cardsObject() const;
-    [[nodiscard]] QObject *paymentObject() const;
-    [[nodiscard]] QObject *heldObject() const;
-    [[nodiscard]] QObject *historyObject() const;
-    [[nodiscard]] QObject *refundObject() const;
-    [[nodiscard]] QObject *adminObject() const;
-    [[nodiscard]] QObject *openAttemptsObject() const;
-    [[nodiscard]] QObject *terminalChoiceObject() const;
-    [[nodiscard]] QObject *terminalPayObject() const;
-    [[nodiscard]] QObject *terminalRefundObject() const;
+    [[nodiscard]] CartModel *cartModel() const { return m_cart.get(); }
+    [[nodiscard]] CardState *cardModel() const { return m_cardState.get(); }
+    [[nodiscard]] PaymentModel *paymentModel() const { return m_payment.get(); }
+    [[nodiscard]] HeldListModel *heldModel() const { return m_held.get(); }
+    [[nodiscard]] QuickItems *quickModel() const { return m_quick.get(); }
+    [[nodiscard]] QObject *adminObject() const { return m_admin; }
     // The card side on the terminals; null without one.
     [[nodiscard]] CardCheckout *checkout() const { return m_checkout; }
     [[nodiscard]] ReceiptHistoryModel *history() const { return m_history; }
@@ -179,7 +175,6 @@ public:
     Q_INVOKABLE void reprintSelected();
     // The history's send button: one sync pass, awaited, then everything is read again.
     Q_INVOKABLE void sendPending();
-    [[nodiscard]] QObject *quickObject() const;
     [[nodiscard]] QuickItems &quick() { return *m_quick; }
     [[nodiscard]] PaymentModel &payment() { return *m_payment; }
     [[nodiscard]] HeldListModel &held() { return *m_held; }
@@ -273,8 +268,6 @@ public:
     Q_INVOKABLE void logoutAnyway();
 
 Q_SIGNALS:
-    void terminalPayChanged();
-    void terminalRefundChanged();
     // The cards or clients were refreshed.
     void referenceChanged();
     void catalogChanged();

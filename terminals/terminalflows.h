@@ -125,7 +125,8 @@ private:
 };
 
 // `TerminalPaymentView`'s model: the card part of a sale on the chosen terminal.
-class TerminalPaymentFlow : public TerminalFlow {
+// The base is named in full: the QML type registrar matches base classes by their qualified names.
+class TerminalPaymentFlow : public kassa::TerminalFlow {
     Q_OBJECT
     // admin: the PIN is being checked.
     Q_PROPERTY(bool checkingPin READ checkingPin NOTIFY changed)
@@ -158,7 +159,7 @@ private:
 };
 
 // `TerminalRefundView`'s model: the card part of a refund, on the terminal that took the payment.
-class TerminalRefundFlow : public TerminalFlow {
+class TerminalRefundFlow : public kassa::TerminalFlow {
     Q_OBJECT
     // The head under the amount: terminal name · QR | card mask | "Карта" [· RRN txId].
     Q_PROPERTY(QString headLine READ headLine NOTIFY changed)

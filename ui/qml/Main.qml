@@ -3,10 +3,14 @@ import Kassa.Ui
 
 // The frame of one run of the user interface: the screen the application root chooses, the dialog
 // layer and notices above it, the toasts and the on-screen keyboard below everything.
+//
+// Loaded components are not bound to this file (pragma ComponentBehavior): Qt 6.4's Loader makes
+// its item in a context of its own, which a bound component refuses. The linter then cannot follow
+// this file's ids into them.
 Item {
     id: main
 
-    required property QtObject app
+    required property ApplicationRoot app
 
     Binding { target: Theme; property: "dark"; value: main.app.theme === "dark" }
     Binding { target: Theme; property: "motion"; value: !main.app.fastMode }
@@ -33,12 +37,14 @@ Item {
         readonly property bool wanted: main.app.customerScreenOn
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: active = wanted
+        // qmllint disable unqualified
         sourceComponent: CustomerScreen {
             app: main.app
             tillScreen: Screen.name
             // Some window managers activate a new window whatever it asks for: the till keeps the keyboard.
             onVisibleChanged: if (main.Window.window) main.Window.window.requestActivate()
         }
+        // qmllint enable unqualified
     }
 
     // Everything but the keyboard: it ends at the keyboard's top edge.
@@ -153,11 +159,13 @@ Item {
         }
     }
 
+    // qmllint disable unqualified
     Component { id: bootScreen; BootScreen { app: main.app } }
     Component { id: setupScreen; SetupScreen { app: main.app } }
     Component { id: noServerCard; NoServerCard { app: main.app } }
     Component { id: loginScreen; LoginScreen { app: main.app } }
     Component { id: saleScreen; SaleScreen { app: main.app } }
+    // qmllint enable unqualified
 
     Connections {
         target: main.app

@@ -1,10 +1,11 @@
 pragma Singleton
 import QtQuick
+import Kassa.Ui
 
 // Text lookup for the screens. Reading `language.lang` here makes every binding that calls t()
 // redraw when the language changes.
 QtObject {
-    property QtObject language: null
+    property Language language: null
 
     function t(key, params) {
         if (!language)

@@ -1,7 +1,12 @@
 #pragma once
 
-// The application layer's models that screens create themselves, registered under their own names.
+// The application layer's models as QML types. The settings form is created by the screens themselves;
+// the others come from the root and are typed only, so bindings over them can be checked.
 
+#include "app/adminpanelmodel.h"
+#include "app/applicationroot.h"
+#include "app/checkoutcontroller.h"
+#include "app/displaysection.h"
 #include "app/settingsform.h"
 
 #include <QtQml/qqml.h>
@@ -12,6 +17,34 @@ struct SettingsFormForeign {
     Q_GADGET
     QML_FOREIGN(kassa::SettingsForm)
     QML_NAMED_ELEMENT(SettingsForm)
+};
+
+struct ApplicationRootForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::ApplicationRoot)
+    QML_NAMED_ELEMENT(ApplicationRoot)
+    QML_UNCREATABLE("The host makes the root.")
+};
+
+struct AdminPanelModelForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::AdminPanelModel)
+    QML_NAMED_ELEMENT(AdminPanelModel)
+    QML_UNCREATABLE("The sale screen opens the panel.")
+};
+
+struct CheckoutControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::CheckoutController)
+    QML_NAMED_ELEMENT(CheckoutController)
+    QML_UNCREATABLE("Made with the sale screen.")
+};
+
+struct DisplaySectionForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::DisplaySection)
+    QML_NAMED_ELEMENT(DisplaySection)
+    QML_UNCREATABLE("Part of the settings form.")
 };
 
 } // namespace kassa

@@ -7,7 +7,7 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    required property QtObject panel
+    required property AdminPanelModel panel
 
     title: Tr.t("admin")
     dialogWidth: panel.approved ? 720 : 440
@@ -189,6 +189,7 @@ ModalDialog {
             Repeater {
                 model: dialog.panel.moves
                 delegate: Rectangle {
+                    id: moveRow
                     required property var modelData
                     required property int index
                     objectName: "drawerMove" + index
@@ -208,7 +209,7 @@ ModalDialog {
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
-                            text: Tr.t(modelData.labelKey)
+                            text: Tr.t(moveRow.modelData.labelKey)
                             color: Theme.text
                             font.pixelSize: Theme.fsBody
                             font.family: Theme.fontFamily
@@ -217,7 +218,7 @@ ModalDialog {
                             width: parent.width
                             elide: Text.ElideRight
                             textFormat: Text.StyledText
-                            text: modelData.when + " · " + modelData.user
+                            text: moveRow.modelData.when + " · " + modelData.user
                                   + (modelData.unsent ? " · <font color=\"" + Theme.warnText + "\">"
                                                         + Tr.t("drawerUnsent") + "</font>" : "")
                             color: Theme.muted
@@ -229,8 +230,8 @@ ModalDialog {
                         id: moveAmount
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.amountText
-                        color: modelData.kind === "out" ? Theme.danger
+                        text: moveRow.modelData.amountText
+                        color: moveRow.modelData.kind === "out" ? Theme.danger
                              : modelData.kind === "in" ? Theme.payText : Theme.text
                         font.pixelSize: Theme.fsBody
                         font.weight: Font.DemiBold
@@ -317,7 +318,8 @@ ModalDialog {
         width: parent.width
         sourceComponent: TerminalSettingsPanel {
             width: parent ? parent.width : 0
-            model: dialog.panel.terminals
+            // Not bound (see RefundDialog.qml): the linter cannot follow the id into the loaded panel.
+            model: dialog.panel.terminals // qmllint disable unqualified
         }
     }
 }

@@ -1,10 +1,11 @@
 import QtQuick
+import Kassa.Ui
 
 // Shown when a window close was refused because sales are held.
 Item {
     id: dialog
 
-    required property QtObject app
+    required property ApplicationRoot app
 
     visible: app.closeWarning > 0
     focus: visible

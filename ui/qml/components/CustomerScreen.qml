@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import Kassa.Ui
@@ -8,7 +10,7 @@ import Kassa.Ui
 Window {
     id: customer
 
-    required property QtObject app
+    required property ApplicationRoot app
     // The name of the main window's monitor.
     property string tillScreen
 

@@ -2,6 +2,8 @@ import QtQuick
 
 // One line of the drawer overview: a label, an optional small note after it, the amount on the right.
 Item {
+    id: figure
+
     property string label
     property string note
     property string amount
@@ -14,15 +16,15 @@ Item {
         spacing: 8
         Text {
             id: labelText
-            text: label
-            color: strong ? Theme.text : Theme.muted
+            text: figure.label
+            color: figure.strong ? Theme.text : Theme.muted
             font.pixelSize: Theme.fsBody
             font.family: Theme.fontFamily
         }
         Text {
             anchors.baseline: labelText.baseline
-            visible: note !== ""
-            text: note
+            visible: figure.note !== ""
+            text: figure.note
             color: Theme.muted
             font.pixelSize: Theme.fsHint
             font.family: Theme.fontFamily
@@ -32,7 +34,7 @@ Item {
         id: amountText
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        text: amount
+        text: figure.amount
         color: Theme.text
         font.pixelSize: Theme.fsBody
         font.weight: Font.DemiBold

@@ -1,10 +1,11 @@
 import QtQuick
+import Kassa.Ui
 
 // "Выйти из приложения" that asks first, naming the held sales that will wait for the next start.
 Item {
     id: exit
 
-    required property QtObject app
+    required property ApplicationRoot app
     property int held: -1 // -1: the plain button; otherwise the confirmation with that count
 
     implicitWidth: held < 0 ? plain.implicitWidth : confirm.implicitWidth

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -6,7 +8,7 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    required property QtObject held
+    required property HeldListModel held
 
     title: Tr.t("heldTitle")
     dialogWidth: 620

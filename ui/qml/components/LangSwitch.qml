@@ -1,10 +1,13 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import Kassa.Ui
 
 // ҚАЗ / РУС. Pressing it never takes the keyboard focus, so a focused field keeps its keyboard.
 Row {
     id: langSwitch
 
-    required property QtObject app
+    required property ApplicationRoot app
 
     Repeater {
         model: [ { code: "kk", label: "ҚАЗ" }, { code: "ru", label: "РУС" } ]

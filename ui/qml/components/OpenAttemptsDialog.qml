@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
@@ -8,11 +10,17 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    required property QtObject attempts
+    required property OpenAttemptsModel attempts
     // The row whose purchase waits for the administrator's PIN; -1 while the list shows.
     property int pinRow: -1
 
     title: Tr.t("termAttempts")
+
+    // The parts that are there, joined. Untyped: the linter of this Qt version takes an array literal
+    // for a Qt list, which has no filter().
+    function joined(parts) {
+        return parts.filter(part => part !== "").join(" · ");
+    }
     dialogWidth: pinRow >= 0 ? 440 : 640
 
     Connections {
@@ -118,9 +126,8 @@ ModalDialog {
                 Text {
                     width: parent.width
                     wrapMode: Text.Wrap
-                    text: [row.startedText, row.cashierName,
-                           row.receiptNo > 0 ? Tr.t("receiptNo", { no: row.receiptNo }) : ""]
-                          .filter(part => part !== "").join(" · ")
+                    text: dialog.joined([row.startedText, row.cashierName,
+                                         row.receiptNo > 0 ? Tr.t("receiptNo", { no: row.receiptNo }) : ""])
                     color: Theme.muted
                     font.pixelSize: Theme.fsLabel
                     font.family: Theme.fontFamily

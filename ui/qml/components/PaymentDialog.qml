@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -7,9 +9,9 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    required property QtObject model
+    required property PaymentModel model
     // The terminal choice for the card part (its rows: name, availability, availabilityKey, selected).
-    property QtObject terminals: null
+    property TerminalChoiceModel terminals: null
 
     title: Tr.t("payTitle") + " · " + model.totalText
     dialogWidth: 980
@@ -311,6 +313,7 @@ ModalDialog {
                     boundsBehavior: Flickable.StopAtBounds
                     model: dialog.model.clientMatches
                     delegate: Rectangle {
+                        id: matchRow
                         required property var modelData
                         objectName: "client_" + modelData.index
                         width: ListView.view.width
@@ -322,13 +325,13 @@ ModalDialog {
                             anchors.leftMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
-                                text: modelData.name
+                                text: matchRow.modelData.name
                                 color: Theme.text
                                 font.pixelSize: Theme.fsBody
                                 font.family: Theme.fontFamily
                             }
                             Text {
-                                text: modelData.phone
+                                text: matchRow.modelData.phone
                                       + (modelData.debtText !== "" ? (modelData.phone !== "" ? " · " : "")
                                          + Tr.t("debtOf", { sum: modelData.debtText }) : "")
                                 color: Theme.muted
@@ -339,7 +342,7 @@ ModalDialog {
                         MouseArea {
                             id: clientArea
                             anchors.fill: parent
-                            onClicked: dialog.model.chooseClient(modelData.index)
+                            onClicked: dialog.model.chooseClient(matchRow.modelData.index)
                         }
                     }
                 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -7,7 +9,7 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    property QtObject model: null
+    property QuickItems model: null
     property real sectionScroll: 0
     readonly property bool inSection: model !== null && model.currentSection >= 0
 
@@ -30,7 +32,8 @@ ModalDialog {
     }
     function back() {
         model.back();
-        Qt.callLater(() => sectionGrid.contentY = dialog.sectionScroll);
+        // Qt.callLater reads as a property to the linter of this Qt version, not as a method.
+        Qt.callLater(() => sectionGrid.contentY = dialog.sectionScroll); // qmllint disable type
     }
 
     Text {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
@@ -8,7 +10,7 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    required property QtObject history
+    required property ReceiptHistoryModel history
     signal reprint()
     signal send()
 
@@ -228,7 +230,8 @@ ModalDialog {
                 boundsBehavior: Flickable.StopAtBounds
                 Rectangle {
                     id: paperSheet
-                    readonly property size dots: dialog.history.paperSize
+                    // QSize reads as a size (QSizeF) at run time; the linter of this Qt version does not know that.
+                    readonly property size dots: dialog.history.paperSize // qmllint disable type
                     readonly property real scale: Math.min(1, (paperFlick.width - 2) / Math.max(1, dots.width))
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: dots.width * scale + 2
@@ -241,7 +244,8 @@ ModalDialog {
                         y: 1
                         width: parent.width - 2
                         height: parent.height - 2
-                        image: dialog.history.paper
+                        // QImage is no QML type to the linter of this Qt version.
+                        image: dialog.history.paper // qmllint disable type
                     }
                 }
             }
@@ -293,6 +297,7 @@ ModalDialog {
                     Repeater {
                         model: detailBox.d.lines || []
                         delegate: Item {
+                            id: lineItem
                             required property var modelData
                             width: detail.width
                             height: lineName.implicitHeight + 4
@@ -302,7 +307,7 @@ ModalDialog {
                                 anchors.right: lineSum.left
                                 anchors.rightMargin: 10
                                 elide: Text.ElideRight
-                                text: modelData.no + ". " + modelData.name + "   " + modelData.qtyPrice
+                                text: lineItem.modelData.no + ". " + modelData.name + "   " + modelData.qtyPrice
                                 color: Theme.text
                                 font.pixelSize: Theme.fsLabel
                                 font.family: Theme.fontFamily
@@ -310,7 +315,7 @@ ModalDialog {
                             Text {
                                 id: lineSum
                                 anchors.right: parent.right
-                                text: modelData.amount
+                                text: lineItem.modelData.amount
                                 color: Theme.text
                                 font.pixelSize: Theme.fsLabel
                                 font.family: Theme.fontFamily
@@ -342,6 +347,7 @@ ModalDialog {
                     Repeater {
                         model: detailBox.d.payments || []
                         delegate: Column {
+                            id: payRow
                             required property var modelData
                             width: detail.width
                             Item {
@@ -349,7 +355,7 @@ ModalDialog {
                                 height: payLabel.implicitHeight
                                 Text {
                                     id: payLabel
-                                    text: Tr.t(modelData.method) + (modelData.tendered
+                                    text: Tr.t(payRow.modelData.method) + (modelData.tendered
                                           ? " (" + Tr.t("tendered", { t: modelData.tendered, c: modelData.change }) + ")" : "")
                                     color: Theme.text
                                     font.pixelSize: Theme.fsLabel
@@ -357,7 +363,7 @@ ModalDialog {
                                 }
                                 Text {
                                     anchors.right: parent.right
-                                    text: modelData.amount
+                                    text: payRow.modelData.amount
                                     color: Theme.text
                                     font.pixelSize: Theme.fsLabel
                                     font.family: Theme.fontFamily
@@ -367,7 +373,7 @@ ModalDialog {
                                 visible: text !== ""
                                 width: parent.width
                                 wrapMode: Text.Wrap
-                                text: dialog.terminalText(modelData.terminal)
+                                text: dialog.terminalText(payRow.modelData.terminal)
                                 color: Theme.muted
                                 font.pixelSize: Theme.fsHint
                                 font.family: Theme.fontFamily
@@ -405,7 +411,7 @@ ModalDialog {
                                     Text {
                                         width: Math.min(implicitWidth, parent.width - (refundTag.visible ? refundTag.width + 6 : 0))
                                         wrapMode: Text.Wrap
-                                        text: Tr.t("refundNo", { no: modelData.refundNo }) + " · " + modelData.time + " · "
+                                        text: Tr.t("refundNo", { no: refundRow.modelData.refundNo }) + " · " + modelData.time + " · "
                                               + Tr.t(modelData.method)
                                               + (modelData.terminal.name ? " · " + modelData.terminal.name : "")
                                               + (modelData.terminal.rrn ? " · RRN " + modelData.terminal.rrn : "")
@@ -414,13 +420,13 @@ ModalDialog {
                                         font.pixelSize: Theme.fsHint
                                         font.family: Theme.fontFamily
                                     }
-                                    StatusTag { id: refundTag; visible: modelData.status !== "synced"; status: modelData.status }
+                                    StatusTag { id: refundTag; visible: refundRow.modelData.status !== "synced"; status: refundRow.modelData.status }
                                 }
                                 Text {
-                                    visible: modelData.error !== ""
+                                    visible: refundRow.modelData.error !== ""
                                     width: parent.width
                                     wrapMode: Text.Wrap
-                                    text: Tr.t("serverError", { msg: modelData.error })
+                                    text: Tr.t("serverError", { msg: refundRow.modelData.error })
                                     color: Theme.danger
                                     font.pixelSize: Theme.fsHint
                                     font.family: Theme.fontFamily
@@ -440,7 +446,7 @@ ModalDialog {
                                 anchors.right: refundPaper.left
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "−" + modelData.total
+                                text: "−" + refundRow.modelData.total
                                 color: Theme.danger
                                 font.pixelSize: Theme.fsLabel
                                 font.weight: Font.DemiBold

@@ -1,6 +1,11 @@
 import QtQuick
 import Kassa.Ui
 
+// Loaded components are not bound to this file (pragma ComponentBehavior): Qt 6.4's Loader makes
+// its item in a context of its own, which a bound component refuses. The linter then cannot follow
+// this file's ids into them.
+// qmllint disable unqualified
+
 // The refund of one receipt: per line what is left, the quantity going back with − and + (the number
 // toggles between 0 and everything left), the whole receipt at once, how the money goes back, and the
 // footer with the total or the method's limit. `refund` is the refund dialog model; every rule is
@@ -8,7 +13,7 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    required property QtObject refund
+    required property RefundDialogModel refund
     signal confirm()
 
     title: Tr.t("refundTitle", { no: refund.receiptNo })
@@ -16,7 +21,12 @@ ModalDialog {
     closable: !refund.busy && refund.stage === ""
     // The card part goes back through its terminal (or by hand on it): the terminal view takes over.
     readonly property bool manual: refund.stage === "terminal"
-    property QtObject terminalFlow: null
+    property TerminalRefundFlow terminalFlow: null
+
+    // The methods as choices. Untyped: the linter of this Qt version gives a string list no map().
+    function choices(methods) {
+        return methods.map(function (m) { return { value: m, label: Tr.t(m) }; });
+    }
 
     Text {
         objectName: "refundApprover"
@@ -55,7 +65,7 @@ ModalDialog {
         visible: !dialog.manual
         name: "refundMethod"
         width: Math.min(parent.width, 150 * Math.max(1, dialog.refund.methods.length))
-        options: dialog.refund.methods.map(function (m) { return { value: m, label: Tr.t(m) }; })
+        options: dialog.choices(dialog.refund.methods)
         current: dialog.refund.method
         onChosen: function (value) { dialog.refund.method = value; }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A row of equal buttons of which one is chosen; each option may carry a glyph before its label.

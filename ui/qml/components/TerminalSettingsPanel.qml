@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
@@ -7,7 +9,7 @@ import Kassa.Ui
 Column {
     id: panel
 
-    required property QtObject model
+    required property TerminalSettingsModel model
 
     spacing: 12
 
@@ -33,6 +35,7 @@ Column {
     // A connection status: a grey dot while checking, a green tick and the text when it answers, a
     // red mark and the reason when it does not.
     component StatusLine: Row {
+        id: statusLine
         property string status
         property string text
         property real maxWidth: 400
@@ -43,16 +46,16 @@ Column {
             height: 18
             anchors.verticalCenter: parent.verticalCenter
             Rectangle {
-                visible: parent.parent.status === "checking"
+                visible: statusLine.status === "checking"
                 anchors.centerIn: parent
                 width: 9; height: 9; radius: 4.5
                 color: Theme.dim
             }
             Text {
-                visible: parent.parent.status !== "checking"
+                visible: statusLine.status !== "checking"
                 anchors.centerIn: parent
-                text: parent.parent.status === "online" ? "✓" : "✕"
-                color: parent.parent.status === "online" ? Theme.payText : Theme.danger
+                text: statusLine.status === "online" ? "✓" : "✕"
+                color: statusLine.status === "online" ? Theme.payText : Theme.danger
                 font.pixelSize: Theme.fsBody
                 font.weight: Font.Bold
                 font.family: Theme.fontFamily

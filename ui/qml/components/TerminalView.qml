@@ -8,7 +8,7 @@ import Kassa.Ui
 Column {
     id: view
 
-    required property QtObject flow
+    required property TerminalFlow flow
     property bool refund: false
     readonly property string state: flow.state
 
@@ -32,7 +32,7 @@ Column {
     Text {
         objectName: "terminalAmount"
         visible: view.state !== "admin"
-        text: view.refund ? view.flow.minusAmountText : view.flow.amountText
+        text: view.refund ? (view.flow as TerminalRefundFlow).minusAmountText : view.flow.amountText
         color: Theme.text
         font.pixelSize: Theme.fsFigure
         font.weight: Font.Bold
@@ -41,7 +41,7 @@ Column {
     Line {
         objectName: "terminalHead"
         visible: view.state !== "admin"
-        text: view.refund ? view.flow.headLine : view.flow.terminalName
+        text: view.refund ? (view.flow as TerminalRefundFlow).headLine : view.flow.terminalName
         color: Theme.muted
         font.pixelSize: Theme.fsLabel
     }
@@ -106,7 +106,7 @@ Column {
                     case "wait": return Tr.t(view.refund ? "trWait" : "termWaitPay");
                     case "fail": return view.flow.message;
                     case "unknown": return Tr.t(view.refund ? "trUnknown" : "termUnknown");
-                    case "manual": return view.flow.reason;
+                    case "manual": return (view.flow as TerminalRefundFlow).reason;
                     case "blocked": return view.flow.message;
                     }
                     return "";
@@ -123,7 +123,7 @@ Column {
                     case "unknown":
                         return view.refund ? Tr.t("trCheckScreen")
                                            : Tr.t(view.flow.canRecheck ? "termRecheckHint" : "termCheckScreen");
-                    case "manual": return view.flow.manualHow;
+                    case "manual": return (view.flow as TerminalRefundFlow).manualHow;
                     }
                     return "";
                 }
@@ -174,28 +174,28 @@ Column {
             role: view.state === "manual" ? "primary" : "plain"
             enabled: !view.flow.rechecking
             text: Tr.t(view.state === "unknown" ? "trDone" : "trManualDone")
-            onClicked: view.flow.manualDone()
+            onClicked: (view.flow as TerminalRefundFlow).manualDone()
         }
         KButton {
             objectName: "termAdminConfirm"
             visible: !view.refund && view.state === "unknown"
             enabled: !view.flow.rechecking
             text: Tr.t("termAdminConfirm")
-            onClicked: { pinPanel.reset(); view.flow.adminConfirm(); }
+            onClicked: { pinPanel.reset(); (view.flow as TerminalPaymentFlow).adminConfirm(); }
         }
         KButton {
             objectName: "termNotPaid"
             visible: view.state === "unknown"
             enabled: !view.flow.rechecking
             text: Tr.t(view.refund ? "trNotDone" : "termNotPaid")
-            onClicked: view.refund ? view.flow.notDone() : view.flow.notPaid()
+            onClicked: view.refund ? (view.flow as TerminalRefundFlow).notDone() : (view.flow as TerminalPaymentFlow).notPaid()
         }
         KButton {
             objectName: "termBack"
             visible: view.state === "fail" || view.state === "manual" || view.state === "blocked"
                      || view.state === "admin"
             text: Tr.t("back")
-            onClicked: view.state === "admin" ? view.flow.leaveAdmin() : view.flow.goBack()
+            onClicked: view.state === "admin" ? (view.flow as TerminalPaymentFlow).leaveAdmin() : view.flow.goBack()
         }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
@@ -131,7 +133,8 @@ Item {
             color: Theme.popover
             border.color: Theme.border
         }
-        contentItem: Column {
+        // The options carry ids, so the content is made at once rather than deferred.
+        contentItem: Column { // qmllint disable deferred-property-id
             spacing: 2
             Repeater {
                 model: picker.tiers

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -23,7 +25,8 @@ ModalDialog {
         if (!opened)
             return;
         form.open(Tr.t("itemDefault"));
-        Qt.callLater(() => {
+        // Qt.callLater reads as a property to the linter of this Qt version, not as a method.
+        Qt.callLater(() => { // qmllint disable type
             nameField.forceActiveFocus();
             nameField.selectAll();
         });
@@ -76,22 +79,23 @@ ModalDialog {
                 { field: "qty", label: Tr.t("qtyShort"), value: form.qty, empty: "" }
             ]
             delegate: Column {
+                id: fieldColumn
                 required property var modelData
                 width: (dialog.dialogWidth - 44 - 12) / 2
                 spacing: 6
                 Text {
-                    text: modelData.label
+                    text: fieldColumn.modelData.label
                     color: Theme.muted
                     font.pixelSize: Theme.fsLabel
                     font.family: Theme.fontFamily
                 }
                 Rectangle {
-                    objectName: "uni_" + modelData.field
+                    objectName: "uni_" + fieldColumn.modelData.field
                     width: parent.width
                     height: Theme.fieldHeight
                     radius: Theme.radius
                     color: Theme.field
-                    readonly property bool current: form.active === modelData.field
+                    readonly property bool current: form.active === fieldColumn.modelData.field
                     border.width: current ? 2 : 1
                     border.color: current ? Theme.brand : Theme.border
                     Text {
@@ -99,14 +103,14 @@ ModalDialog {
                         anchors.leftMargin: Theme.fieldPadding
                         anchors.rightMargin: Theme.fieldPadding
                         verticalAlignment: Text.AlignVCenter
-                        text: modelData.value === "" ? modelData.empty : modelData.value.replace(".", ",")
-                        color: modelData.value === "" ? Theme.muted : Theme.text
+                        text: fieldColumn.modelData.value === "" ? modelData.empty : modelData.value.replace(".", ",")
+                        color: fieldColumn.modelData.value === "" ? Theme.muted : Theme.text
                         font.pixelSize: Theme.fsField
                         font.family: Theme.fontFamily
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onPressed: dialog.activate(modelData.field)
+                        onPressed: dialog.activate(fieldColumn.modelData.field)
                     }
                 }
             }

@@ -1,10 +1,11 @@
 import QtQuick
+import Kassa.Ui
 
 // The logo and "Загрузка…" while the store opens; the store's own message when it cannot be used.
 Item {
     id: boot
 
-    required property QtObject app
+    required property ApplicationRoot app
 
     Column {
         anchors.centerIn: parent

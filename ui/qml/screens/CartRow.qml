@@ -19,7 +19,7 @@ Rectangle {
     required property bool universal
     required property bool selected
     required property bool canDecrease
-    property QtObject sale
+    property SaleScreenModel sale
     property bool mayDelete: false
     property int colNo
     property int colQty
@@ -53,8 +53,8 @@ Rectangle {
         }
         background: Rectangle {
             radius: Theme.radius
-            color: parent.down ? Theme.brandSoft : parent.hovered ? Theme.surface2 : "transparent"
-            border.color: parent.hovered ? Theme.border : "transparent"
+            color: cell.down ? Theme.brandSoft : cell.hovered ? Theme.surface2 : "transparent"
+            border.color: cell.hovered ? Theme.border : "transparent"
         }
     }
 

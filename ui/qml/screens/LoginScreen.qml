@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -6,7 +8,7 @@ import Kassa.Ui
 Item {
     id: login
 
-    required property QtObject app
+    required property ApplicationRoot app
     property var chosen: null // { id, name }
 
     Component.onCompleted: Keyboard.hide()
@@ -125,6 +127,7 @@ Item {
                 Repeater {
                     model: login.app.cashierList
                     delegate: Rectangle {
+                        id: cashierRow
                         required property var modelData
                         objectName: "cashier_" + modelData.id
                         width: (listColumn.width - 10) / 2
@@ -146,7 +149,7 @@ Item {
                                 color: Theme.brandFill
                                 Text {
                                     anchors.centerIn: parent
-                                    text: pin.initials(modelData.name)
+                                    text: pin.initials(cashierRow.modelData.name)
                                     color: Theme.onBrand
                                     font.bold: true
                                     font.pixelSize: Theme.fsLabel
@@ -157,7 +160,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: (listColumn.width - 10) / 2 - 80
                                 elide: Text.ElideRight
-                                text: modelData.name
+                                text: cashierRow.modelData.name
                                 color: Theme.text
                                 font.pixelSize: Theme.fsBody
                                 font.family: Theme.fontFamily
@@ -166,7 +169,7 @@ Item {
                         MouseArea {
                             id: area
                             anchors.fill: parent
-                            onClicked: login.choose(modelData)
+                            onClicked: login.choose(cashierRow.modelData)
                         }
                     }
                 }

@@ -1,10 +1,11 @@
 import QtQuick
+import Kassa.Ui
 
 // The first start needs the server once; until it answers, only a restart can help.
 Item {
     id: card
 
-    required property QtObject app
+    required property ApplicationRoot app
 
     Rectangle {
         anchors.centerIn: parent

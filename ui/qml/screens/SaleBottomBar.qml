@@ -7,7 +7,9 @@ Rectangle {
     id: bottomBar
     objectName: "bottombar"
 
-    required property Item screen
+    // The sale screen. Untyped: naming its type here would make the screen and this file depend on
+    // each other, which the engine refuses.
+    required property var screen
 
     height: Theme.payButtonHeight + 28
     color: Theme.surface
@@ -28,19 +30,19 @@ Rectangle {
         KButton {
             objectName: "quickButton"
             text: Tr.t("quickItem") + "  F2"
-            onClicked: screen.sale.functionKey(Qt.Key_F2)
+            onClicked: bottomBar.screen.sale.functionKey(Qt.Key_F2)
         }
         KButton {
             objectName: "universalButton"
             text: Tr.t("universalItem") + "  F3"
-            onClicked: screen.sale.functionKey(Qt.Key_F3)
+            onClicked: bottomBar.screen.sale.functionKey(Qt.Key_F3)
         }
         KButton {
             objectName: "holdButton"
-            text: Tr.t(screen.hasLines ? "hold" : "held") + "  F4"
-            onClicked: screen.sale.functionKey(Qt.Key_F4)
+            text: Tr.t(bottomBar.screen.hasLines ? "hold" : "held") + "  F4"
+            onClicked: bottomBar.screen.sale.functionKey(Qt.Key_F4)
             Rectangle {
-                visible: screen.heldCount > 0
+                visible: bottomBar.screen.heldCount > 0
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: -6
@@ -51,7 +53,7 @@ Rectangle {
                 Text {
                     id: heldBadge
                     anchors.centerIn: parent
-                    text: screen.heldCount
+                    text: bottomBar.screen.heldCount
                     color: Theme.onAccent
                     font.pixelSize: Theme.fsHint
                     font.weight: Font.Bold
@@ -73,7 +75,7 @@ Rectangle {
                 spacing: 8
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Tr.t("total") + " · " + Tr.t("positions", { n: screen.cart ? screen.cart.count : 0 }) + " ·"
+                    text: Tr.t("total") + " · " + Tr.t("positions", { n: bottomBar.screen.cart ? bottomBar.screen.cart.count : 0 }) + " ·"
                     color: Theme.muted
                     font.pixelSize: Theme.fsLabel
                     font.family: Theme.fontFamily
@@ -88,7 +90,7 @@ Rectangle {
                     Text {
                         id: tierTagText
                         anchors.centerIn: parent
-                        text: screen.sale ? screen.sale.activeTierName : ""
+                        text: bottomBar.screen.sale ? bottomBar.screen.sale.activeTierName : ""
                         color: Theme.tinted ? "white" : Theme.muted
                         font.pixelSize: Theme.fsLabel
                         font.weight: Theme.tinted ? Font.Bold : Font.Normal
@@ -99,7 +101,7 @@ Rectangle {
             Text {
                 objectName: "totalAmount"
                 anchors.right: parent.right
-                text: screen.cards ? screen.cards.toPayText : ""
+                text: bottomBar.screen.cards ? bottomBar.screen.cards.toPayText : ""
                 color: Theme.tinted ? Theme.tierText : Theme.text
                 font.pixelSize: Theme.fsDisplay
                 font.weight: Font.Bold
@@ -112,9 +114,9 @@ Rectangle {
             large: true
             implicitWidth: Theme.payButtonWidth
             implicitHeight: Theme.payButtonHeight
-            enabled: screen.hasLines
+            enabled: bottomBar.screen.hasLines
             text: Tr.t("pay") + "  F12"
-            onClicked: screen.sale.pay()
+            onClicked: bottomBar.screen.sale.pay()
         }
     }
 }

@@ -7,7 +7,9 @@ Rectangle {
     id: cardBar
     objectName: "cardBar"
 
-    required property Item screen
+    // The sale screen. Untyped: naming its type here would make the screen and this file depend on
+    // each other, which the engine refuses.
+    required property var screen
 
     visible: screen.cards !== null && screen.cards.barVisible
     height: visible ? 52 : 0
@@ -20,12 +22,12 @@ Rectangle {
         spacing: 14
 
         Row {
-            visible: screen.cards !== null && screen.cards.hasCard
+            visible: cardBar.screen.cards !== null && cardBar.screen.cards.hasCard
             spacing: 10
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: screen.cards ? Tr.t(screen.cards.cardIsCashback ? "cardCashback" : "cardDiscount", { p: screen.cards.percentText }) : ""
+                text: cardBar.screen.cards ? Tr.t(cardBar.screen.cards.cardIsCashback ? "cardCashback" : "cardDiscount", { p: cardBar.screen.cards.percentText }) : ""
                 color: Theme.text
                 font.pixelSize: Theme.fsLabel
                 font.weight: Font.DemiBold
@@ -34,7 +36,7 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text !== ""
-                text: screen.cards ? screen.cards.holder : ""
+                text: cardBar.screen.cards ? cardBar.screen.cards.holder : ""
                 color: Theme.muted
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
@@ -42,7 +44,7 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text !== ""
-                text: screen.cards && screen.cards.discountText !== "" ? "−" + screen.cards.discountText : ""
+                text: cardBar.screen.cards && cardBar.screen.cards.discountText !== "" ? "−" + cardBar.screen.cards.discountText : ""
                 color: Theme.payText
                 font.pixelSize: Theme.fsLabel
                 font.weight: Font.DemiBold
@@ -50,8 +52,8 @@ Rectangle {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: screen.cards !== null && screen.cards.cardIsCashback
-                text: screen.cards ? Tr.t("bonusBalance", { sum: screen.cards.balanceText }) : ""
+                visible: cardBar.screen.cards !== null && cardBar.screen.cards.cardIsCashback
+                text: cardBar.screen.cards ? Tr.t("bonusBalance", { sum: cardBar.screen.cards.balanceText }) : ""
                 color: Theme.muted
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
@@ -59,29 +61,29 @@ Rectangle {
             Switch {
                 objectName: "useBonus"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: screen.cards !== null && screen.cards.bonusOffered
+                visible: cardBar.screen.cards !== null && cardBar.screen.cards.bonusOffered
                 focusPolicy: Qt.NoFocus
-                checked: screen.cards !== null && screen.cards.useBonus
-                text: screen.cards ? Tr.t("useBonus", { sum: screen.cards.bonusOfferText }) : ""
+                checked: cardBar.screen.cards !== null && cardBar.screen.cards.useBonus
+                text: cardBar.screen.cards ? Tr.t("useBonus", { sum: cardBar.screen.cards.bonusOfferText }) : ""
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
-                onToggled: screen.cards.useBonus = checked
+                onToggled: cardBar.screen.cards.useBonus = checked
             }
             KButton {
                 anchors.verticalCenter: parent.verticalCenter
                 implicitHeight: 34
                 text: "✕"
                 Accessible.name: Tr.t("cardRemove")
-                onClicked: screen.cards.removeCard()
+                onClicked: cardBar.screen.cards.removeCard()
             }
         }
         Row {
-            visible: screen.cards !== null && screen.cards.hasSeller
+            visible: cardBar.screen.cards !== null && cardBar.screen.cards.hasSeller
             spacing: 10
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: screen.cards ? Tr.t("sellerSet", { name: screen.cards.sellerName }) : ""
+                text: cardBar.screen.cards ? Tr.t("sellerSet", { name: cardBar.screen.cards.sellerName }) : ""
                 color: Theme.text
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
@@ -91,7 +93,7 @@ Rectangle {
                 implicitHeight: 34
                 text: "✕"
                 Accessible.name: Tr.t("cardRemove")
-                onClicked: screen.cards.removeSeller()
+                onClicked: cardBar.screen.cards.removeSeller()
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
@@ -6,7 +8,9 @@ import Kassa.Ui
 Rectangle {
     id: cartArea
 
-    required property Item screen
+    // The sale screen. Untyped: naming its type here would make the screen and this file depend on
+    // each other, which the engine refuses.
+    required property var screen
 
     anchors.margins: 12
     radius: Theme.radius
@@ -21,7 +25,7 @@ Rectangle {
 
     Rectangle {
         id: cartHead
-        visible: screen.hasLines
+        visible: cartArea.screen.hasLines
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -49,30 +53,30 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 1
-        visible: screen.hasLines
+        visible: cartArea.screen.hasLines
         clip: true
-        model: screen.cart
+        model: cartArea.screen.cart
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: CartRow {
             width: cartList.width
-            sale: screen.sale
+            sale: cartArea.screen.sale
             colNo: cartArea.colNo
             colQty: cartArea.colQty
             colPrice: cartArea.colPrice
             colSum: cartArea.colSum
             colRemove: cartArea.colRemove
-            mayDelete: screen.sale !== null && screen.sale.mayDeleteLine
+            mayDelete: cartArea.screen.sale !== null && cartArea.screen.sale.mayDeleteLine
         }
         Connections {
-            target: screen.cart
+            target: cartArea.screen.cart
             function onScrollToRow(row) { cartList.positionViewAtIndex(row, ListView.Contain); }
         }
     }
 
     Column {
         objectName: "emptyCart"
-        visible: !screen.hasLines
+        visible: !cartArea.screen.hasLines
         anchors.centerIn: parent
         spacing: 8
         Text {
@@ -92,7 +96,7 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Tr.t("emptyTip", { tier: screen.sale ? screen.sale.activeTierName : "" })
+            text: Tr.t("emptyTip", { tier: cartArea.screen.sale ? cartArea.screen.sale.activeTierName : "" })
             color: Theme.tinted ? Theme.tierText : Theme.muted
             font.pixelSize: Theme.fsLabel
             font.family: Theme.fontFamily
@@ -112,7 +116,7 @@ Rectangle {
     // The last sale, over the bottom edge of the cart until lines are added again.
     Rectangle {
         objectName: "lastSaleBanner"
-        visible: screen.sale !== null && screen.sale.lastSaleVisible
+        visible: cartArea.screen.sale !== null && cartArea.screen.sale.lastSaleVisible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 14
@@ -127,15 +131,15 @@ Rectangle {
             spacing: 16
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: screen.sale ? Tr.t("lastSale", { no: screen.sale.lastSaleNo, sum: screen.sale.lastSaleTotalText }) : ""
+                text: cartArea.screen.sale ? Tr.t("lastSale", { no: cartArea.screen.sale.lastSaleNo, sum: cartArea.screen.sale.lastSaleTotalText }) : ""
                 color: Theme.text
                 font.pixelSize: Theme.fsBody
                 font.family: Theme.fontFamily
             }
             Text {
-                visible: screen.sale !== null && screen.sale.lastSaleHadCash
+                visible: cartArea.screen.sale !== null && cartArea.screen.sale.lastSaleHadCash
                 anchors.verticalCenter: parent.verticalCenter
-                text: Tr.t("change") + " " + (screen.sale ? screen.sale.lastSaleChangeText : "")
+                text: Tr.t("change") + " " + (cartArea.screen.sale ? cartArea.screen.sale.lastSaleChangeText : "")
                 color: Theme.payText
                 font.pixelSize: Theme.fsBody
                 font.weight: Font.Bold

@@ -8,7 +8,9 @@ Rectangle {
     id: demoStrip
     objectName: "demoStrip"
 
-    required property Item screen
+    // The sale screen. Untyped: naming its type here would make the screen and this file depend on
+    // each other, which the engine refuses.
+    required property var screen
 
     visible: screen.sale !== null && screen.sale.demo
     // The counts wrap to a second line rather than lose their end.
@@ -45,8 +47,8 @@ Rectangle {
             width: parent.width - demoTagBox.width - parent.spacing
             anchors.verticalCenter: parent.verticalCenter
             wrapMode: Text.Wrap
-            text: screen.sale ? Tr.t("demoCatalog", { n: screen.sale.itemCountText }) + " · "
-                                + Tr.t("demoQuick", { f: screen.sale.quickSectionCount, n: screen.sale.quickItemRefs }) : ""
+            text: demoStrip.screen.sale ? Tr.t("demoCatalog", { n: demoStrip.screen.sale.itemCountText }) + " · "
+                                + Tr.t("demoQuick", { f: demoStrip.screen.sale.quickSectionCount, n: demoStrip.screen.sale.quickItemRefs }) : ""
             color: Theme.warnText
             font.pixelSize: Theme.fsLabel
             font.family: Theme.fontFamily
@@ -68,20 +70,20 @@ Rectangle {
             objectName: "demoFill"
             implicitHeight: 36
             text: Tr.t("demoFill")
-            onClicked: screen.sale.demoFill()
+            onClicked: demoStrip.screen.sale.demoFill()
         }
         KButton {
             objectName: "demoClear"
             implicitHeight: 36
             text: Tr.t("demoClear")
-            enabled: screen.hasLines
-            onClicked: screen.sale.demoClear()
+            enabled: demoStrip.screen.hasLines
+            onClicked: demoStrip.screen.sale.demoClear()
         }
         KButton {
             objectName: "demoExit"
             implicitHeight: 36
             text: Tr.t("demoExit")
-            onClicked: screen.app.leaveDemo()
+            onClicked: demoStrip.screen.app.leaveDemo()
         }
     }
 }

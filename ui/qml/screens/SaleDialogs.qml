@@ -2,17 +2,26 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
 
+// Loaded components are not bound to this file (pragma ComponentBehavior): Qt 6.4's Loader makes
+// its item in a context of its own, which a bound component refuses. The linter then cannot follow
+// this file's ids into them.
+// qmllint disable unqualified
+
 // The sale screen's dialogs: at most one is open, the kind the sale model names.
 Item {
-    required property Item screen
+    id: dialogs
+
+    // The sale screen. Untyped: naming its type here would make the screen and this file depend on
+    // each other, which the engine refuses.
+    required property var screen
 
     Loader {
         id: linePrompt
-        active: screen.sale !== null && (screen.sale.dialog === "qty" || screen.sale.dialog === "price")
+        active: dialogs.screen.sale !== null && (dialogs.screen.sale.dialog === "qty" || dialogs.screen.sale.dialog === "price")
         sourceComponent: NumberPrompt {
             id: prompt
-            readonly property var data: screen.sale.dialogData
-            readonly property bool forQty: screen.sale.dialog === "qty"
+            readonly property var data: dialogs.screen.sale.dialogData
+            readonly property bool forQty: dialogs.screen.sale.dialog === "qty"
             objectName: "linePrompt"
             title: data.title
             initial: data.initial
@@ -24,18 +33,21 @@ Item {
                 const error = prompt.forQty ? screen.sale.submitQty(data.key, number) : screen.sale.submitPrice(data.key, number);
                 return error === "" ? undefined : error;
             }
-            onClosed: screen.dialogClosed(screen.sale.dialog)
+            onClosed: dialogs.screen.dialogClosed(dialogs.screen.sale.dialog)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "pickBarcode"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "pickBarcode"
         sourceComponent: ModalDialog {
+            id: pickDialog
+            // Untyped, so its items can be read.
+            readonly property var choice: dialogs.screen.sale.dialogData
             objectName: "pickBarcodeDialog"
             title: Tr.t("chooseItem")
             dialogWidth: 620
-            onClosed: screen.dialogClosed("pickBarcode")
+            onClosed: dialogs.screen.dialogClosed("pickBarcode")
             Component.onCompleted: open()
             Text {
                 width: parent.width
@@ -46,21 +58,23 @@ Item {
                 font.family: Theme.fontFamily
             }
             Repeater {
-                model: screen.sale.dialogData.items
+                model: pickDialog.choice.items
                 delegate: Button {
+                    id: pickButton
                     required property var modelData
                     required property int index
                     objectName: "pick" + index
                     width: parent.width
                     height: 64
                     focusPolicy: Qt.NoFocus
-                    onClicked: screen.sale.choosePicked(index)
+                    onClicked: dialogs.screen.sale.choosePicked(index)
                     background: Rectangle {
                         radius: Theme.radius
-                        color: parent.down ? Theme.brandSoft : parent.hovered ? Theme.surface2 : Theme.field
+                        color: pickButton.down ? Theme.brandSoft : pickButton.hovered ? Theme.surface2 : Theme.field
                         border.color: Theme.border
                     }
-                    contentItem: Item {
+                    // The price is anchored to by id, so the content is made at once rather than deferred.
+                    contentItem: Item { // qmllint disable deferred-property-id
                         Column {
                             anchors.left: parent.left
                             anchors.right: pickPrice.left
@@ -68,13 +82,13 @@ Item {
                             Text {
                                 width: parent.width
                                 elide: Text.ElideRight
-                                text: modelData.name
+                                text: pickButton.modelData.name
                                 color: Theme.text
                                 font.pixelSize: Theme.fsBody
                                 font.family: Theme.fontFamily
                             }
                             Text {
-                                text: modelData.barcodes
+                                text: pickButton.modelData.barcodes
                                 color: Theme.muted
                                 font.pixelSize: Theme.fsHint
                                 font.family: Theme.fontFamily
@@ -84,7 +98,7 @@ Item {
                             id: pickPrice
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.priceText
+                            text: pickButton.modelData.priceText
                             color: Theme.text
                             font.pixelSize: Theme.fsBody
                             font.weight: Font.DemiBold
@@ -97,116 +111,117 @@ Item {
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "quick"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "quick"
         sourceComponent: QuickItemsDialog {
             objectName: "quickDialog"
-            model: screen.sale.quick
-            onClosed: screen.dialogClosed("quick")
+            model: dialogs.screen.sale.quick
+            onClosed: dialogs.screen.dialogClosed("quick")
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "universal"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "universal"
         sourceComponent: UniversalItemDialog {
             objectName: "universalDialog"
             onAdded: function (name, price, qty) { screen.sale.addUniversal(name, price, qty); }
-            onClosed: screen.dialogClosed("universal")
+            onClosed: dialogs.screen.dialogClosed("universal")
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "settings"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "settings"
         sourceComponent: SettingsDialog {
             objectName: "settingsDialog"
-            app: screen.app
-            cashier: screen.sale.cashier
-            onClosed: screen.dialogClosed("settings")
+            app: dialogs.screen.app
+            // QJsonObject is no QML type to the linter of this Qt version.
+            cashier: dialogs.screen.sale.cashier // qmllint disable type
+            onClosed: dialogs.screen.dialogClosed("settings")
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "pay"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "pay"
         sourceComponent: PaymentDialog {
             objectName: "paymentDialog"
-            model: screen.sale.payment
-            terminals: screen.sale.terminalChoice
-            onClosed: screen.dialogClosed("pay")
+            model: dialogs.screen.sale.payment
+            terminals: dialogs.screen.checkout ? dialogs.screen.checkout.choice : null
+            onClosed: dialogs.screen.dialogClosed("pay")
             Component.onCompleted: open()
         }
     }
 
     // The card part on a bank terminal: only the view's own buttons leave it.
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "terminalPay" && screen.sale.terminalPay !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "terminalPay" && dialogs.screen.checkout !== null && dialogs.screen.checkout.payment !== null
         sourceComponent: ModalDialog {
             objectName: "terminalPayDialog"
-            title: Tr.t("payTitle") + " · " + screen.sale.payment.totalText
+            title: Tr.t("payTitle") + " · " + dialogs.screen.sale.payment.totalText
             dialogWidth: 560
             closable: false
             TerminalView {
-                flow: screen.sale.terminalPay
+                flow: dialogs.screen.checkout.payment
             }
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "held"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "held"
         sourceComponent: HeldListDialog {
             objectName: "heldDialog"
-            held: screen.sale.held
-            onClosed: screen.dialogClosed("held")
+            held: dialogs.screen.sale.held
+            onClosed: dialogs.screen.dialogClosed("held")
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "heldWarn"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "heldWarn"
         sourceComponent: HeldWarnDialog {
             objectName: "heldWarnDialog"
-            count: screen.sale.heldCount
-            onShowHeld: screen.sale.openDialog("held", {})
-            onLogoutAnyway: screen.sale.logoutAnyway()
-            onClosed: screen.dialogClosed("heldWarn")
+            count: dialogs.screen.sale.heldCount
+            onShowHeld: dialogs.screen.sale.openDialog("held", {})
+            onLogoutAnyway: dialogs.screen.sale.logoutAnyway()
+            onClosed: dialogs.screen.dialogClosed("heldWarn")
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "receipts" && screen.sale.history !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "receipts" && dialogs.screen.sale.history !== null
         sourceComponent: ReceiptsHistoryDialog {
             objectName: "receiptsDialog"
-            history: screen.sale.history
-            onReprint: screen.sale.reprintSelected()
-            onSend: screen.sale.sendPending()
-            onClosed: screen.dialogClosed("receipts")
+            history: dialogs.screen.sale.history
+            onReprint: dialogs.screen.sale.reprintSelected()
+            onSend: dialogs.screen.sale.sendPending()
+            onClosed: dialogs.screen.dialogClosed("receipts")
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "refund" && screen.sale.refund !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "refund" && dialogs.screen.sale.refund !== null
         sourceComponent: RefundDialog {
             objectName: "refundDialog"
-            refund: screen.sale.refund
-            terminalFlow: screen.sale.terminalRefund
-            onConfirm: screen.sale.confirmRefund()
-            onClosed: screen.dialogClosed("refund")
+            refund: dialogs.screen.sale.refund
+            terminalFlow: dialogs.screen.checkout ? dialogs.screen.checkout.refund : null
+            onConfirm: dialogs.screen.sale.confirmRefund()
+            onClosed: dialogs.screen.dialogClosed("refund")
             Component.onCompleted: open()
         }
     }
 
     // Demo mode: the cards and clients a newcomer can try.
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "demoCards"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "demoCards"
         sourceComponent: ModalDialog {
             objectName: "demoCardsDialog"
             title: Tr.t("demoCards")
             dialogWidth: 620
-            onClosed: screen.dialogClosed("demoCards")
+            onClosed: dialogs.screen.dialogClosed("demoCards")
             Component.onCompleted: open()
 
             Text {
@@ -218,20 +233,21 @@ Item {
                 font.family: Theme.fontFamily
             }
             Repeater {
-                model: screen.sale ? screen.sale.demoCards : []
+                model: dialogs.screen.sale ? dialogs.screen.sale.demoCards : []
                 delegate: Row {
+                    id: cardLine
                     required property var modelData
                     spacing: 14
                     Text {
                         width: 170
-                        text: modelData.code
+                        text: cardLine.modelData.code
                         color: Theme.text
                         font.pixelSize: Theme.fsBody
                         font.weight: Font.DemiBold
                         font.family: "DejaVu Sans Mono"
                     }
                     Text {
-                        text: (modelData.kind === "discount" ? Tr.t("cardDiscount", { p: modelData.percent })
+                        text: (cardLine.modelData.kind === "discount" ? Tr.t("cardDiscount", { p: modelData.percent })
                                : modelData.kind === "cashback" ? Tr.t("cardCashback", { p: modelData.percent })
                                : Tr.t("cardEmployee")) + " · " + modelData.holder
                         color: Theme.text
@@ -249,19 +265,20 @@ Item {
                 font.family: Theme.fontFamily
             }
             Repeater {
-                model: screen.sale ? screen.sale.demoClients : []
+                model: dialogs.screen.sale ? dialogs.screen.sale.demoClients : []
                 delegate: Row {
+                    id: clientLine
                     required property var modelData
                     spacing: 14
                     Text {
                         width: 170
-                        text: modelData.phone
+                        text: clientLine.modelData.phone
                         color: Theme.text
                         font.pixelSize: Theme.fsBody
                         font.family: Theme.fontFamily
                     }
                     Text {
-                        text: modelData.name
+                        text: clientLine.modelData.name
                         color: Theme.text
                         font.pixelSize: Theme.fsBody
                         font.family: Theme.fontFamily
@@ -272,21 +289,21 @@ Item {
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "admin" && screen.sale.admin !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "admin" && dialogs.screen.sale.admin !== null
         sourceComponent: AdminDialog {
             objectName: "adminDialog"
-            panel: screen.sale.admin
-            onClosed: screen.dialogClosed("admin")
+            panel: dialogs.screen.sale.admin as AdminPanelModel
+            onClosed: dialogs.screen.dialogClosed("admin")
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: screen.sale !== null && screen.sale.dialog === "attempts"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "attempts"
         sourceComponent: OpenAttemptsDialog {
             objectName: "attemptsDialog"
-            attempts: screen.sale.openAttempts
-            onClosed: screen.dialogClosed("attempts")
+            attempts: dialogs.screen.checkout ? dialogs.screen.checkout.openAttempts : null
+            onClosed: dialogs.screen.dialogClosed("attempts")
             Component.onCompleted: open()
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
@@ -8,10 +10,12 @@ Item {
     id: saleScreen
     objectName: "saleScreen"
 
-    required property QtObject app
-    readonly property QtObject sale: app.sale
-    readonly property QtObject cart: sale ? sale.cart : null
-    readonly property QtObject cards: sale ? sale.cards : null
+    required property ApplicationRoot app
+    readonly property SaleScreenModel sale: app.sale
+    // The card side on the bank terminals: the payment dialog's choice, the views, the open outcomes.
+    readonly property CheckoutController checkout: app.checkout
+    readonly property CartModel cart: sale ? sale.cart : null
+    readonly property CardState cards: sale ? sale.cards : null
     readonly property bool hasLines: cart !== null && cart.count > 0
 
     Binding { target: Theme; property: "tinted"; value: saleScreen.sale !== null && saleScreen.sale.tinted }
@@ -25,7 +29,8 @@ Item {
     // A dialog closed itself (Escape, ×, overlay, done): the slot empties once its handler has run,
     // unless another dialog took the slot meanwhile.
     function dialogClosed(kind) {
-        Qt.callLater(function () {
+        // Qt.callLater reads as a property to the linter of this Qt version, not as a method.
+        Qt.callLater(function () { // qmllint disable type
             if (saleScreen.sale && saleScreen.sale.dialog === kind)
                 saleScreen.sale.closeDialog();
         });
@@ -33,7 +38,8 @@ Item {
 
     // The scanner types into the search field: it takes the focus back whenever no dialog is open.
     function refocus() {
-        Qt.callLater(function () {
+        // Qt.callLater reads as a property to the linter of this Qt version, not as a method.
+        Qt.callLater(function () { // qmllint disable type
             if (saleScreen.sale && saleScreen.sale.dialog === "" && !searchBar.field.activeFocus)
                 searchBar.field.forceActiveFocus();
         });

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Kassa.Ui
@@ -8,7 +10,9 @@ Rectangle {
     id: searchBar
     objectName: "searchbar"
 
-    required property Item screen
+    // The sale screen. Untyped: naming its type here would make the screen and this file depend on
+    // each other, which the engine refuses.
+    required property var screen
     // The scanner field, which the screen gives the focus back to.
     readonly property alias field: searchField
 
@@ -24,7 +28,7 @@ Rectangle {
         spacing: 8
         KButton {
             objectName: "keyboardButton"
-            visible: screen.app.touch
+            visible: searchBar.screen.app.touch
             text: Tr.t("keyboard") + "  F9"
             highlighted: Keyboard.open
             onClicked: Keyboard.toggle()
@@ -32,10 +36,10 @@ Rectangle {
         KButton {
             objectName: "receiptsButton"
             text: Tr.t("receipts") + "  F8"
-            onClicked: screen.sale.functionKey(Qt.Key_F8)
+            onClicked: searchBar.screen.sale.functionKey(Qt.Key_F8)
             Rectangle {
                 objectName: "receiptsBadge"
-                visible: screen.app.pendingCount > 0
+                visible: searchBar.screen.app.pendingCount > 0
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: -6
@@ -46,7 +50,7 @@ Rectangle {
                 Text {
                     id: receiptsBadge
                     anchors.centerIn: parent
-                    text: screen.app.pendingCount
+                    text: searchBar.screen.app.pendingCount
                     color: Theme.onAccent
                     font.pixelSize: Theme.fsHint
                     font.weight: Font.Bold
@@ -68,15 +72,15 @@ Rectangle {
         implicitHeight: Theme.searchFieldHeight
         font.pixelSize: Theme.fsField
         placeholderText: Tr.t("searchPlaceholder")
-        text: screen.sale ? screen.sale.search.text : ""
-        onTextEdited: screen.sale.search.text = text
-        Keys.onReturnPressed: screen.sale.submitCode()
-        Keys.onEnterPressed: screen.sale.submitCode()
-        Keys.onEscapePressed: screen.sale.search.escape()
+        text: searchBar.screen.sale ? searchBar.screen.sale.search.text : ""
+        onTextEdited: searchBar.screen.sale.search.text = text
+        Keys.onReturnPressed: searchBar.screen.sale.submitCode()
+        Keys.onEnterPressed: searchBar.screen.sale.submitCode()
+        Keys.onEscapePressed: searchBar.screen.sale.search.escape()
         // The arrow keys pick a result from the list on screen; Enter then adds it.
-        Keys.onDownPressed: if (results.visible) screen.sale.search.moveHighlight(1)
-        Keys.onUpPressed: if (results.visible) screen.sale.search.moveHighlight(-1)
-        onActiveFocusChanged: if (!activeFocus) screen.refocus()
+        Keys.onDownPressed: if (results.visible) searchBar.screen.sale.search.moveHighlight(1)
+        Keys.onUpPressed: if (results.visible) searchBar.screen.sale.search.moveHighlight(-1)
+        onActiveFocusChanged: if (!activeFocus) searchBar.screen.refocus()
     }
 
     // The results under the field.
@@ -87,7 +91,7 @@ Rectangle {
         anchors.topMargin: 6
         anchors.left: searchField.left
         anchors.right: searchField.right
-        visible: screen.sale !== null && screen.sale.search.listWanted && (!screen.app.touch || Keyboard.open)
+        visible: searchBar.screen.sale !== null && searchBar.screen.sale.search.listWanted && (!searchBar.screen.app.touch || Keyboard.open)
         height: resultList.count === 0 ? 56 : Math.min(resultList.contentHeight, 420) + 2
         radius: Theme.radius
         color: Theme.popover
@@ -106,21 +110,22 @@ Rectangle {
             anchors.fill: parent
             anchors.margins: 1
             clip: true
-            model: screen.sale ? screen.sale.search.results : []
+            model: searchBar.screen.sale ? searchBar.screen.sale.search.results : []
             Connections {
-                target: screen.sale ? screen.sale.search : null
+                target: searchBar.screen.sale ? searchBar.screen.sale.search : null
                 function onChanged() {
-                    if (screen.sale.search.highlight >= 0)
-                        resultList.positionViewAtIndex(screen.sale.search.highlight, ListView.Contain);
+                    if (searchBar.screen.sale.search.highlight >= 0)
+                        resultList.positionViewAtIndex(searchBar.screen.sale.search.highlight, ListView.Contain);
                 }
             }
             delegate: Rectangle {
+                id: resultRow
                 required property var modelData
                 required property int index
                 width: ListView.view.width
                 height: 52
                 objectName: "result" + index
-                readonly property bool highlighted: screen.sale !== null && screen.sale.search.highlight === index
+                readonly property bool highlighted: searchBar.screen.sale !== null && searchBar.screen.sale.search.highlight === index
                 color: rowArea.pressed || highlighted ? Theme.brandSoft : rowArea.containsMouse ? Theme.surface2 : "transparent"
                 border.width: highlighted ? 2 : 0
                 border.color: Theme.brand
@@ -131,15 +136,15 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         width: parent.width
-                        text: modelData.name
+                        text: resultRow.modelData.name
                         elide: Text.ElideRight
                         color: Theme.text
                         font.pixelSize: Theme.fsBody
                         font.family: Theme.fontFamily
                     }
                     Text {
-                        visible: modelData.barcode !== ""
-                        text: modelData.barcode
+                        visible: resultRow.modelData.barcode !== ""
+                        text: resultRow.modelData.barcode
                         color: Theme.muted
                         font.pixelSize: Theme.fsHint
                         font.family: Theme.fontFamily
@@ -150,7 +155,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.priceText
+                    text: resultRow.modelData.priceText
                     color: Theme.text
                     font.pixelSize: Theme.fsBody
                     font.weight: Font.DemiBold
@@ -160,7 +165,7 @@ Rectangle {
                     id: rowArea
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: screen.sale.addSearchResult(index)
+                    onClicked: searchBar.screen.sale.addSearchResult(resultRow.index)
                 }
             }
         }

@@ -8,7 +8,9 @@ Rectangle {
     id: topBar
     objectName: "topbar"
 
-    required property Item screen
+    // The sale screen. Untyped: naming its type here would make the screen and this file depend on
+    // each other, which the engine refuses.
+    required property var screen
 
     height: Theme.topBarHeight
     color: Theme.tinted ? Theme.tier : Theme.topbar
@@ -24,14 +26,14 @@ Rectangle {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             Text {
-                text: screen.sale ? screen.sale.shopName : ""
+                text: topBar.screen.sale ? topBar.screen.sale.shopName : ""
                 color: Theme.topbarText
                 font.pixelSize: Theme.fsBody
                 font.weight: Font.DemiBold
                 font.family: Theme.fontFamily
             }
             Text {
-                text: screen.sale ? screen.sale.pointOfSaleName : ""
+                text: topBar.screen.sale ? topBar.screen.sale.pointOfSaleName : ""
                 visible: text !== ""
                 color: Theme.topbarText
                 opacity: 0.75
@@ -46,10 +48,10 @@ Rectangle {
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 9; height: 9; radius: 4.5
-                color: screen.app.online ? Theme.netOn : Theme.netOff
+                color: topBar.screen.app.online ? Theme.netOn : Theme.netOff
             }
             Text {
-                text: Tr.t(screen.app.online ? "online" : "offline")
+                text: Tr.t(topBar.screen.app.online ? "online" : "offline")
                 color: Theme.topbarText
                 font.pixelSize: Theme.fsHint
                 font.family: Theme.fontFamily
@@ -60,7 +62,7 @@ Rectangle {
             objectName: "pendingPill"
             // Every kind of record still on its way to the server counts (receipts, refunds, cash
             // moves, session events); the tip names them with the oldest of each.
-            readonly property int count: Math.max(screen.app.pendingCount, screen.app.unsentTotal)
+            readonly property int count: Math.max(topBar.screen.app.pendingCount, topBar.screen.app.unsentTotal)
             readonly property string details: {
                 const lines = [];
                 for (const kind of screen.app.backlog) {
@@ -92,8 +94,8 @@ Rectangle {
                 hoverEnabled: true
                 ToolTip.visible: containsMouse && pendingPill.details !== ""
                 ToolTip.text: pendingPill.details
-                enabled: screen.sale !== null && screen.sale.dialog === ""
-                onClicked: screen.sale.openDialog("receipts", { unsentFirst: true })
+                enabled: topBar.screen.sale !== null && topBar.screen.sale.dialog === ""
+                onClicked: topBar.screen.sale.openDialog("receipts", { unsentFirst: true })
             }
         }
 
@@ -101,7 +103,7 @@ Rectangle {
         Rectangle {
             id: attemptsPill
             objectName: "attemptsPill"
-            readonly property int count: screen.sale ? screen.sale.openAttempts.count : 0
+            readonly property int count: topBar.screen.sale ? topBar.screen.checkout ? topBar.screen.checkout.openAttempts.count : 0 : 0
             visible: count > 0
             anchors.verticalCenter: parent.verticalCenter
             height: 26
@@ -145,8 +147,8 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                enabled: screen.sale !== null && screen.sale.dialog === ""
-                onClicked: screen.sale.openDialog("attempts", {})
+                enabled: topBar.screen.sale !== null && topBar.screen.sale.dialog === ""
+                onClicked: topBar.screen.sale.openDialog("attempts", {})
             }
         }
     }
@@ -174,12 +176,12 @@ Rectangle {
             objectName: "tierPicker"
             tinted: Theme.tinted
             anchors.verticalCenter: parent.verticalCenter
-            tiers: screen.sale ? screen.sale.tiers : []
-            activeCode: screen.sale ? screen.sale.activeTier : ""
-            activeName: screen.sale ? screen.sale.activeTierName : ""
-            locked: screen.sale ? screen.sale.tierLocked : true
+            tiers: topBar.screen.sale ? topBar.screen.sale.tiers : []
+            activeCode: topBar.screen.sale ? topBar.screen.sale.activeTier : ""
+            activeName: topBar.screen.sale ? topBar.screen.sale.activeTierName : ""
+            locked: topBar.screen.sale ? topBar.screen.sale.tierLocked : true
             onChosen: function (code) { screen.sale.chooseTier(code); }
-            onDenied: screen.sale.denyTier()
+            onDenied: topBar.screen.sale.denyTier()
         }
         Row {
             anchors.verticalCenter: parent.verticalCenter
@@ -190,7 +192,7 @@ Rectangle {
                 color: Theme.brandFill
                 Text {
                     anchors.centerIn: parent
-                    text: screen.sale ? screen.sale.cashierInitials : ""
+                    text: topBar.screen.sale ? topBar.screen.sale.cashierInitials : ""
                     color: Theme.onBrand
                     font.pixelSize: Theme.fsHint
                     font.weight: Font.Bold
@@ -199,7 +201,7 @@ Rectangle {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: screen.sale ? screen.sale.cashierName : ""
+                text: topBar.screen.sale ? topBar.screen.sale.cashierName : ""
                 color: Theme.topbarText
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
@@ -220,7 +222,7 @@ Rectangle {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: screen.app.language.clockText(clock.now)
+                text: topBar.screen.app.language.clockText(clock.now)
                 color: Theme.topbarText
                 font.pixelSize: Theme.fsBody
                 font.weight: Font.DemiBold
@@ -240,7 +242,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             role: "topbar"
             text: Tr.t("admin")
-            onClicked: screen.sale.openDialog("admin", {})
+            onClicked: topBar.screen.sale.openDialog("admin", {})
         }
         KButton {
             objectName: "settingsButton"
@@ -248,14 +250,14 @@ Rectangle {
             role: "topbar"
             text: "⚙"
             Accessible.name: Tr.t("settings")
-            onClicked: screen.sale.openDialog("settings", {})
+            onClicked: topBar.screen.sale.openDialog("settings", {})
         }
         KButton {
             objectName: "exitButton"
             anchors.verticalCenter: parent.verticalCenter
             role: "topbar"
             text: Tr.t("exit")
-            onClicked: screen.logout()
+            onClicked: topBar.screen.logout()
         }
     }
 }

@@ -1,10 +1,11 @@
 import QtQuick
+import Kassa.Ui
 
 // Linking the till to a shop with the owner's login, once, at installation; or the demo.
 Item {
     id: setup
 
-    required property QtObject app
+    required property ApplicationRoot app
     readonly property string defaultName: Tr.t("deviceDefaultName") // taken once, when the screen opens
 
     function submit() { setup.app.submitLink(loginField.text, passwordField.text, nameField.text); }
