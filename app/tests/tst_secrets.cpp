@@ -405,14 +405,21 @@ private Q_SLOTS:
         };
 
         // The till starts, reaches the server with its token and shows the login screen; it ends itself
-        // at that screen's first frame.
+        // at that screen's first frame. That frame may come before the first request has left, so it
+        // runs again, a few times at most, until the server has seen the token.
         QProcessEnvironment tillEnvironment = environment;
         tillEnvironment.insert("KASSA_REPORT_FIRST_FRAME", "login");
-        const auto [tillExit, tillPrinted] = runProgram({}, tillEnvironment);
-        QVERIFY2(tillExit == 0 && tillPrinted.startsWith("first-frame login"), tillPrinted.constData());
-        QVERIFY(std::any_of(server.requests.begin(), server.requests.end(),
-            [&](const BackOfficeServer::Request &r) { return r.headers.value("x-device-token") == device.toUtf8(); }));
-        check({ "(the till)" }, tillPrinted);
+        const auto reached = [&] {
+            return std::any_of(server.requests.begin(), server.requests.end(), [&](const BackOfficeServer::Request &r) {
+                return r.headers.value("x-device-token") == device.toUtf8();
+            });
+        };
+        for (int run = 0; run < 5 && !reached(); ++run) {
+            const auto [tillExit, tillPrinted] = runProgram({}, tillEnvironment);
+            QVERIFY2(tillExit == 0 && tillPrinted.startsWith("first-frame login"), tillPrinted.constData());
+            check({ "(the till)" }, tillPrinted);
+        }
+        QVERIFY(reached());
 
         const QString png = dir.filePath("receipt.png");
         const QString copyPng = dir.filePath("receipt-copy.png");
