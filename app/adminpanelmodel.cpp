@@ -245,11 +245,10 @@ AdminPanelModel *openAdminPanel(SaleScreenModel &screen, AdminHooks hooks, Clock
     });
     QObject::connect(panel, &AdminPanelModel::toast, &screen, &SaleScreenModel::toast);
     QObject::connect(panel, &AdminPanelModel::refundRequested, &screen, [&screen](const QJsonObject &admin) {
-        const QVariantMap data { { QStringLiteral("approver"),
-            QVariantMap { { QStringLiteral("id"), admin.value(QLatin1String("id")).toVariant() },
-                { QStringLiteral("name"), admin.value(QLatin1String("name")).toString() } } } };
+        const QJsonObject approver { { QStringLiteral("id"), admin.value(QLatin1String("id")) },
+            { QStringLiteral("name"), admin.value(QLatin1String("name")).toString() } };
         QMetaObject::invokeMethod(
-            &screen, [&screen, data] { screen.openDialog(QStringLiteral("receipts"), data); }, Qt::QueuedConnection);
+            &screen, [&screen, approver] { screen.openReceipts(false, approver); }, Qt::QueuedConnection);
     });
     return panel;
 }

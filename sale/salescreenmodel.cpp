@@ -12,9 +12,9 @@
 #include "core/time/clock.h"
 #include "core/time/timestamps.h"
 #include "sale/cardstate.h"
+#include "sale/demofill.h"
 #include "sale/heldlistmodel.h"
 #include "sale/heldsale.h"
-#include "sale/lineprompt.h"
 #include "sale/paymentmodel.h"
 #include "sale/receipthistorymodel.h"
 #include "sale/receiptmaking.h"
@@ -38,16 +38,30 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     , m_payment(std::make_unique<PaymentModel>())
     , m_held(std::make_unique<HeldListModel>(m_session.store, clock))
     , m_quick(std::make_unique<QuickItems>())
-    , m_search(std::make_unique<SearchField>(
-          [this](const CatalogItem &item) { return priceFor(item, m_activeTier, m_defaultTier); }))
+    , m_tier(std::make_unique<TierSelection>())
+    , m_search(std::make_unique<SearchField>([this](const CatalogItem &item) { return m_tier->price(item); }))
+    , m_lines(std::make_unique<LineEdits>(
+          *m_cart, language, [this](const QString &id) { return itemById(id); },
+          [this](const QString &right) { return hasRight(right); }))
     , m_openedAt(isoFromMs(clock.nowMs()))
 {
     m_scalePrefixes = parseScalePrefixes(m_session.boot.scalePrefixes);
     m_cardState->setCart(m_cart.get());
     m_cardState->setCards(m_session.cards);
     setCatalog(m_session.index, m_session.tiers, m_session.quickSections);
-    m_activeTier = m_defaultTier;
-    updateTint();
+    m_tier->setLocked(!hasRight(QStringLiteral("posChangeTier")));
+    connect(m_tier.get(), &TierSelection::chosen, this, [this] {
+        m_cart->repriceForTier(
+            m_tier->active(), m_tier->defaultTier(), [this](const QString &id) { return itemById(id); });
+        m_search->refresh(); // the results show tier prices
+    });
+    connect(m_tier.get(), &TierSelection::denied, this,
+        [this] { Q_EMIT toast(QStringLiteral("error"), QStringLiteral("denyTier"), {}); });
+    connect(m_lines.get(), &LineEdits::promptOpened, this,
+        [this] { openDialog(m_lines->forQty() ? SaleDialog::Qty : SaleDialog::Price); });
+    connect(m_lines.get(), &LineEdits::promptDone, this, &SaleScreenModel::closeDialog);
+    connect(m_lines.get(), &LineEdits::denied, this,
+        [this](const QString &key) { Q_EMIT toast(QStringLiteral("error"), key, {}); });
 
     connect(m_cart.get(), &CartModel::linesAdded, this, [this] {
         if (m_lastSaleVisible) {
@@ -108,7 +122,7 @@ void SaleScreenModel::setUpCheckout()
             m_refund->back();
     });
     connect(this, &SaleScreenModel::dialogChanged, this, [this] {
-        if (m_dialog.isEmpty())
+        if (m_dialog == SaleDialog::None)
             m_checkout->reloadOpenAttempts();
     });
 }
@@ -121,7 +135,7 @@ int SaleScreenModel::heldCount() const
 void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections)
 {
     // The shared-code choice and the quick items hold items of the old catalog: they close with it.
-    if (m_dialog == QLatin1String("pickBarcode") || m_dialog == QLatin1String("quick"))
+    if (m_dialog == SaleDialog::PickBarcode || m_dialog == SaleDialog::Quick)
         closeDialog();
     m_session.index = std::move(index);
     m_session.tiers = std::move(tiers);
@@ -131,9 +145,7 @@ void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tier
     m_itemsById.reserve(static_cast<qsizetype>(items.size()));
     for (const CatalogItem &item : items)
         m_itemsById.insert(item.id, &item);
-    m_defaultTier = defaultTierCode(m_session.tiers);
-    if (!m_activeTier.isEmpty())
-        updateTint();
+    m_tier->setTiers(m_session.tiers);
     m_search->setCatalog(&m_session.index, m_scalePrefixes);
     Q_EMIT catalogChanged();
 }
@@ -148,6 +160,8 @@ void SaleScreenModel::setCards(std::vector<Card> cards)
 void SaleScreenModel::setCashier(const QJsonObject &cashier)
 {
     m_session.cashier = cashier;
+    m_tier->setLocked(!hasRight(QStringLiteral("posChangeTier")));
+    m_lines->rightsUpdated();
     Q_EMIT cashierChanged();
 }
 
@@ -177,27 +191,9 @@ QString SaleScreenModel::cashierInitials() const
     return initials;
 }
 
-QVariantList SaleScreenModel::tierList() const
-{
-    QVariantList list;
-    for (const PriceTier &tier : m_session.tiers)
-        list.append(QVariantMap { { QStringLiteral("code"), tier.code }, { QStringLiteral("name"), tier.name } });
-    return list;
-}
-
-QString SaleScreenModel::activeTierName() const
-{
-    return tierName(m_session.tiers, m_activeTier);
-}
-
 bool SaleScreenModel::hasRight(const QString &right) const
 {
     return kassa::hasRight(m_session.cashier, right);
-}
-
-bool SaleScreenModel::tierLocked() const
-{
-    return !hasRight(QStringLiteral("posChangeTier"));
 }
 
 const CatalogItem *SaleScreenModel::itemById(const QString &id) const
@@ -262,7 +258,7 @@ void SaleScreenModel::play(Sound sound)
 
 void SaleScreenModel::addItems(const std::vector<const CatalogItem *> &items, double qty)
 {
-    m_cart->addItems(items, qty, m_activeTier, m_defaultTier);
+    m_cart->addItems(items, qty, m_tier->active(), m_tier->defaultTier());
 }
 
 // --- search field -------------------------------------------------------------------------------
@@ -281,11 +277,11 @@ bool SaleScreenModel::resolveCode(const QString &code)
     const ItemList found = findByBarcode(m_session.index, code);
     if (found.size() > 1) {
         play(Sound::Choose);
+        openDialog(SaleDialog::PickBarcode);
         m_pickItems = found;
-        QVariantList rows;
         for (const CatalogItem *item : found)
-            rows.append(m_search->rowOf(*item));
-        openDialog(QStringLiteral("pickBarcode"), { { QStringLiteral("items"), rows } });
+            m_picks.append(m_search->rowOf(*item));
+        Q_EMIT dialogChanged();
         return true;
     }
     if (found.size() == 1) {
@@ -330,7 +326,7 @@ void SaleScreenModel::submitCode()
 
 void SaleScreenModel::choosePicked(int row)
 {
-    if (m_dialog != QLatin1String("pickBarcode") || row < 0 || row >= static_cast<int>(m_pickItems.size()))
+    if (m_dialog != SaleDialog::PickBarcode || row < 0 || row >= static_cast<int>(m_pickItems.size()))
         return;
     const CatalogItem *item = m_pickItems[static_cast<std::size_t>(row)];
     closeDialog();
@@ -355,71 +351,72 @@ void SaleScreenModel::addUniversal(const QString &name, double price, double qty
 
 // --- dialogs and keys ---------------------------------------------------------------------------
 
-void SaleScreenModel::openDialog(const QString &kind, const QVariantMap &data)
+void SaleScreenModel::openReceipts(bool unsentFirst, const QJsonObject &approver)
 {
     dropDialogModels();
-    if (kind == QLatin1String("receipts")) {
-        // An administrator who opened the history approves its refunds; else the cashier's right.
-        m_historyApprover = QJsonObject::fromVariantMap(data.value(QStringLiteral("approver")).toMap());
-        const bool canRefund = !m_historyApprover.isEmpty()
-            || m_session.cashier.value(QLatin1String("permissions"))
-                   .toObject()
-                   .value(QLatin1String("posRefund"))
-                   .toBool();
-        m_history = new ReceiptHistoryModel(
-            m_session.store, m_clock, data.value(QStringLiteral("unsentFirst")).toBool(), canRefund, this);
-        m_history->setPaperSource(m_session.receiptPaper);
-        connect(m_history, &ReceiptHistoryModel::toast, this,
-            [this](const QString &kind, const QString &key, const QVariantMap &params) {
-                Q_EMIT toast(kind, key, params);
-            });
-        connect(m_history, &ReceiptHistoryModel::storeFailed, this, [this](const QString &message) {
-            Q_EMIT toast(
-                QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
-        });
-        connect(m_history, &ReceiptHistoryModel::refundRequested, this, [this](const Receipt &receipt) {
-            QVariantMap refundData { { QStringLiteral("receipt"), receipt.toJson().toVariantMap() } };
-            if (!m_historyApprover.isEmpty())
-                refundData.insert(QStringLiteral("approver"), m_historyApprover.toVariantMap());
-            QMetaObject::invokeMethod(
-                this, [this, refundData] { openDialog(QStringLiteral("refund"), refundData); }, Qt::QueuedConnection);
-        });
-        m_history->load();
-    } else if (kind == QLatin1String("admin")) {
-        m_admin = m_session.openAdmin ? m_session.openAdmin(*this) : nullptr;
-    } else if (kind == QLatin1String("refund")) {
-        m_refundApprover = QJsonObject::fromVariantMap(data.value(QStringLiteral("approver")).toMap());
-        QList<Refund> refunds;
-        const QVariantMap refunded = data.value(QStringLiteral("receipt")).toMap();
-        try {
-            // A card refund of this receipt whose outcome is open may have returned goods and money
-            // already: it is settled first.
-            if (m_checkout && m_checkout->refundOpen(refunded.value(QStringLiteral("uuid")).toString())) {
-                Q_EMIT toast(QStringLiteral("error"), QStringLiteral("refundAttemptOpen"), {});
-                return;
-            }
-            // Loaded afresh for every dialog: a second refund of a receipt sees the first.
-            refunds = refundsFromJson(m_session.store->loadRefunds());
-        } catch (const StoreError &error) {
-            Q_EMIT toast(
-                QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+    // An administrator who opened the history approves its refunds; else the cashier's right.
+    m_historyApprover = approver;
+    const bool canRefund = !m_historyApprover.isEmpty() || hasRight(QStringLiteral("posRefund"));
+    m_history = new ReceiptHistoryModel(m_session.store, m_clock, unsentFirst, canRefund, this);
+    m_history->setPaperSource(m_session.receiptPaper);
+    connect(m_history, &ReceiptHistoryModel::toast, this, &SaleScreenModel::toast);
+    connect(m_history, &ReceiptHistoryModel::storeFailed, this, [this](const QString &message) {
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
+    });
+    connect(m_history, &ReceiptHistoryModel::refundRequested, this, [this](const Receipt &receipt) {
+        QMetaObject::invokeMethod(
+            this, [this, receipt] { openRefund(receipt, m_historyApprover); }, Qt::QueuedConnection);
+    });
+    m_history->load();
+    showDialog(SaleDialog::Receipts);
+}
+
+void SaleScreenModel::openRefund(const Receipt &receipt, const QJsonObject &approver)
+{
+    dropDialogModels();
+    m_refundApprover = approver;
+    QList<Refund> refunds;
+    try {
+        // A card refund of this receipt whose outcome is open may have returned goods and money
+        // already: it is settled first.
+        if (m_checkout && m_checkout->refundOpen(receipt.uuid)) {
+            Q_EMIT toast(QStringLiteral("error"), QStringLiteral("refundAttemptOpen"), {});
             return;
         }
-        m_refund = new RefundDialogModel(
-            Receipt::fromJson(QJsonObject::fromVariantMap(data.value(QStringLiteral("receipt")).toMap())), refunds,
-            m_refundApprover.value(QLatin1String("name")).toString(), this);
+        // Loaded afresh for every dialog: a second refund of a receipt sees the first.
+        refunds = refundsFromJson(m_session.store->loadRefunds());
+    } catch (const StoreError &error) {
+        Q_EMIT toast(
+            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+        return;
     }
-    if (kind == QLatin1String("held"))
+    m_refund = new RefundDialogModel(receipt, refunds, fieldText(m_refundApprover, "name"), this);
+    showDialog(SaleDialog::Refund);
+}
+
+void SaleScreenModel::openDialog(SaleDialog::Kind kind)
+{
+    if (kind == SaleDialog::Receipts) {
+        openReceipts(false);
+        return;
+    }
+    dropDialogModels();
+    if (kind == SaleDialog::Admin)
+        m_admin = m_session.openAdmin ? m_session.openAdmin(*this) : nullptr;
+    if (kind == SaleDialog::Held)
         m_held->load();
-    if (kind == QLatin1String("quick")) {
+    if (kind == SaleDialog::Quick)
         m_quick->open(quickSectionsFromJson(m_session.quickSections), m_session.index,
-            [this](const CatalogItem &item) { return priceFor(item, m_activeTier, m_defaultTier); });
-    }
+            [this](const CatalogItem &item) { return m_tier->price(item); });
+    showDialog(kind);
+}
+
+void SaleScreenModel::showDialog(SaleDialog::Kind kind)
+{
     m_dialog = kind;
-    m_dialogData = data;
-    if (kind != QLatin1String("pickBarcode"))
-        m_pickItems.clear();
-    const bool paying = kind == QLatin1String("pay") || kind == QLatin1String("terminalPay");
+    m_pickItems.clear();
+    m_picks.clear();
+    const bool paying = kind == SaleDialog::Pay || kind == SaleDialog::TerminalPay;
     if (!paying) {
         m_paying.reset();
         if (m_checkout)
@@ -503,24 +500,24 @@ void SaleScreenModel::sendPending()
 
 void SaleScreenModel::closeDialog()
 {
-    if (m_dialog.isEmpty())
+    if (m_dialog == SaleDialog::None)
         return;
-    if (m_refund && m_refund->busy() && m_dialog == QLatin1String("refund"))
+    if (m_refund && m_refund->busy() && m_dialog == SaleDialog::Refund)
         return; // a refund being recorded cannot be closed
     // A terminal operation is left only by its view's own buttons: the money's fate decides.
-    if (m_dialog == QLatin1String("terminalPay") || (m_checkout && m_checkout->refundShown()))
+    if (m_dialog == SaleDialog::TerminalPay || (m_checkout && m_checkout->refundShown()))
         return;
     endDialog();
 }
 
 void SaleScreenModel::endDialog()
 {
-    if (m_dialog.isEmpty())
+    if (m_dialog == SaleDialog::None)
         return;
     dropDialogModels();
-    m_dialog.clear();
-    m_dialogData.clear();
+    m_dialog = SaleDialog::None;
     m_pickItems.clear();
+    m_picks.clear();
     m_paying.reset();
     if (m_checkout)
         m_checkout->closeChoice();
@@ -530,23 +527,23 @@ void SaleScreenModel::endDialog()
 
 bool SaleScreenModel::functionKey(int key)
 {
-    if (!m_dialog.isEmpty())
+    if (m_dialog != SaleDialog::None)
         return false;
     switch (key) {
     case Qt::Key_F2:
-        openDialog(QStringLiteral("quick"));
+        openDialog(SaleDialog::Quick);
         return true;
     case Qt::Key_F3:
-        openDialog(QStringLiteral("universal"));
+        openDialog(SaleDialog::Universal);
         return true;
     case Qt::Key_F4:
         if (m_cart->count() > 0)
             hold();
         else
-            openDialog(QStringLiteral("held"));
+            openDialog(SaleDialog::Held);
         return true;
     case Qt::Key_F8:
-        openDialog(QStringLiteral("receipts"));
+        openReceipts(false);
         return true;
     case Qt::Key_F9:
         if (!m_session.touch)
@@ -576,122 +573,11 @@ void SaleScreenModel::pay()
     m_paying = saleAsItStands();
     const double toPay = roundMoney(m_paying->total - m_paying->bonusSpent);
     m_payment->open(toPay, m_session.clients, hasRight(QStringLiteral("posGiveDebt")));
-    openDialog(QStringLiteral("pay"));
+    openDialog(SaleDialog::Pay);
     if (m_checkout) {
         m_checkout->openChoice();
         m_checkout->setCardAmount(m_payment->cardAmount());
     }
-}
-
-// --- tiers --------------------------------------------------------------------------------------
-
-void SaleScreenModel::updateTint()
-{
-    m_tint = tierColour(m_session.tiers, m_activeTier);
-    Q_EMIT tierChanged();
-}
-
-void SaleScreenModel::chooseTier(const QString &code)
-{
-    if (tierLocked()) {
-        denyTier();
-        return;
-    }
-    if (code == m_activeTier)
-        return;
-    m_activeTier = code;
-    m_cart->repriceForTier(m_activeTier, m_defaultTier, [this](const QString &id) { return itemById(id); });
-    updateTint();
-    m_search->refresh(); // the results show tier prices
-}
-
-void SaleScreenModel::denyTier()
-{
-    Q_EMIT toast(QStringLiteral("error"), QStringLiteral("denyTier"), {});
-}
-
-// --- line dialogs -------------------------------------------------------------------------------
-
-void SaleScreenModel::openQty(const QString &key)
-{
-    const CartLine *line = m_cart->line(key);
-    if (!line)
-        return;
-    const LinePrompt prompt = LinePrompt::forQty(*line, itemById(line->itemId));
-    QVariantMap data = prompt.toVariantMap(m_language.lang());
-    data.insert(QStringLiteral("key"), key);
-    openDialog(QStringLiteral("qty"), data);
-}
-
-void SaleScreenModel::openPrice(const QString &key)
-{
-    const CartLine *line = m_cart->line(key);
-    if (!line)
-        return;
-    if (!hasRight(QStringLiteral("posChangePrice"))) {
-        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("denyPrice"), {});
-        return;
-    }
-    QVariantMap data = LinePrompt::forPrice(*line).toVariantMap(m_language.lang());
-    data.insert(QStringLiteral("key"), key);
-    openDialog(QStringLiteral("price"), data);
-}
-
-namespace {
-std::optional<double> numberOf(const QVariant &value)
-{
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
-        return std::nullopt;
-    return number;
-}
-} // namespace
-
-QString SaleScreenModel::submitQty(const QString &key, const QVariant &value)
-{
-    const std::optional<double> number = numberOf(value);
-    const QString error = LinePrompt::qtyError(number, hasRight(QStringLiteral("posDeleteLine")));
-    if (!error.isEmpty())
-        return Translator::t(m_language.lang(), error);
-    m_cart->setQty(key, *number);
-    closeDialog();
-    return {};
-}
-
-QString SaleScreenModel::submitPrice(const QString &key, const QVariant &value)
-{
-    const std::optional<double> number = numberOf(value);
-    const QString error = LinePrompt::priceError(number);
-    if (!error.isEmpty())
-        return Translator::t(m_language.lang(), error);
-    m_cart->setPrice(key, *number);
-    closeDialog();
-    return {};
-}
-
-void SaleScreenModel::removeLine(const QString &key)
-{
-    if (!hasRight(QStringLiteral("posDeleteLine"))) {
-        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("denyDelete"), {});
-        return;
-    }
-    std::optional<CartModel::RemovedLine> removed = m_cart->removeLine(key);
-    if (!removed)
-        return;
-    const int token = ++m_nextRemovalToken;
-    const QString name = removed->line.name;
-    m_removed.emplace(token, std::move(*removed));
-    Q_EMIT lineRemoved(name, token);
-}
-
-void SaleScreenModel::undoRemove(int token)
-{
-    const auto it = m_removed.find(token);
-    if (it == m_removed.end())
-        return;
-    m_cart->undoRemove(it->second);
-    m_removed.erase(it);
 }
 
 // --- demo ---------------------------------------------------------------------------------------
@@ -701,26 +587,8 @@ void SaleScreenModel::demoFill()
     QSet<QString> inCart;
     for (const CartLine &line : m_cart->lines())
         inCart.insert(line.itemId);
-    std::vector<const CatalogItem *> eligible;
-    for (const CatalogItem &item : m_session.index.items()) {
-        const bool priced = std::any_of(
-            item.sellPrice.begin(), item.sellPrice.end(), [](const TierPrice &price) { return price.value > 0; });
-        if (priced && !inCart.contains(item.id))
-            eligible.push_back(&item);
-    }
-    const std::size_t wanted = std::min<std::size_t>(50, eligible.size());
-    std::uniform_int_distribution<std::size_t> pick(0, eligible.empty() ? 0 : eligible.size() - 1);
-    std::uniform_real_distribution<double> weight(0, 2.5);
-    std::uniform_int_distribution<int> pieces(0, 4);
-    QSet<const CatalogItem *> drawn;
-    while (drawn.size() < static_cast<qsizetype>(wanted)) {
-        const CatalogItem *item = eligible[pick(m_random)];
-        if (drawn.contains(item))
-            continue;
-        drawn.insert(item);
-        const double qty = isWeightUnit(item->unit) ? roundMoney(0.2 + weight(m_random)) : 1 + pieces(m_random);
+    for (const auto &[item, qty] : demoPicks(m_session.index.items(), inCart, m_random))
         addItems({ item }, qty);
-    }
 }
 
 void SaleScreenModel::demoClear()
@@ -735,10 +603,7 @@ void SaleScreenModel::resetSale()
     m_terminalDraft.reset();
     m_cart->clear();
     m_cardState->clear();
-    if (m_activeTier != m_defaultTier) {
-        m_activeTier = m_defaultTier;
-        updateTint();
-    }
+    m_tier->reset();
 }
 
 SaleSnapshot SaleScreenModel::saleAsItStands() const
@@ -746,7 +611,7 @@ SaleSnapshot SaleScreenModel::saleAsItStands() const
     const SaleAmounts &amounts = m_cardState->amounts();
     SaleSnapshot snapshot;
     snapshot.cashier = m_session.cashier;
-    snapshot.priceTierCode = m_activeTier;
+    snapshot.priceTierCode = m_tier->active();
     snapshot.lines = QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end());
     snapshot.total = amounts.afterDiscount;
     if (const auto &card = m_cardState->appliedCard()) {
@@ -812,7 +677,7 @@ void SaleScreenModel::startTerminalPayment()
     for (const Payment &payment : std::as_const(m_terminalDraft->payments))
         if (payment.method == QLatin1String("card"))
             card = roundMoney(card + payment.amount);
-    openDialog(QStringLiteral("terminalPay"));
+    openDialog(SaleDialog::TerminalPay);
     m_checkout->startPayment(*m_terminalDraft, card, cashierName());
 }
 
@@ -846,7 +711,7 @@ void SaleScreenModel::leaveTerminalPayment()
     // Back to the payment dialog with everything as it was.
     m_checkout->dropPayment();
     m_payment->setBusy(false);
-    m_dialog = QStringLiteral("pay");
+    m_dialog = SaleDialog::Pay;
     Q_EMIT dialogChanged();
 }
 
@@ -891,7 +756,7 @@ void SaleScreenModel::attemptSold(const Receipt &receipt)
     // The cart still on screen is the sale this attempt charged (its store failed at the time): it is
     // sold now, and its id is spent, so the next sale cannot land on this receipt.
     if (m_terminalDraft && m_terminalDraft->uuid == receipt.uuid) {
-        if (m_dialog != QLatin1String("attempts"))
+        if (m_dialog != SaleDialog::Attempts)
             endDialog();
         resetSale();
     }
@@ -920,7 +785,7 @@ bool SaleScreenModel::hold()
         return true;
     try {
         // A cart whose card payment is still open waits for that payment's outcome.
-        m_held->hold(QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end()), m_activeTier, cashierName(),
+        m_held->hold(QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end()), m_tier->active(), cashierName(),
             openAttemptSale());
     } catch (const StoreError &error) {
         qCWarning(lcStore) << "a sale could not be held:" << error.message;
@@ -942,10 +807,9 @@ void SaleScreenModel::restoreHeld(const HeldSale &sale)
     QStringList codes;
     for (const PriceTier &tier : m_session.tiers)
         codes << tier.code;
-    const QString tier = tierAfterRestore(sale.priceTierCode, codes, m_defaultTier);
-    if (tier != m_activeTier) {
-        m_activeTier = tier;
-        updateTint();
+    const QString tier = tierAfterRestore(sale.priceTierCode, codes, m_tier->defaultTier());
+    if (tier != m_tier->active()) {
+        m_tier->restore(tier);
         m_search->refresh();
     }
     closeDialog();
@@ -960,7 +824,7 @@ void SaleScreenModel::logout()
     if (!hold())
         return; // the cart could not be kept: the cashier stays
     if (m_held->load() > 0) {
-        openDialog(QStringLiteral("heldWarn"), { { QStringLiteral("count"), m_held->count() } });
+        openDialog(SaleDialog::HeldWarn);
         return;
     }
     Q_EMIT logoutRequested();

@@ -11,9 +11,12 @@
 #include "core/records/card.h"
 #include "sale/cardcheckout.h"
 #include "sale/cartmodel.h"
+#include "sale/lineedits.h"
 #include "sale/receiptmaking.h"
 #include "sale/refundrules.h"
+#include "sale/saledialog.h"
 #include "sale/searchfield.h"
+#include "sale/tierselection.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -104,18 +107,13 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(QString cashierName READ cashierName NOTIFY cashierChanged)
     Q_PROPERTY(QString cashierInitials READ cashierInitials NOTIFY cashierChanged)
     Q_PROPERTY(bool demo READ demo CONSTANT)
-    Q_PROPERTY(QVariantList tiers READ tierList NOTIFY catalogChanged)
-    Q_PROPERTY(QString activeTier READ activeTier NOTIFY tierChanged)
-    Q_PROPERTY(QString activeTierName READ activeTierName NOTIFY tierChanged)
-    Q_PROPERTY(bool tierLocked READ tierLocked NOTIFY cashierChanged)
-    Q_PROPERTY(bool mayDeleteLine READ mayDeleteLine NOTIFY cashierChanged)
-    Q_PROPERTY(bool tinted READ tinted NOTIFY tierChanged)
-    Q_PROPERTY(QString tintFill READ tintFill NOTIFY tierChanged)
-    Q_PROPERTY(QString tintLight READ tintLight NOTIFY tierChanged)
-    Q_PROPERTY(QString tintDark READ tintDark NOTIFY tierChanged)
+    // The price tier, the line edits and the search field: parts of the screen with their own state.
+    Q_PROPERTY(kassa::TierSelection *tier READ tierSelection CONSTANT)
+    Q_PROPERTY(kassa::LineEdits *lines READ lineEdits CONSTANT)
     Q_PROPERTY(kassa::SearchField *search READ searchObject CONSTANT)
-    Q_PROPERTY(QString dialog READ dialog NOTIFY dialogChanged)
-    Q_PROPERTY(QVariantMap dialogData READ dialogData NOTIFY dialogChanged)
+    Q_PROPERTY(kassa::SaleDialog::Kind dialog READ dialog NOTIFY dialogChanged)
+    // The items of one code for the PickBarcode dialog, as the results list shows them.
+    Q_PROPERTY(QVariantList picks READ picks NOTIFY dialogChanged)
     Q_PROPERTY(bool lastSaleVisible READ lastSaleVisible NOTIFY lastSaleChanged)
     Q_PROPERTY(int lastSaleNo READ lastSaleNo NOTIFY lastSaleChanged)
     Q_PROPERTY(QString lastSaleTotalText READ lastSaleTotalText NOTIFY lastSaleChanged)
@@ -180,26 +178,20 @@ public:
     [[nodiscard]] HeldListModel &held() { return *m_held; }
     [[nodiscard]] int heldCount() const;
     [[nodiscard]] const SaleSession &session() const { return m_session; }
-    [[nodiscard]] const QString &defaultTier() const { return m_defaultTier; }
 
     [[nodiscard]] QString shopName() const;
     [[nodiscard]] QString pointOfSaleName() const;
     [[nodiscard]] QString cashierName() const;
     [[nodiscard]] QString cashierInitials() const;
     [[nodiscard]] bool demo() const { return m_session.demo; }
-    [[nodiscard]] QVariantList tierList() const;
-    [[nodiscard]] QString activeTier() const { return m_activeTier; }
-    [[nodiscard]] QString activeTierName() const;
-    [[nodiscard]] bool tierLocked() const;
-    [[nodiscard]] bool mayDeleteLine() const { return hasRight(QStringLiteral("posDeleteLine")); }
-    [[nodiscard]] bool tinted() const { return m_tint.has_value(); }
-    [[nodiscard]] QString tintFill() const { return m_tint ? m_tint->fill : QString(); }
-    [[nodiscard]] QString tintLight() const { return m_tint ? m_tint->light : QString(); }
-    [[nodiscard]] QString tintDark() const { return m_tint ? m_tint->dark : QString(); }
+    [[nodiscard]] TierSelection &tier() { return *m_tier; }
+    [[nodiscard]] TierSelection *tierSelection() const { return m_tier.get(); }
+    [[nodiscard]] LineEdits &lines() { return *m_lines; }
+    [[nodiscard]] LineEdits *lineEdits() const { return m_lines.get(); }
     [[nodiscard]] SearchField &search() { return *m_search; }
     [[nodiscard]] SearchField *searchObject() const { return m_search.get(); }
-    [[nodiscard]] QString dialog() const { return m_dialog; }
-    [[nodiscard]] QVariantMap dialogData() const { return m_dialogData; }
+    [[nodiscard]] SaleDialog::Kind dialog() const { return m_dialog; }
+    [[nodiscard]] QVariantList picks() const { return m_picks; }
     [[nodiscard]] bool lastSaleVisible() const { return m_lastSaleVisible; }
     // What the customer display shows: the payment dialog is open, and the total the customer sees
     // (the sale being paid, else the cart after the card discount). customerViewChanged tells when
@@ -232,22 +224,16 @@ public:
     void addItemsById(const QStringList &ids);
     Q_INVOKABLE void addUniversal(const QString &name, double price, double qty);
 
-    Q_INVOKABLE void openDialog(const QString &kind, const QVariantMap &data = {});
+    // A dialog without inputs of its own (Qty, Price, PickBarcode, Receipts and Refund open below).
+    Q_INVOKABLE void openDialog(kassa::SaleDialog::Kind kind);
+    // The receipts history, unsent receipts first or not; approver (`id`, `name`): the administrator
+    // who opened it approves its refunds.
+    Q_INVOKABLE void openReceipts(bool unsentFirst, const QJsonObject &approver = {});
+    void openRefund(const Receipt &receipt, const QJsonObject &approver);
     Q_INVOKABLE void closeDialog();
     // A function key pressed while no dialog is open; true when the screen handled it.
     Q_INVOKABLE bool functionKey(int key);
     Q_INVOKABLE void pay();
-
-    Q_INVOKABLE void chooseTier(const QString &code);
-    Q_INVOKABLE void denyTier();
-
-    Q_INVOKABLE void openQty(const QString &key);
-    Q_INVOKABLE void openPrice(const QString &key);
-    // The number prompt's OK: an error text to show, or empty when stored and closed.
-    Q_INVOKABLE QString submitQty(const QString &key, const QVariant &value);
-    Q_INVOKABLE QString submitPrice(const QString &key, const QVariant &value);
-    Q_INVOKABLE void removeLine(const QString &key);
-    Q_INVOKABLE void undoRemove(int token);
 
     Q_INVOKABLE void demoFill();
     Q_INVOKABLE void demoClear();
@@ -272,14 +258,11 @@ Q_SIGNALS:
     void referenceChanged();
     void catalogChanged();
     void cashierChanged();
-    void tierChanged();
     void dialogChanged();
     void lastSaleChanged();
     void customerViewChanged();
     // kind "info", "ok" or "error"; the text is the dictionary key with its parameters.
     void toast(const QString &kind, const QString &key, const QVariantMap &params);
-    // An info toast with the undo action; undoRemove(token) brings the line back.
-    void lineRemoved(const QString &name, int token);
     void soundPlayed(const QString &sound);
     void keyboardToggleRequested();
     // Hand-offs the screen passes on: the payment dialog asks for the amount to pay; a sale paid
@@ -295,7 +278,6 @@ private:
     [[nodiscard]] QString openAttemptSale() const;
     void play(Sound sound);
     void addItems(const std::vector<const CatalogItem *> &items, double qty);
-    void updateTint();
     [[nodiscard]] bool resolveCode(const QString &code);
     // The cart, tier, card amounts and seller now, without a tender.
     [[nodiscard]] SaleSnapshot saleAsItStands() const;
@@ -316,6 +298,8 @@ private:
     void dropTerminalRefund();
     // Closes whatever dialog is open, also those only their own buttons may leave.
     void endDialog();
+    // Makes kind the open dialog (after its models were made).
+    void showDialog(SaleDialog::Kind kind);
     void restoreHeld(const HeldSale &sale);
     void dropDialogModels();
     void setUpCheckout();
@@ -343,20 +327,17 @@ private:
     std::unique_ptr<QuickItems> m_quick;
     QHash<QString, const CatalogItem *> m_itemsById;
     QSet<QString> m_scalePrefixes;
+    std::unique_ptr<TierSelection> m_tier;
     std::unique_ptr<SearchField> m_search;
-    QString m_defaultTier;
-    QString m_activeTier;
-    std::optional<TierColour> m_tint;
-    QString m_dialog;
-    QVariantMap m_dialogData;
+    std::unique_ptr<LineEdits> m_lines;
+    SaleDialog::Kind m_dialog = SaleDialog::None;
     ItemList m_pickItems;
+    QVariantList m_picks;
     bool m_lastSaleVisible = false;
     int m_lastSaleNo = 0;
     double m_lastSaleTotal = 0;
     double m_lastSaleChange = 0;
     bool m_lastSaleHadCash = false;
-    std::map<int, CartModel::RemovedLine> m_removed; // by undo token
-    int m_nextRemovalToken = 0;
     QString m_openedAt;
     bool m_paymentOpen = false;
     // The sale as it stood when the payment dialog opened; kept until the dialog closes.

@@ -101,17 +101,17 @@ private Q_SLOTS:
         };
         SaleScreenModel screen(std::move(session), panel.clock, language);
         const auto admin = [&screen] { return qobject_cast<AdminPanelModel *>(screen.adminObject()); };
-        screen.openDialog("admin");
+        screen.openDialog(SaleDialog::Admin);
         QVERIFY(admin());
         QVERIFY(!admin()->approved());
         admin()->checkPin("9999");
         QTRY_VERIFY(admin()->approved());
         admin()->refund();
-        QTRY_COMPARE(screen.dialog(), QString("receipts"));
+        QTRY_COMPARE(screen.dialog(), SaleDialog::Receipts);
         QVERIFY(screen.history()->canRefund());
         QVERIFY(!admin());
         screen.closeDialog();
-        screen.openDialog("admin");
+        screen.openDialog(SaleDialog::Admin);
         QVERIFY(admin());
         QVERIFY(!admin()->approved());
     }

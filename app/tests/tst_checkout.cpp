@@ -289,7 +289,7 @@ private Q_SLOTS:
         m_storeFails = true;
         payByCard(*model);
         m_storeFails = false;
-        QTRY_COMPARE(model->dialog(), QString());
+        QTRY_COMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(model->cart().count(), 1);
         QVERIFY(m_store->listReceipts().isEmpty());
 
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
         QSignalSpy logout(model.get(), &SaleScreenModel::logoutRequested);
         payByCard(*model);
-        QCOMPARE(model->dialog(), QString("terminalPay"));
+        QCOMPARE(model->dialog(), SaleDialog::TerminalPay);
         QVERIFY(model->terminalOperationRunning());
         model->logout();
         QCOMPARE(logout.size(), 0);
@@ -397,13 +397,12 @@ private Q_SLOTS:
 
         auto model = makeModel({ "posRefund" });
         QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
-        const QVariantMap data { { "receipt", receipt.toJson().toVariantMap() } };
-        model->openDialog("refund", data);
-        QCOMPARE(model->dialog(), QString());
+        model->openRefund(receipt, {});
+        QCOMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(toasts.last().at(1).toString(), QString("refundAttemptOpen"));
         m_journal->settle(id);
-        model->openDialog("refund", data);
-        QCOMPARE(model->dialog(), QString("refund"));
+        model->openRefund(receipt, {});
+        QCOMPARE(model->dialog(), SaleDialog::Refund);
     }
 
     void init()

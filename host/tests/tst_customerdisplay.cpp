@@ -137,12 +137,12 @@ private Q_SLOTS:
 
         // Cash with change.
         QTest::keyClick(host.window(), Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QVERIFY(display.shows(onDisplay("К оплате"), twoCol("", shown(price))));
         const double tendered = std::ceil(price / 1000 + 1) * 1000;
         sale->payment().keypadChange(QString::number(tendered));
         QTest::keyClick(host.window(), Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QVERIFY(display.shows(twoCol("Итого", shown(price)), twoCol("Сдача", shown(tendered - price))));
 
         // Unplugged: the scan is in the cart at once; the display's failure only reaches the log.
@@ -163,9 +163,9 @@ private Q_SLOTS:
 
         // Paid without change: thanks, and the total.
         QTest::keyClick(host.window(), Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QTest::keyClick(host.window(), Qt::Key_Return); // exact money
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QVERIFY(again.shows(onDisplay(centred("Спасибо за покупку!")), twoCol("Итого", shown(price * 2))));
     }
 };

@@ -209,11 +209,11 @@ private Q_SLOTS:
         snapshot(host->window(), "sale-cart");
         const double firstTotal = sale->cardState().toPay();
         QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         sale->payment().keypadChange("20000");
         snapshot(host->window(), "sale-pay");
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QCOMPARE(sale->lastSaleChange(), 20000 - firstTotal);
         QVERIFY(sale->lastSaleHadCash());
         snapshot(host->window(), "sale-banner");
@@ -223,7 +223,7 @@ private Q_SLOTS:
         scan(*host, codeOf(*sale, 1));
         scan(*host, codeOf(*sale, 2));
         QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         sale->payment().setMode("mixed");
         // Both amount boxes share the row: wide enough for "999 999 999,99".
         QQuickItem *cardBox = findItem(host->window()->rootObject(), "field_card");
@@ -231,25 +231,25 @@ private Q_SLOTS:
         QTRY_VERIFY(cardBox->width() >= 200);
         sale->payment().keypadChange(QString::number(int(sale->payment().total() / 2)));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         // 3. Debt with a client, nothing paid now.
         scan(*host, codeOf(*sale, 3));
         QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         sale->payment().setMode("debt");
         sale->payment().chooseClient(0);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QVERIFY(!sale->lastSaleHadCash()); // no change line after a debt sale
 
         // 4. A free sale: the price set to 0 by hand.
         scan(*host, codeOf(*sale, 4));
-        QCOMPARE(sale->submitPrice(sale->cart().lines().front().key, 0), QString());
+        QCOMPARE(sale->lines().submitPrice(sale->cart().lines().front().key, 0), QString());
         QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         // 5. Bonus: the demo cashback card's 1 250 pays for one cheap item, no payment dialog.
         scan(*host, "0400019000037");
@@ -260,10 +260,10 @@ private Q_SLOTS:
             ++cheap;
         scan(*host, codeOf(*sale, cheap));
         sale->cardState().setUseBonus(true);
-        sale->chooseTier("wholesale");
+        sale->tier().choose("wholesale");
         snapshot(host->window(), "sale-card-tier");
         QTest::keyClick(window, Qt::Key_F12);
-        QCOMPARE(sale->dialog(), QString());
+        QCOMPARE(sale->dialog(), SaleDialog::None);
         QCOMPARE(sale->cart().count(), 0);
 
         // Five receipts, numbered 1 to 5, sent by the demo server. A pass already running lets the
@@ -309,9 +309,9 @@ private Q_SLOTS:
 
         scan(*host, codeOf(*sale, 7));
         QTest::keyClick(host->window(), Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QTest::keyClick(host->window(), Qt::Key_Return); // exact money in cash
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QTRY_COMPARE(jobs.size(), 2);
         QTRY_VERIFY(jobs[1].contains(QByteArray("\x1D\x76\x30", 3))); // a raster image follows the kick
         QCOMPARE(jobs[0], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7));
@@ -362,9 +362,9 @@ private Q_SLOTS:
 
         scan(*host, codeOf(*sale, 3));
         QTest::keyClick(host->window(), Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QTest::keyClick(host->window(), Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QCOMPARE(sale->cart().rowCount(), 0);
         const QList<QJsonObject> after = host->root()->store()->listReceipts();
         QCOMPARE(after.size(), before.size() + 1);
@@ -389,9 +389,9 @@ private Q_SLOTS:
         // The next customer is served as usual, with the number after.
         scan(*host, codeOf(*sale, 3));
         QTest::keyClick(host->window(), Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QTest::keyClick(host->window(), Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QCOMPARE(host->root()->store()->listReceipts().first().value("receiptNo").toInt(), lastNo + 2);
         settings.printer = { { "kind", "none" } };
         host->root()->onSaveSettings(settings);
@@ -413,13 +413,13 @@ private Q_SLOTS:
         scan(*host, codeOf(*sale, 7));
         scan(*host, codeOf(*sale, 7));
         QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QTRY_COMPARE(jobs.size(), 2);
 
         QTest::keyClick(window, Qt::Key_F8);
-        QTRY_COMPARE(sale->dialog(), QString("receipts"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
         ReceiptHistoryModel *history = sale->history();
         QVERIFY(history);
         QTRY_VERIFY(history->dayCount() >= 1);
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(history->canRefund());
         snapshot(host->window(), "history");
         history->pressRefund();
-        QTRY_COMPARE(sale->dialog(), QString("refund"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Refund);
         RefundDialogModel *refund = sale->refundDialog();
         QVERIFY(refund);
         refund->plus(0); // one of the two goes back
@@ -435,7 +435,7 @@ private Q_SLOTS:
         QVERIFY(refund->canConfirm());
         snapshot(host->window(), "refund");
         sale->confirmRefund();
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         QTRY_COMPARE(jobs.size(), 4);
         QTRY_VERIFY(jobs[3].contains(QByteArray("\x1D\x76\x30", 3)));
@@ -451,7 +451,7 @@ private Q_SLOTS:
 
         // The history shows the refund receipt dot for dot as the printer got it.
         QTest::keyClick(window, Qt::Key_F8);
-        QTRY_COMPARE(sale->dialog(), QString("receipts"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
         history = sale->history();
         QTRY_VERIFY(history->dayCount() >= 1);
         history->select(history->shown().first().uuid);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(differing, 0);
         snapshot(host->window(), "history-paper");
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         // The other theme and language: the history, and the second refund seeing the first.
         AppSettings darkRu = host->root()->settings();
@@ -476,18 +476,18 @@ private Q_SLOTS:
         darkRu.lang = "ru";
         host->root()->onSaveSettings(darkRu);
         QTest::keyClick(window, Qt::Key_F8);
-        QTRY_COMPARE(sale->dialog(), QString("receipts"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
         history = sale->history();
         QTRY_VERIFY(history->dayCount() >= 1);
         history->select(history->shown().first().uuid);
         snapshot(host->window(), "history-dark-ru");
         history->pressRefund();
-        QTRY_COMPARE(sale->dialog(), QString("refund"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Refund);
         QCOMPARE(
             sale->refundDialog()->data(sale->refundDialog()->index(0), RefundDialogModel::AlreadyRole).toDouble(), 1.0);
         snapshot(host->window(), "refund-dark-ru");
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         host->root()->onSync();
         QTRY_COMPARE_WITH_TIMEOUT(
             host->root()->store()->loadRefunds().at(0).toObject().value("status").toString(), QString("synced"), 10000);
@@ -520,7 +520,7 @@ private Q_SLOTS:
         const double screenHeight = screen->height();
 
         click(window, "settingsButton");
-        QTRY_COMPARE(sale->dialog(), QString("settings"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Settings);
         click(window, "tab_printer");
         click(window, "kindChoice_network");
         click(window, "hostField");
@@ -533,11 +533,11 @@ private Q_SLOTS:
         QQuickItem *port = findItem(root, "portField");
         QTRY_COMPARE(shownHeight(port), port->height());
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         scan(*host, codeOf(*sale, 3));
         QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         click(window, "tab_debt");
         click(window, "clientSearch");
         QTRY_VERIFY(findItem(root, "keyboard")->height() > 200);
@@ -559,10 +559,10 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->demoCards().size(), 3); // the cards and clients come after the catalog
         QTRY_COMPARE(sale->demoClients().size(), 3);
         click(window, "demoCards");
-        QTRY_COMPARE(sale->dialog(), QString("demoCards"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::DemoCards);
         snapshot(window, "demo-cards");
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         scan(*host, codeOf(*sale, 3));
         scan(*host, sale->demoCards().first().toMap().value("code").toString());
         QTRY_VERIFY(sale->cardState().hasCard());
@@ -583,7 +583,7 @@ private Q_SLOTS:
             for (const QString lang : { "kk", "ru" }) {
                 host->root()->setLang(lang);
                 sale->logout();
-                QTRY_COMPARE(sale->dialog(), QString("heldWarn"));
+                QTRY_COMPARE(sale->dialog(), SaleDialog::HeldWarn);
                 QQuickItem *root = host->window()->rootObject();
                 QTRY_VERIFY(findItem(root, "dialogBox") && findItem(root, "heldWarnText"));
                 QQuickItem *box = findItem(root, "dialogBox");
@@ -596,7 +596,7 @@ private Q_SLOTS:
                 }
                 snapshot(host->window(), "held-warning-" + lang);
                 sale->closeDialog();
-                QTRY_COMPARE(sale->dialog(), QString());
+                QTRY_COMPARE(sale->dialog(), SaleDialog::None);
             }
         } // the program ends with the held sale in the store
         auto host = startTill();
@@ -604,9 +604,9 @@ private Q_SLOTS:
         QVERIFY(sale);
         QCOMPARE(sale->heldCount(), 1);
         QTest::keyClick(host->window(), Qt::Key_F4);
-        QTRY_COMPARE(sale->dialog(), QString("held"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Held);
         QVERIFY(sale->held().restore(0));
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QCOMPARE(sale->cart().count(), 1);
         QCOMPARE(sale->cart().lines().front().itemId, sale->session().index.items()[5].id);
     }
@@ -672,7 +672,7 @@ private Q_SLOTS:
         };
 
         click(window, "adminButton");
-        QTRY_COMPARE(sale->dialog(), QString("admin"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Admin);
         AdminPanelModel *panel = qobject_cast<AdminPanelModel *>(sale->adminObject());
         QVERIFY(panel);
         QTRY_COMPARE(boxWidth(), 440.0);
@@ -712,7 +712,7 @@ private Q_SLOTS:
 
         inEveryLook(root, [&](const QString &look) { snapshot(window, "admin-drawer-" + look); });
         sale->closeDialog();
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         click(window, "adminButton");
         QTRY_VERIFY(qobject_cast<AdminPanelModel *>(sale->adminObject()));
         panel = qobject_cast<AdminPanelModel *>(sale->adminObject());
@@ -724,7 +724,7 @@ private Q_SLOTS:
         QTRY_COMPARE(jobs.size(), 1);
         QTRY_COMPARE(jobs[0], QByteArray("\x1B\x40\x1B\x70\x00\x19\xFA", 7));
         sale->closeDialog();
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         // The move reached the demo server; the logout prints the report and goes to the login.
         QTRY_VERIFY_WITH_TIMEOUT((root->onSync(), root->store()->loadCashMoves().last()["status"] == "synced"), 10000);
@@ -845,7 +845,7 @@ private Q_SLOTS:
         click(window, "termDelete1");
         QTRY_COMPARE(terminals->count(), 1);
         sale->closeDialog();
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
     }
 
     // Terminal operations left open when the program stopped show at the next login; the cashier
@@ -894,9 +894,9 @@ private Q_SLOTS:
         inEveryLook(root, [&](const QString &look) {
             if (look == "ru-light")
                 snapshot(window, "attempts-pill-ru-light");
-            if (sale->dialog().isEmpty()) {
+            if (sale->dialog() == SaleDialog::None) {
                 click(window, "attemptsPill");
-                QTRY_COMPARE(sale->dialog(), QString("attempts"));
+                QTRY_COMPARE(sale->dialog(), SaleDialog::Attempts);
             }
             snapshot(window, "attempts-dialog-" + look);
         });
@@ -916,7 +916,7 @@ private Q_SLOTS:
         QVERIFY(receipt.receiptNo > 0);
         QCOMPARE(receipt.payments.first().terminal.toObject().value("txId").toString(), QString("000777"));
         click(window, "attemptNotDone0");
-        QTRY_COMPARE(sale->dialog(), QString()); // nothing left: the list closes
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None); // nothing left: the list closes
         QVERIFY(!findItem(window->contentItem(), "attemptsPill")->isVisible());
         QCOMPARE(TerminalJournal(*root->store(), m_clock).openAttempts().size(), 0);
     }
@@ -953,10 +953,10 @@ private Q_SLOTS:
         snapshot(customer, "customer-screen-item-kk-light");
 
         QTest::keyClick(host->window(), Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         sale->payment().keypadChange("20000");
         QTest::keyClick(host->window(), Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QTRY_COMPARE(lineText("customerLine2"),
             twoColumn(Translator::t(root->language()->lang(), "vfdChange"), formatAmount(20000 - line.price)));
         inEveryLook(root, [&](const QString &look) { snapshot(customer, "customer-screen-change-" + look); });
@@ -995,12 +995,12 @@ private Q_SLOTS:
         QTRY_COMPARE(window->activeFocusItem()->objectName(), QString("searchField"));
         scan(*host, codeOf(*sale, 7));
         QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         sale->payment().setMethod("card");
         QTRY_VERIFY(host->root()->checkout()->choice().shown()
             && host->root()->checkout()->choice().availability(0) == "online");
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::TerminalPay);
         QTRY_COMPARE(kaspi.held(), 1);
         click(window, "termStopWait");
         QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("unknown"));
@@ -1020,7 +1020,7 @@ private Q_SLOTS:
 
         // The terminal shows nothing: the cashier closes it as not paid, and the sale can be paid again.
         click(window, "termNotPaid");
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QCOMPARE(TerminalJournal(*root->store(), m_clock).openAttempts().size(), 0);
         sale->closeDialog();
         sale->demoClear();
@@ -1051,14 +1051,14 @@ private Q_SLOTS:
             QTRY_COMPARE(window->activeFocusItem()->objectName(), QString("searchField"));
             scan(*host, codeOf(*sale, 7));
             QTest::keyClick(window, Qt::Key_F12);
-            QTRY_COMPARE(sale->dialog(), QString("pay"));
+            QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
             sale->payment().setMethod("card");
             TerminalChoiceModel &choice = host->root()->checkout()->choice();
             QTRY_VERIFY(choice.shown() && choice.availability(0) == "online" && choice.availability(1) == "online");
             click(window, QStringLiteral("terminal_%1").arg(terminalRow));
             QTRY_COMPARE(choice.selectedIndex(), terminalRow);
             QTest::keyClick(window, Qt::Key_Return);
-            QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
+            QTRY_COMPARE(sale->dialog(), SaleDialog::TerminalPay);
         };
         const auto lastReceipt = [&] { return root->store()->listReceipts().first(); };
         const auto cardTerminal = [](const QJsonObject &receipt) {
@@ -1070,7 +1070,7 @@ private Q_SLOTS:
 
         payByCard(0);
         snapshot(window, "terminal-pay-wait-kk-light");
-        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), SaleDialog::None, 10000);
         QJsonObject paid = cardTerminal(lastReceipt());
         QCOMPARE(kaspi.count("/v2/payment"), 1);
         QCOMPARE(paid["provider"].toString(), QString("kaspi"));
@@ -1082,7 +1082,7 @@ private Q_SLOTS:
 
         kaspi.script.qr = true;
         payByCard(0);
-        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), SaleDialog::None, 10000);
         QCOMPARE(cardTerminal(lastReceipt())["method"].toString(), QString("qr"));
         QVERIFY(cardTerminal(lastReceipt())["txId"].toString().startsWith("Q"));
 
@@ -1094,7 +1094,7 @@ private Q_SLOTS:
         QCOMPARE(host->root()->checkout()->payment()->message(), QString("Операция отклонена"));
         inEveryLook(root, [&](const QString &look) { snapshot(window, "terminal-pay-fail-" + look); });
         click(window, "termBack");
-        QTRY_COMPARE(sale->dialog(), QString("pay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QCOMPARE(root->store()->listReceipts().size(), stored);
         snapshot(window, "terminal-choice-ru-dark");
 
@@ -1102,7 +1102,7 @@ private Q_SLOTS:
         halyk.script.operationMs = 60'000;
         click(window, "terminal_1");
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), QString("terminalPay"));
+        QTRY_COMPARE(sale->dialog(), SaleDialog::TerminalPay);
         QTRY_COMPARE(halyk.held(), 1);
         halyk.switchOff();
         QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("unknown"));
@@ -1112,7 +1112,7 @@ private Q_SLOTS:
         QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("admin"));
         snapshot(window, "terminal-pay-admin-ru-dark");
         host->root()->checkout()->payment()->checkPin("1234");
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         const QJsonObject confirmedSale = lastReceipt();
         paid = cardTerminal(lastReceipt());
         QCOMPARE(paid["provider"].toString(), QString("halyk"));
@@ -1121,14 +1121,14 @@ private Q_SLOTS:
 
         // The first card sale back through the Kaspi terminal.
         kaspi.script = {};
-        sale->openDialog("refund", { { "receipt", cardSale.toVariantMap() } });
+        sale->openRefund(Receipt::fromJson(cardSale), {});
         QTRY_VERIFY(sale->refundDialog());
         sale->refundDialog()->whole();
         sale->refundDialog()->setMethod("card");
         sale->confirmRefund();
         QTRY_VERIFY(host->root()->checkout()->refund());
         snapshot(window, "terminal-refund-wait-ru-dark");
-        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), QString(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), SaleDialog::None, 10000);
         QCOMPARE(kaspi.count("/v2/refund"), 1);
         // The refund names the attempt it records, so a restart before the attempt closed cannot
         // record it again.
@@ -1138,7 +1138,7 @@ private Q_SLOTS:
         QVERIFY(!refund["manual"].toBool());
 
         // The payment the administrator confirmed has no terminal operation behind it: returned by hand.
-        sale->openDialog("refund", { { "receipt", confirmedSale.toVariantMap() } });
+        sale->openRefund(Receipt::fromJson(confirmedSale), {});
         QTRY_VERIFY(sale->refundDialog());
         sale->refundDialog()->whole();
         sale->refundDialog()->setMethod("card");
@@ -1148,7 +1148,7 @@ private Q_SLOTS:
         QCOMPARE(host->root()->checkout()->refund()->reasonKey(), QString("trNoTx"));
         snapshot(window, "terminal-refund-manual-ru-dark");
         click(window, "termDone");
-        QTRY_COMPARE(sale->dialog(), QString());
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         refund = root->store()->loadRefunds().last().toObject()["terminal"].toObject();
         QCOMPARE(refund["provider"].toString(), QString("halyk"));
         QVERIFY(refund["manual"].toBool());

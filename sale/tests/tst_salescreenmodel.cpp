@@ -116,36 +116,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("toastKey");
         QTest::addColumn<QString>("lineItem"); // the item of the one line made, or none
         QTest::addColumn<double>("qty");
-        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("dialog");
         QTest::newRow("item code, stored with spaces") << "4870001234567"
                                                        << "ok"
                                                        << ""
-                                                       << "milk" << 1.0 << "";
+                                                       << "milk" << 1.0 << int(SaleDialog::None);
         QTest::newRow("shared code asks which") << "4600000000017"
                                                 << "choose"
                                                 << ""
-                                                << "" << 0.0 << "pickBarcode";
+                                                << "" << 0.0 << int(SaleDialog::PickBarcode);
         QTest::newRow("cashback card") << "0400019000037"
                                        << "ok"
                                        << "cardApplied"
-                                       << "" << 0.0 << "";
+                                       << "" << 0.0 << int(SaleDialog::None);
         QTest::newRow("card code without its leading 0") << "400019000037"
                                                          << "ok"
                                                          << "cardApplied"
-                                                         << "" << 0.0 << "";
+                                                         << "" << 0.0 << int(SaleDialog::None);
         QTest::newRow("scale label") << weightLabel(123, 750) << "ok"
                                      << ""
-                                     << "cheese" << 0.75 << "";
+                                     << "cheese" << 0.75 << int(SaleDialog::None);
         QTest::newRow("scale label of no item") << weightLabel(999, 750) << "notFound"
                                                 << "notFound"
-                                                << "" << 0.0 << "";
+                                                << "" << 0.0 << int(SaleDialog::None);
         QTest::newRow("a name is no code") << "молоко"
                                            << "notFound"
                                            << "notFound"
-                                           << "" << 0.0 << "";
+                                           << "" << 0.0 << int(SaleDialog::None);
         QTest::newRow("item code typed under the Kazakh layout") << QString::fromUtf8("ңү.қққ\"әіңғ,.") << "ok"
                                                                  << ""
-                                                                 << "milk" << 1.0 << "";
+                                                                 << "milk" << 1.0 << int(SaleDialog::None);
     }
     void enteredCodeResolves()
     {
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, toastKey);
         QFETCH(QString, lineItem);
         QFETCH(double, qty);
-        QFETCH(QString, dialog);
+        QFETCH(int, dialog);
         auto model = makeModel();
         QSignalSpy sounds(model.get(), &SaleScreenModel::soundPlayed);
         QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
@@ -171,7 +171,7 @@ private Q_SLOTS:
             QCOMPARE(model->cart().lines().front().itemId, lineItem);
             QCOMPARE(model->cart().lines().front().qty, qty);
         }
-        QCOMPARE(model->dialog(), dialog);
+        QCOMPARE(int(model->dialog()), dialog);
     }
 
     void sharedCodeChoiceAddsThePickedItem()
@@ -179,9 +179,9 @@ private Q_SLOTS:
         auto model = makeModel();
         model->search().setText("4600000000017");
         model->submitCode();
-        QCOMPARE(model->dialogData().value("items").toList().size(), 2);
+        QCOMPARE(model->picks().size(), 2);
         model->choosePicked(1);
-        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(model->cart().lines().front().itemId, QString("twinB"));
     }
 
@@ -190,9 +190,9 @@ private Q_SLOTS:
         auto model = makeModel();
         model->search().setText("4600000000017");
         model->submitCode();
-        QCOMPARE(model->dialog(), QString("pickBarcode"));
+        QCOMPARE(model->dialog(), SaleDialog::PickBarcode);
         model->setCatalog(buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>()), model->session().tiers, {});
-        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
         model->choosePicked(0); // nothing left to pick from
         QCOMPARE(model->cart().count(), 0);
     }
@@ -218,15 +218,15 @@ private Q_SLOTS:
         QVERIFY(model->functionKey(Qt::Key_F12));
         QCOMPARE(toasts.first().at(1).toString(), QString("emptyCart"));
         QVERIFY(model->functionKey(Qt::Key_F2));
-        QCOMPARE(model->dialog(), QString("quick"));
+        QCOMPARE(model->dialog(), SaleDialog::Quick);
         QVERIFY(!model->functionKey(Qt::Key_F3)); // a dialog is open: the key does nothing here
-        QCOMPARE(model->dialog(), QString("quick"));
+        QCOMPARE(model->dialog(), SaleDialog::Quick);
         model->closeDialog();
         QVERIFY(!model->functionKey(Qt::Key_F9)); // not a touch till
         model->search().setText("4870001234567");
         model->submitCode();
         QVERIFY(model->functionKey(Qt::Key_F12));
-        QCOMPARE(model->dialog(), QString("pay"));
+        QCOMPARE(model->dialog(), SaleDialog::Pay);
     }
 
     void bonusCoveringTheSaleCompletesWithoutPayment()
@@ -239,7 +239,7 @@ private Q_SLOTS:
         }
         model->cardState().setUseBonus(true);
         model->pay();
-        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(completed.size(), 1);
         const QJsonObject receipt = completed.first().first().value<Receipt>().toJson();
         QCOMPARE(
@@ -256,7 +256,7 @@ private Q_SLOTS:
             model->search().setText("4870001234567");
             model->submitCode();
             model->pay();
-            QCOMPARE(model->dialog(), QString("pay"));
+            QCOMPARE(model->dialog(), SaleDialog::Pay);
             model->payment().touchField("tendered");
             model->payment().keypadChange("1000");
             QVERIFY(model->payment().confirm());
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(model->cart().count(), 0);
         QVERIFY(model->lastSaleVisible());
         QCOMPARE(model->lastSaleChange(), 480.0);
-        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
     }
 
     // The card list is refreshed in the background while the cashier takes the money: the receipt
@@ -307,7 +307,7 @@ private Q_SLOTS:
         }
         model->cardState().setUseBonus(useBonus);
         model->pay();
-        QCOMPARE(model->dialog(), QString("pay"));
+        QCOMPARE(model->dialog(), SaleDialog::Pay);
         QCOMPARE(model->payment().total(), toPay);
 
         std::vector<Card> cards = model->cardState().cards();
@@ -353,12 +353,12 @@ private Q_SLOTS:
         model->pay();
         m_storeFails = true;
         QVERIFY(model->payment().confirm());
-        QCOMPARE(model->dialog(), QString("pay"));
+        QCOMPARE(model->dialog(), SaleDialog::Pay);
         QCOMPARE(model->cart().count(), 1);
         QCOMPARE(toasts.last().at(1).toString(), toastKey);
         m_storeFails = false;
         QVERIFY(model->payment().confirm()); // the cashier may press again
-        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(m_store->listReceipts().size(), 1);
     }
 
@@ -367,13 +367,13 @@ private Q_SLOTS:
         {
             auto model = makeModel({ "posChangeTier" });
             QSignalSpy logout(model.get(), &SaleScreenModel::logoutRequested);
-            model->chooseTier("wholesale");
+            model->tier().choose("wholesale");
             model->search().setText("4870001234567");
             model->submitCode();
             model->logout(); // holds the cart, then warns
             QCOMPARE(model->cart().count(), 0);
-            QCOMPARE(model->activeTier(), QString("retail"));
-            QCOMPARE(model->dialog(), QString("heldWarn"));
+            QCOMPARE(model->tier().active(), QString("retail"));
+            QCOMPARE(model->dialog(), SaleDialog::HeldWarn);
             QCOMPARE(logout.size(), 0);
             model->logoutAnyway();
             QCOMPARE(logout.size(), 1);
@@ -383,11 +383,11 @@ private Q_SLOTS:
         next->opened();
         QCOMPARE(toasts.first().at(1).toString(), QString("heldReminder"));
         QVERIFY(next->functionKey(Qt::Key_F4)); // empty cart: the held list
-        QCOMPARE(next->dialog(), QString("held"));
+        QCOMPARE(next->dialog(), SaleDialog::Held);
         QVERIFY(next->held().restore(0));
-        QCOMPARE(next->dialog(), QString());
+        QCOMPARE(next->dialog(), SaleDialog::None);
         QCOMPARE(next->cart().lines().front().price, 480.0); // as held, not looked up again
-        QCOMPARE(next->activeTier(), QString("wholesale"));
+        QCOMPARE(next->tier().active(), QString("wholesale"));
         QCOMPARE(next->heldCount(), 0);
     }
 
@@ -395,23 +395,23 @@ private Q_SLOTS:
     {
         auto locked = makeModel();
         QSignalSpy toasts(locked.get(), &SaleScreenModel::toast);
-        QVERIFY(locked->tierLocked());
-        locked->chooseTier("wholesale");
-        QCOMPARE(locked->activeTier(), QString("retail"));
+        QVERIFY(locked->tier().locked());
+        locked->tier().choose("wholesale");
+        QCOMPARE(locked->tier().active(), QString("retail"));
         QCOMPARE(toasts.first().at(1).toString(), QString("denyTier"));
 
         auto model = makeModel({ "posChangeTier" });
         model->search().setText("4870001234567");
         model->submitCode();
-        QVERIFY(!model->tinted());
-        model->chooseTier("wholesale");
+        QVERIFY(!model->tier().tinted());
+        model->tier().choose("wholesale");
         QCOMPARE(model->cart().lines().front().price, 480.0);
-        QVERIFY(model->tinted());
-        QCOMPARE(model->tintFill(), QString("#7c3aed"));
-        QCOMPARE(model->activeTierName(), QString("Опт"));
+        QVERIFY(model->tier().tinted());
+        QCOMPARE(model->tier().tintFill(), QString("#7c3aed"));
+        QCOMPARE(model->tier().activeName(), QString("Опт"));
         model->resetSale();
-        QCOMPARE(model->activeTier(), QString("retail"));
-        QVERIFY(!model->tinted());
+        QCOMPARE(model->tier().active(), QString("retail"));
+        QVERIFY(!model->tier().tinted());
     }
 
     void removalNeedsTheRightAndCanBeUndone()
@@ -420,22 +420,22 @@ private Q_SLOTS:
         QSignalSpy deniedToasts(denied.get(), &SaleScreenModel::toast);
         denied->search().setText("4870001234567");
         denied->submitCode();
-        denied->removeLine(denied->cart().lines().front().key);
+        denied->lines().removeLine(denied->cart().lines().front().key);
         QCOMPARE(denied->cart().count(), 1);
         QCOMPARE(deniedToasts.last().at(1).toString(), QString("denyDelete"));
 
         auto model = makeModel({ "posDeleteLine" });
-        QSignalSpy removed(model.get(), &SaleScreenModel::lineRemoved);
+        QSignalSpy removed(&model->lines(), &LineEdits::lineRemoved);
         for (const char *code : { "4870001234567", "4870009999996" }) {
             model->search().setText(code);
             model->submitCode();
         }
-        model->removeLine(model->cart().lines().front().key);
+        model->lines().removeLine(model->cart().lines().front().key);
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.first().first().toString(), QString("Молоко 2,5% 1 л"));
         const int token = removed.first().at(1).toInt();
-        model->undoRemove(token);
-        model->undoRemove(token); // a second undo does nothing
+        model->lines().undoRemove(token);
+        model->lines().undoRemove(token); // a second undo does nothing
         QCOMPARE(model->cart().count(), 2);
         QCOMPARE(model->cart().lines().front().itemId, QString("milk"));
     }
@@ -446,13 +446,13 @@ private Q_SLOTS:
         model->search().setText("4870001234567");
         model->submitCode();
         const QString key = model->cart().lines().front().key;
-        model->openQty(key);
-        QCOMPARE(model->dialog(), QString("qty"));
-        QCOMPARE(model->submitQty(key, 0), QString("Нет права удалять товар из чека"));
-        QCOMPARE(model->submitQty(key, 100000.001), QString("Слишком большое количество"));
-        QCOMPARE(model->dialog(), QString("qty"));
-        QCOMPARE(model->submitQty(key, 3), QString());
-        QCOMPARE(model->dialog(), QString());
+        model->lines().openQty(key);
+        QCOMPARE(model->dialog(), SaleDialog::Qty);
+        QCOMPARE(model->lines().submitQty(key, 0), QString("Нет права удалять товар из чека"));
+        QCOMPARE(model->lines().submitQty(key, 100000.001), QString("Слишком большое количество"));
+        QCOMPARE(model->dialog(), SaleDialog::Qty);
+        QCOMPARE(model->lines().submitQty(key, 3), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(model->cart().lines().front().qty, 3.0);
     }
 
@@ -505,8 +505,8 @@ private Q_SLOTS:
             if (approver.isEmpty())
                 QVERIFY(model->functionKey(Qt::Key_F8));
             else
-                model->openDialog("receipts", { { "approver", approver } });
-            QCOMPARE(model->dialog(), QString("receipts"));
+                model->openReceipts(false, QJsonObject::fromVariantMap(approver));
+            QCOMPARE(model->dialog(), SaleDialog::Receipts);
             QCOMPARE(model->history()->selectedUuid(), QString("r1"));
             model->history()->pressRefund();
         };
@@ -514,33 +514,33 @@ private Q_SLOTS:
         if (!opens) {
             QCOMPARE(toasts.last().at(1).toString(), QString("refundNoRight"));
             QTest::qWait(0);
-            QCOMPARE(model->dialog(), QString("receipts"));
+            QCOMPARE(model->dialog(), SaleDialog::Receipts);
             return;
         }
-        QTRY_COMPARE(model->dialog(), QString("refund"));
+        QTRY_COMPARE(model->dialog(), SaleDialog::Refund);
         QCOMPARE(model->refundDialog()->approverName(), approver.value("name").toString());
         model->refundDialog()->plus(0);
         model->confirmRefund();
-        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
         const QJsonArray stored = m_store->loadRefunds();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first()["approvedByName"].toString(), approver.value("name").toString());
 
         // The next dialog reads the list afresh; a store failure keeps it open with the message.
         openRefund();
-        QTRY_COMPARE(model->dialog(), QString("refund"));
+        QTRY_COMPARE(model->dialog(), SaleDialog::Refund);
         RefundDialogModel *dialog = model->refundDialog();
         QCOMPARE(dialog->data(dialog->index(0), RefundDialogModel::RemainingRole).toDouble(), 2.0);
         dialog->toggle(0);
         m_storeFails = true;
         model->confirmRefund();
-        QCOMPARE(model->dialog(), QString("refund"));
+        QCOMPARE(model->dialog(), SaleDialog::Refund);
         QCOMPARE(dialog->error(), QString("disk full"));
         QVERIFY(!dialog->busy());
         QCOMPARE(toasts.last().at(1).toString(), QString("storeFailed"));
         m_storeFails = false;
         model->confirmRefund();
-        QCOMPARE(model->dialog(), QString());
+        QCOMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(m_store->loadRefunds().size(), 2);
 
         // Everything refunded: the history offers no refund any more.

@@ -13,6 +13,7 @@
 #include "sale/paymentmodel.h"
 #include "sale/receipthistorymodel.h"
 #include "sale/refunddialogmodel.h"
+#include "sale/saledialog.h"
 #include "sale/salescreenmodel.h"
 #include "sale/searchfield.h"
 #include "terminals/openattemptsmodel.h"
@@ -29,6 +30,27 @@ struct LanguageForeign {
     QML_FOREIGN(kassa::Language)
     QML_NAMED_ELEMENT(Language)
     QML_UNCREATABLE("Made by the application.")
+};
+
+// The sale screen's dialog kinds, as SaleDialog.Qty and so on.
+namespace SaleDialogForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(kassa::SaleDialog)
+QML_NAMED_ELEMENT(SaleDialog)
+} // namespace SaleDialogForeign
+
+struct TierSelectionForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::TierSelection)
+    QML_NAMED_ELEMENT(TierSelection)
+    QML_UNCREATABLE("Part of the sale screen.")
+};
+
+struct LineEditsForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::LineEdits)
+    QML_NAMED_ELEMENT(LineEdits)
+    QML_UNCREATABLE("Part of the sale screen.")
 };
 
 struct SaleScreenModelForeign {

@@ -113,7 +113,7 @@ Rectangle {
                 font.pixelSize: Theme.fsBody
                 font.weight: Font.DemiBold
                 Accessible.name: Tr.t("qtyTitle", { name: row.name })
-                onClicked: row.sale.openQty(row.key)
+                onClicked: row.sale.lines.openQty(row.key)
             }
             CellButton {
                 objectName: "plus"
@@ -140,7 +140,7 @@ Rectangle {
             }
             ToolTip.visible: row.priceManual && hovered
             ToolTip.text: Tr.t("manualPrice")
-            onClicked: row.sale.openPrice(row.key)
+            onClicked: row.sale.lines.openPrice(row.key)
         }
         Text {
             width: row.colSum
@@ -165,7 +165,7 @@ Rectangle {
                 opacity: enabled ? 1 : Theme.disabledOpacity
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.t(row.mayDelete ? "delete" : "denyDelete")
-                onClicked: row.sale.removeLine(row.key)
+                onClicked: row.sale.lines.removeLine(row.key)
             }
         }
     }

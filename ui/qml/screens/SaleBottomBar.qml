@@ -90,7 +90,7 @@ Rectangle {
                     Text {
                         id: tierTagText
                         anchors.centerIn: parent
-                        text: bottomBar.screen.sale ? bottomBar.screen.sale.activeTierName : ""
+                        text: bottomBar.screen.sale ? bottomBar.screen.sale.tier.activeName : ""
                         color: Theme.tinted ? "white" : Theme.muted
                         font.pixelSize: Theme.fsLabel
                         font.weight: Theme.tinted ? Font.Bold : Font.Normal

@@ -66,7 +66,7 @@ Rectangle {
             colPrice: cartArea.colPrice
             colSum: cartArea.colSum
             colRemove: cartArea.colRemove
-            mayDelete: cartArea.screen.sale !== null && cartArea.screen.sale.mayDeleteLine
+            mayDelete: cartArea.screen.sale !== null && cartArea.screen.sale.lines.mayDelete
         }
         Connections {
             target: cartArea.screen.cart
@@ -96,7 +96,7 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Tr.t("emptyTip", { tier: cartArea.screen.sale ? cartArea.screen.sale.activeTierName : "" })
+            text: Tr.t("emptyTip", { tier: cartArea.screen.sale ? cartArea.screen.sale.tier.activeName : "" })
             color: Theme.tinted ? Theme.tierText : Theme.muted
             font.pixelSize: Theme.fsLabel
             font.family: Theme.fontFamily

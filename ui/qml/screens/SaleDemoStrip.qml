@@ -64,7 +64,7 @@ Rectangle {
             objectName: "demoCards"
             implicitHeight: 36
             text: Tr.t("demoCards")
-            onClicked: demoStrip.screen.sale.openDialog("demoCards")
+            onClicked: demoStrip.screen.sale.openDialog(SaleDialog.DemoCards)
         }
         KButton {
             objectName: "demoFill"

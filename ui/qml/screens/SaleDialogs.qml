@@ -17,11 +17,12 @@ Item {
 
     Loader {
         id: linePrompt
-        active: dialogs.screen.sale !== null && (dialogs.screen.sale.dialog === "qty" || dialogs.screen.sale.dialog === "price")
+        active: dialogs.screen.sale !== null && (dialogs.screen.sale.dialog === SaleDialog.Qty || dialogs.screen.sale.dialog === SaleDialog.Price)
         sourceComponent: NumberPrompt {
             id: prompt
-            readonly property var data: dialogs.screen.sale.dialogData
-            readonly property bool forQty: dialogs.screen.sale.dialog === "qty"
+            // The prompt's inputs, untyped so that its fields can be read.
+            readonly property var data: dialogs.screen.sale.lines.prompt
+            readonly property var lines: dialogs.screen.sale.lines
             objectName: "linePrompt"
             title: data.title
             initial: data.initial
@@ -30,7 +31,7 @@ Item {
             leftStep: data.leftStep
             rightStep: data.rightStep
             validate: function (number) {
-                const error = prompt.forQty ? screen.sale.submitQty(data.key, number) : screen.sale.submitPrice(data.key, number);
+                const error = lines.forQty ? lines.submitQty(lines.key, number) : lines.submitPrice(lines.key, number);
                 return error === "" ? undefined : error;
             }
             onClosed: dialogs.screen.dialogClosed(dialogs.screen.sale.dialog)
@@ -39,15 +40,15 @@ Item {
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "pickBarcode"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.PickBarcode
         sourceComponent: ModalDialog {
             id: pickDialog
             // Untyped, so its items can be read.
-            readonly property var choice: dialogs.screen.sale.dialogData
+            readonly property var picks: dialogs.screen.sale.picks
             objectName: "pickBarcodeDialog"
             title: Tr.t("chooseItem")
             dialogWidth: 620
-            onClosed: dialogs.screen.dialogClosed("pickBarcode")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.PickBarcode)
             Component.onCompleted: open()
             Text {
                 width: parent.width
@@ -58,7 +59,7 @@ Item {
                 font.family: Theme.fontFamily
             }
             Repeater {
-                model: pickDialog.choice.items
+                model: pickDialog.picks
                 delegate: Button {
                     id: pickButton
                     required property var modelData
@@ -111,51 +112,51 @@ Item {
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "quick"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Quick
         sourceComponent: QuickItemsDialog {
             objectName: "quickDialog"
             model: dialogs.screen.sale.quick
-            onClosed: dialogs.screen.dialogClosed("quick")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Quick)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "universal"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Universal
         sourceComponent: UniversalItemDialog {
             objectName: "universalDialog"
             onAdded: function (name, price, qty) { screen.sale.addUniversal(name, price, qty); }
-            onClosed: dialogs.screen.dialogClosed("universal")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Universal)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "settings"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Settings
         sourceComponent: SettingsDialog {
             objectName: "settingsDialog"
             app: dialogs.screen.app
             // QJsonObject is no QML type to the linter of this Qt version.
             cashier: dialogs.screen.sale.cashier // qmllint disable type
-            onClosed: dialogs.screen.dialogClosed("settings")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Settings)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "pay"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Pay
         sourceComponent: PaymentDialog {
             objectName: "paymentDialog"
             model: dialogs.screen.sale.payment
             terminals: dialogs.screen.checkout ? dialogs.screen.checkout.choice : null
-            onClosed: dialogs.screen.dialogClosed("pay")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Pay)
             Component.onCompleted: open()
         }
     }
 
     // The card part on a bank terminal: only the view's own buttons leave it.
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "terminalPay" && dialogs.screen.checkout !== null && dialogs.screen.checkout.payment !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.TerminalPay && dialogs.screen.checkout !== null && dialogs.screen.checkout.payment !== null
         sourceComponent: ModalDialog {
             objectName: "terminalPayDialog"
             title: Tr.t("payTitle") + " · " + dialogs.screen.sale.payment.totalText
@@ -169,59 +170,59 @@ Item {
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "held"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Held
         sourceComponent: HeldListDialog {
             objectName: "heldDialog"
             held: dialogs.screen.sale.held
-            onClosed: dialogs.screen.dialogClosed("held")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Held)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "heldWarn"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.HeldWarn
         sourceComponent: HeldWarnDialog {
             objectName: "heldWarnDialog"
             count: dialogs.screen.sale.heldCount
-            onShowHeld: dialogs.screen.sale.openDialog("held", {})
+            onShowHeld: dialogs.screen.sale.openDialog(SaleDialog.Held)
             onLogoutAnyway: dialogs.screen.sale.logoutAnyway()
-            onClosed: dialogs.screen.dialogClosed("heldWarn")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.HeldWarn)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "receipts" && dialogs.screen.sale.history !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Receipts && dialogs.screen.sale.history !== null
         sourceComponent: ReceiptsHistoryDialog {
             objectName: "receiptsDialog"
             history: dialogs.screen.sale.history
             onReprint: dialogs.screen.sale.reprintSelected()
             onSend: dialogs.screen.sale.sendPending()
-            onClosed: dialogs.screen.dialogClosed("receipts")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Receipts)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "refund" && dialogs.screen.sale.refund !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Refund && dialogs.screen.sale.refund !== null
         sourceComponent: RefundDialog {
             objectName: "refundDialog"
             refund: dialogs.screen.sale.refund
             terminalFlow: dialogs.screen.checkout ? dialogs.screen.checkout.refund : null
             onConfirm: dialogs.screen.sale.confirmRefund()
-            onClosed: dialogs.screen.dialogClosed("refund")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Refund)
             Component.onCompleted: open()
         }
     }
 
     // Demo mode: the cards and clients a newcomer can try.
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "demoCards"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.DemoCards
         sourceComponent: ModalDialog {
             objectName: "demoCardsDialog"
             title: Tr.t("demoCards")
             dialogWidth: 620
-            onClosed: dialogs.screen.dialogClosed("demoCards")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.DemoCards)
             Component.onCompleted: open()
 
             Text {
@@ -289,21 +290,21 @@ Item {
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "admin" && dialogs.screen.sale.admin !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Admin && dialogs.screen.sale.admin !== null
         sourceComponent: AdminDialog {
             objectName: "adminDialog"
             panel: dialogs.screen.sale.admin as AdminPanelModel
-            onClosed: dialogs.screen.dialogClosed("admin")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Admin)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === "attempts"
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Attempts
         sourceComponent: OpenAttemptsDialog {
             objectName: "attemptsDialog"
             attempts: dialogs.screen.checkout ? dialogs.screen.checkout.openAttempts : null
-            onClosed: dialogs.screen.dialogClosed("attempts")
+            onClosed: dialogs.screen.dialogClosed(SaleDialog.Attempts)
             Component.onCompleted: open()
         }
     }

@@ -18,12 +18,13 @@ Item {
     readonly property CardState cards: sale ? sale.cards : null
     readonly property bool hasLines: cart !== null && cart.count > 0
 
-    Binding { target: Theme; property: "tinted"; value: saleScreen.sale !== null && saleScreen.sale.tinted }
-    Binding { target: Theme; property: "tier"; value: saleScreen.sale && saleScreen.sale.tinted ? saleScreen.sale.tintFill : Theme.brandFill }
+    readonly property TierSelection tier: sale ? sale.tier : null
+    Binding { target: Theme; property: "tinted"; value: saleScreen.tier !== null && saleScreen.tier.tinted }
+    Binding { target: Theme; property: "tier"; value: saleScreen.tier && saleScreen.tier.tinted ? saleScreen.tier.tintFill : Theme.brandFill }
     Binding {
         target: Theme
         property: "tierText"
-        value: saleScreen.sale && saleScreen.sale.tinted ? (Theme.dark ? saleScreen.sale.tintDark : saleScreen.sale.tintLight) : Theme.text
+        value: saleScreen.tier && saleScreen.tier.tinted ? (Theme.dark ? saleScreen.tier.tintDark : saleScreen.tier.tintLight) : Theme.text
     }
 
     // A dialog closed itself (Escape, ×, overlay, done): the slot empties once its handler has run,
@@ -40,7 +41,7 @@ Item {
     function refocus() {
         // Qt.callLater reads as a property to the linter of this Qt version, not as a method.
         Qt.callLater(function () { // qmllint disable type
-            if (saleScreen.sale && saleScreen.sale.dialog === "" && !searchBar.field.activeFocus)
+            if (saleScreen.sale && saleScreen.sale.dialog === SaleDialog.None && !searchBar.field.activeFocus)
                 searchBar.field.forceActiveFocus();
         });
     }
@@ -54,7 +55,7 @@ Item {
     Connections {
         target: saleScreen.sale
         function onDialogChanged() {
-            if (saleScreen.sale.dialog === "")
+            if (saleScreen.sale.dialog === SaleDialog.None)
                 saleScreen.refocus();
             else
                 searchBar.field.focus = false;
@@ -63,12 +64,16 @@ Item {
         function onToast(kind, key, params) {
             Toasts.show(key === "" ? params.text : Tr.t(key, params), kind, "", undefined);
         }
-        function onLineRemoved(name, token) {
-            const sale = saleScreen.sale;
-            Toasts.show(Tr.t("lineRemoved", { name: name }), "info", Tr.t("undo"), function () { sale.undoRemove(token); });
-        }
         function onKeyboardToggleRequested() { Keyboard.toggle(); }
         function onLogoutRequested() { saleScreen.app.onLogout(); }
+    }
+
+    Connections {
+        target: saleScreen.sale ? saleScreen.sale.lines : null
+        function onLineRemoved(name, token) {
+            const lines = saleScreen.sale.lines;
+            Toasts.show(Tr.t("lineRemoved", { name: name }), "info", Tr.t("undo"), function () { lines.undoRemove(token); });
+        }
     }
 
     // Function keys work wherever the focus is; the model ignores them while a dialog is open.

@@ -94,8 +94,8 @@ Rectangle {
                 hoverEnabled: true
                 ToolTip.visible: containsMouse && pendingPill.details !== ""
                 ToolTip.text: pendingPill.details
-                enabled: topBar.screen.sale !== null && topBar.screen.sale.dialog === ""
-                onClicked: topBar.screen.sale.openDialog("receipts", { unsentFirst: true })
+                enabled: topBar.screen.sale !== null && topBar.screen.sale.dialog === SaleDialog.None
+                onClicked: topBar.screen.sale.openReceipts(true)
             }
         }
 
@@ -147,8 +147,8 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                enabled: topBar.screen.sale !== null && topBar.screen.sale.dialog === ""
-                onClicked: topBar.screen.sale.openDialog("attempts", {})
+                enabled: topBar.screen.sale !== null && topBar.screen.sale.dialog === SaleDialog.None
+                onClicked: topBar.screen.sale.openDialog(SaleDialog.Attempts)
             }
         }
     }
@@ -176,12 +176,12 @@ Rectangle {
             objectName: "tierPicker"
             tinted: Theme.tinted
             anchors.verticalCenter: parent.verticalCenter
-            tiers: topBar.screen.sale ? topBar.screen.sale.tiers : []
-            activeCode: topBar.screen.sale ? topBar.screen.sale.activeTier : ""
-            activeName: topBar.screen.sale ? topBar.screen.sale.activeTierName : ""
-            locked: topBar.screen.sale ? topBar.screen.sale.tierLocked : true
-            onChosen: function (code) { screen.sale.chooseTier(code); }
-            onDenied: topBar.screen.sale.denyTier()
+            tiers: topBar.screen.sale ? topBar.screen.sale.tier.list : []
+            activeCode: topBar.screen.sale ? topBar.screen.sale.tier.active : ""
+            activeName: topBar.screen.sale ? topBar.screen.sale.tier.activeName : ""
+            locked: topBar.screen.sale ? topBar.screen.sale.tier.locked : true
+            onChosen: function (code) { topBar.screen.sale.tier.choose(code); }
+            onDenied: topBar.screen.sale.tier.deny()
         }
         Row {
             anchors.verticalCenter: parent.verticalCenter
@@ -242,7 +242,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             role: "topbar"
             text: Tr.t("admin")
-            onClicked: topBar.screen.sale.openDialog("admin", {})
+            onClicked: topBar.screen.sale.openDialog(SaleDialog.Admin)
         }
         KButton {
             objectName: "settingsButton"
@@ -250,7 +250,7 @@ Rectangle {
             role: "topbar"
             text: "⚙"
             Accessible.name: Tr.t("settings")
-            onClicked: topBar.screen.sale.openDialog("settings", {})
+            onClicked: topBar.screen.sale.openDialog(SaleDialog.Settings)
         }
         KButton {
             objectName: "exitButton"
