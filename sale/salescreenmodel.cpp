@@ -18,6 +18,7 @@
 #include "sale/paymentmodel.h"
 #include "sale/receipthistorymodel.h"
 #include "sale/receiptmaking.h"
+#include "sale/refunddesk.h"
 #include "sale/refunddialogmodel.h"
 #include "sale/refundrules.h"
 #include "sale/toneplayer.h"
@@ -43,8 +44,15 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     , m_lines(std::make_unique<LineEdits>(
           *m_cart, language, [this](const QString &id) { return itemById(id); },
           [this](const QString &right) { return hasRight(right); }))
+    , m_refunds(std::make_unique<RefundDesk>(RefundDeskHooks { m_session.store, m_session.storeRefund,
+                                                 m_session.syncNow, m_session.printCopy, m_session.receiptPaper },
+          clock))
     , m_openedAt(isoFromMs(clock.nowMs()))
 {
+    m_refunds->setCashierName(cashierName());
+    connect(m_refunds.get(), &RefundDesk::toast, this, &SaleScreenModel::toast);
+    connect(m_refunds.get(), &RefundDesk::done, this, &SaleScreenModel::endDialog);
+    connect(m_refunds.get(), &RefundDesk::refundAsked, this, &SaleScreenModel::openRefund);
     m_scalePrefixes = parseScalePrefixes(m_session.boot.scalePrefixes);
     m_cardState->setCart(m_cart.get());
     m_cardState->setCards(m_session.cards);
@@ -115,12 +123,9 @@ void SaleScreenModel::setUpCheckout()
     connect(m_checkout, &CardCheckout::saleRecorded, this, &SaleScreenModel::attemptSold);
     connect(m_checkout, &CardCheckout::paymentDone, this, &SaleScreenModel::finishTerminalPayment);
     connect(m_checkout, &CardCheckout::paymentBack, this, &SaleScreenModel::leaveTerminalPayment);
-    connect(m_checkout, &CardCheckout::refundDone, this, &SaleScreenModel::finishTerminalRefund);
-    connect(m_checkout, &CardCheckout::refundBack, this, [this] {
-        dropTerminalRefund();
-        if (m_refund)
-            m_refund->back();
-    });
+    m_refunds->setCheckout(m_checkout);
+    connect(m_checkout, &CardCheckout::refundDone, m_refunds.get(), &RefundDesk::terminalDone);
+    connect(m_checkout, &CardCheckout::refundBack, m_refunds.get(), &RefundDesk::terminalBack);
     connect(this, &SaleScreenModel::dialogChanged, this, [this] {
         if (m_dialog == SaleDialog::None)
             m_checkout->reloadOpenAttempts();
@@ -162,6 +167,7 @@ void SaleScreenModel::setCashier(const QJsonObject &cashier)
     m_session.cashier = cashier;
     m_tier->setLocked(!hasRight(QStringLiteral("posChangeTier")));
     m_lines->rightsUpdated();
+    m_refunds->setCashierName(cashierName());
     Q_EMIT cashierChanged();
 }
 
@@ -354,43 +360,17 @@ void SaleScreenModel::addUniversal(const QString &name, double price, double qty
 void SaleScreenModel::openReceipts(bool unsentFirst, const QJsonObject &approver)
 {
     dropDialogModels();
-    // An administrator who opened the history approves its refunds; else the cashier's right.
-    m_historyApprover = approver;
-    const bool canRefund = !m_historyApprover.isEmpty() || hasRight(QStringLiteral("posRefund"));
-    m_history = new ReceiptHistoryModel(m_session.store, m_clock, unsentFirst, canRefund, this);
-    m_history->setPaperSource(m_session.receiptPaper);
-    connect(m_history, &ReceiptHistoryModel::toast, this, &SaleScreenModel::toast);
-    connect(m_history, &ReceiptHistoryModel::storeFailed, this, [this](const QString &message) {
-        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), message } });
-    });
-    connect(m_history, &ReceiptHistoryModel::refundRequested, this, [this](const Receipt &receipt) {
-        QMetaObject::invokeMethod(
-            this, [this, receipt] { openRefund(receipt, m_historyApprover); }, Qt::QueuedConnection);
-    });
-    m_history->load();
+    m_refunds->openHistory(unsentFirst, approver, hasRight(QStringLiteral("posRefund")));
     showDialog(SaleDialog::Receipts);
 }
 
 void SaleScreenModel::openRefund(const Receipt &receipt, const QJsonObject &approver)
 {
-    dropDialogModels();
-    m_refundApprover = approver;
-    QList<Refund> refunds;
-    try {
-        // A card refund of this receipt whose outcome is open may have returned goods and money
-        // already: it is settled first.
-        if (m_checkout && m_checkout->refundOpen(receipt.uuid)) {
-            Q_EMIT toast(QStringLiteral("error"), QStringLiteral("refundAttemptOpen"), {});
-            return;
-        }
-        // Loaded afresh for every dialog: a second refund of a receipt sees the first.
-        refunds = refundsFromJson(m_session.store->loadRefunds());
-    } catch (const StoreError &error) {
-        Q_EMIT toast(
-            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
+    if (!m_refunds->openRefund(receipt, approver))
         return;
-    }
-    m_refund = new RefundDialogModel(receipt, refunds, fieldText(m_refundApprover, "name"), this);
+    dropAdmin();
+    if (m_checkout)
+        m_checkout->dropPayment();
     showDialog(SaleDialog::Refund);
 }
 
@@ -426,86 +406,30 @@ void SaleScreenModel::showDialog(SaleDialog::Kind kind)
     Q_EMIT dialogChanged();
 }
 
-void SaleScreenModel::dropDialogModels()
+void SaleScreenModel::dropAdmin()
 {
-    if (m_history) {
-        m_history->deleteLater();
-        m_history = nullptr;
-    }
-    if (m_refund) {
-        m_refund->deleteLater();
-        m_refund = nullptr;
-    }
     if (m_admin) {
         // The approval goes with the screen: the next opening asks for the PIN again.
         m_admin->deleteLater();
         m_admin = nullptr;
     }
-    dropTerminalRefund();
+}
+
+void SaleScreenModel::dropDialogModels()
+{
+    m_refunds->drop();
+    dropAdmin();
     if (m_checkout)
         m_checkout->dropPayment();
-}
-
-void SaleScreenModel::confirmRefund()
-{
-    if (!m_refund || (m_checkout && m_checkout->refundShown()))
-        return;
-    const std::optional<RefundRequest> request = m_refund->confirm();
-    if (!request) {
-        if (m_refund->stage() == QLatin1String("terminal"))
-            startTerminalRefund();
-        return;
-    }
-    if (recordRefund(*request))
-        closeDialog();
-}
-
-bool SaleScreenModel::recordRefund(const RefundRequest &request)
-{
-    try {
-        if (!m_session.storeRefund)
-            throw StoreError { QStringLiteral("refunds cannot be recorded here") };
-        m_session.storeRefund(m_refund->receipt(), request, m_refundApprover);
-        m_refund->finished();
-        return true;
-    } catch (const StoreError &error) {
-        m_refund->failed(error.message);
-        Q_EMIT toast(
-            QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
-        return false;
-    }
-}
-
-void SaleScreenModel::reprintSelected()
-{
-    if (!m_history || !m_history->selectedReceipt() || !m_session.printCopy)
-        return;
-    m_session.printCopy(*m_history->selectedReceipt());
-}
-
-void SaleScreenModel::sendPending()
-{
-    if (!m_history || m_history->sending() || !m_session.syncNow)
-        return;
-    [](QPointer<SaleScreenModel> self, QPointer<ReceiptHistoryModel> history) -> QCoro::Task<void> {
-        history->setSending(true);
-        QCoro::Task<void> pass = self->m_session.syncNow();
-        co_await std::move(pass);
-        if (history) {
-            history->setSending(false);
-            history->load();
-        }
-    }(this, m_history);
 }
 
 void SaleScreenModel::closeDialog()
 {
     if (m_dialog == SaleDialog::None)
         return;
-    if (m_refund && m_refund->busy() && m_dialog == SaleDialog::Refund)
-        return; // a refund being recorded cannot be closed
-    // A terminal operation is left only by its view's own buttons: the money's fate decides.
-    if (m_dialog == SaleDialog::TerminalPay || (m_checkout && m_checkout->refundShown()))
+    // A refund being recorded cannot be closed; a terminal operation is left only by its view's own
+    // buttons: the money's fate decides.
+    if (m_dialog == SaleDialog::TerminalPay || (m_dialog == SaleDialog::Refund && m_refunds->refundBusy()))
         return;
     endDialog();
 }
@@ -713,42 +637,6 @@ void SaleScreenModel::leaveTerminalPayment()
     m_payment->setBusy(false);
     m_dialog = SaleDialog::Pay;
     Q_EMIT dialogChanged();
-}
-
-void SaleScreenModel::startTerminalRefund()
-{
-    if (!m_refund || !m_checkout)
-        return;
-    const RefundRequest request { refundLines(m_refund->receipt(), m_refund->qtys()), m_refund->method(),
-        m_refund->total(), {}, {} };
-    m_checkout->startRefund(m_refund->receipt(), request, m_refundApprover, m_refund->cardTerminal(), cashierName());
-}
-
-void SaleScreenModel::finishTerminalRefund(const QJsonObject &result)
-{
-    if (!m_refund || !(m_checkout && m_checkout->refundShown()))
-        return;
-    std::optional<RefundRequest> request = m_refund->confirmWith(result);
-    if (!request)
-        return;
-    request->attemptId = m_checkout->refundAttemptId();
-    if (!recordRefund(*request)) {
-        // The money went back but the store refused the record: the journal keeps the terminal's
-        // result and the open operations offer it until it is recorded. The dialog closes rather
-        // than invite a second return of the same money.
-        dropTerminalRefund();
-        endDialog();
-        return;
-    }
-    m_checkout->refundRecorded();
-    dropTerminalRefund();
-    endDialog();
-}
-
-void SaleScreenModel::dropTerminalRefund()
-{
-    if (m_checkout)
-        m_checkout->dropRefund();
 }
 
 void SaleScreenModel::attemptSold(const Receipt &receipt)

@@ -13,6 +13,7 @@
 #include "sale/cartmodel.h"
 #include "sale/lineedits.h"
 #include "sale/receiptmaking.h"
+#include "sale/refunddesk.h"
 #include "sale/refundrules.h"
 #include "sale/saledialog.h"
 #include "sale/searchfield.h"
@@ -54,8 +55,6 @@ Q_MOC_INCLUDE("catalog/quickitems.h")
 Q_MOC_INCLUDE("sale/cardstate.h")
 Q_MOC_INCLUDE("sale/heldlistmodel.h")
 Q_MOC_INCLUDE("sale/paymentmodel.h")
-Q_MOC_INCLUDE("sale/receipthistorymodel.h")
-Q_MOC_INCLUDE("sale/refunddialogmodel.h")
 
 // What the application root hands the sale screen at login.
 struct SaleSession {
@@ -94,9 +93,8 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(kassa::CardState *cards READ cardModel CONSTANT)
     Q_PROPERTY(kassa::PaymentModel *payment READ paymentModel CONSTANT)
     Q_PROPERTY(kassa::HeldListModel *held READ heldModel CONSTANT)
-    // The receipts history and the refund dialog while open; null otherwise.
-    Q_PROPERTY(kassa::ReceiptHistoryModel *history READ history NOTIFY dialogChanged)
-    Q_PROPERTY(kassa::RefundDialogModel *refund READ refundDialog NOTIFY dialogChanged)
+    // The receipts history and the refund dialog.
+    Q_PROPERTY(kassa::RefundDesk *refunds READ refundDesk CONSTANT)
     // The administrator screen while open; null otherwise. The application makes it: this layer
     // knows it only as an object.
     Q_PROPERTY(QObject *admin READ adminObject NOTIFY dialogChanged)
@@ -164,15 +162,10 @@ public:
     [[nodiscard]] QObject *adminObject() const { return m_admin; }
     // The card side on the terminals; null without one.
     [[nodiscard]] CardCheckout *checkout() const { return m_checkout; }
-    [[nodiscard]] ReceiptHistoryModel *history() const { return m_history; }
-    [[nodiscard]] RefundDialogModel *refundDialog() const { return m_refund; }
-    // The refund dialog's confirm: records the refund and closes; a store failure keeps the dialog
-    // open with the store's message. A press while a refund is being recorded does nothing.
-    Q_INVOKABLE void confirmRefund();
-    // The history's print button: a copy of the selected receipt.
-    Q_INVOKABLE void reprintSelected();
-    // The history's send button: one sync pass, awaited, then everything is read again.
-    Q_INVOKABLE void sendPending();
+    [[nodiscard]] RefundDesk &refunds() { return *m_refunds; }
+    [[nodiscard]] RefundDesk *refundDesk() const { return m_refunds.get(); }
+    [[nodiscard]] ReceiptHistoryModel *history() const { return m_refunds->history(); }
+    [[nodiscard]] RefundDialogModel *refundDialog() const { return m_refunds->refund(); }
     [[nodiscard]] QuickItems &quick() { return *m_quick; }
     [[nodiscard]] PaymentModel &payment() { return *m_payment; }
     [[nodiscard]] HeldListModel &held() { return *m_held; }
@@ -291,17 +284,13 @@ private:
     void leaveTerminalPayment();
     // A stored receipt: the dialog closes, the cart empties, the banner shows it.
     void saleStored(const Receipt &receipt);
-    // Stores the refund dialog's refund; a refusal keeps the dialog with the store's message.
-    bool recordRefund(const RefundRequest &request);
-    void startTerminalRefund();
-    void finishTerminalRefund(const QJsonObject &result);
-    void dropTerminalRefund();
     // Closes whatever dialog is open, also those only their own buttons may leave.
     void endDialog();
     // Makes kind the open dialog (after its models were made).
     void showDialog(SaleDialog::Kind kind);
     void restoreHeld(const HeldSale &sale);
     void dropDialogModels();
+    void dropAdmin();
     void setUpCheckout();
     // An open terminal outcome was stored as a sale: when it is the cart on screen, the cart is sold.
     void attemptSold(const Receipt &receipt);
@@ -314,22 +303,19 @@ private:
     std::unique_ptr<CardState> m_cardState;
     std::unique_ptr<PaymentModel> m_payment;
     std::unique_ptr<HeldListModel> m_held;
-    // Children, dropped with deleteLater when their dialog closes (QML may still hold them then).
-    ReceiptHistoryModel *m_history = nullptr;
-    RefundDialogModel *m_refund = nullptr;
+    // A child, dropped with deleteLater when its dialog closes (QML may still hold it then).
     QObject *m_admin = nullptr;
     CardCheckout *m_checkout = nullptr; // a child
     // The sale's receipt as it will be stored once the terminal has charged the card: made at the
     // first attempt, so every retry of the same sale is one journal entry's sale.
     std::optional<Receipt> m_terminalDraft;
-    QJsonObject m_refundApprover;
-    QJsonObject m_historyApprover;
     std::unique_ptr<QuickItems> m_quick;
     QHash<QString, const CatalogItem *> m_itemsById;
     QSet<QString> m_scalePrefixes;
     std::unique_ptr<TierSelection> m_tier;
     std::unique_ptr<SearchField> m_search;
     std::unique_ptr<LineEdits> m_lines;
+    std::unique_ptr<RefundDesk> m_refunds;
     SaleDialog::Kind m_dialog = SaleDialog::None;
     ItemList m_pickItems;
     QVariantList m_picks;

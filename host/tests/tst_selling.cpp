@@ -434,7 +434,7 @@ private Q_SLOTS:
         refund->setMethod("cash");
         QVERIFY(refund->canConfirm());
         snapshot(host->window(), "refund");
-        sale->confirmRefund();
+        sale->refunds().confirm();
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         QTRY_COMPARE(jobs.size(), 4);
@@ -1125,7 +1125,7 @@ private Q_SLOTS:
         QTRY_VERIFY(sale->refundDialog());
         sale->refundDialog()->whole();
         sale->refundDialog()->setMethod("card");
-        sale->confirmRefund();
+        sale->refunds().confirm();
         QTRY_VERIFY(host->root()->checkout()->refund());
         snapshot(window, "terminal-refund-wait-ru-dark");
         QTRY_COMPARE_WITH_TIMEOUT(sale->dialog(), SaleDialog::None, 10000);
@@ -1142,7 +1142,7 @@ private Q_SLOTS:
         QTRY_VERIFY(sale->refundDialog());
         sale->refundDialog()->whole();
         sale->refundDialog()->setMethod("card");
-        sale->confirmRefund();
+        sale->refunds().confirm();
         QTRY_VERIFY(host->root()->checkout()->refund());
         QCOMPARE(host->root()->checkout()->refund()->state(), QString("manual"));
         QCOMPARE(host->root()->checkout()->refund()->reasonKey(), QString("trNoTx"));

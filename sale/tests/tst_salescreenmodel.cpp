@@ -520,7 +520,7 @@ private Q_SLOTS:
         QTRY_COMPARE(model->dialog(), SaleDialog::Refund);
         QCOMPARE(model->refundDialog()->approverName(), approver.value("name").toString());
         model->refundDialog()->plus(0);
-        model->confirmRefund();
+        model->refunds().confirm();
         QCOMPARE(model->dialog(), SaleDialog::None);
         const QJsonArray stored = m_store->loadRefunds();
         QCOMPARE(stored.size(), 1);
@@ -533,13 +533,13 @@ private Q_SLOTS:
         QCOMPARE(dialog->data(dialog->index(0), RefundDialogModel::RemainingRole).toDouble(), 2.0);
         dialog->toggle(0);
         m_storeFails = true;
-        model->confirmRefund();
+        model->refunds().confirm();
         QCOMPARE(model->dialog(), SaleDialog::Refund);
         QCOMPARE(dialog->error(), QString("disk full"));
         QVERIFY(!dialog->busy());
         QCOMPARE(toasts.last().at(1).toString(), QString("storeFailed"));
         m_storeFails = false;
-        model->confirmRefund();
+        model->refunds().confirm();
         QCOMPARE(model->dialog(), SaleDialog::None);
         QCOMPARE(m_store->loadRefunds().size(), 2);
 

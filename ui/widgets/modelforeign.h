@@ -12,6 +12,7 @@
 #include "sale/heldlistmodel.h"
 #include "sale/paymentmodel.h"
 #include "sale/receipthistorymodel.h"
+#include "sale/refunddesk.h"
 #include "sale/refunddialogmodel.h"
 #include "sale/saledialog.h"
 #include "sale/salescreenmodel.h"
@@ -50,6 +51,13 @@ struct LineEditsForeign {
     Q_GADGET
     QML_FOREIGN(kassa::LineEdits)
     QML_NAMED_ELEMENT(LineEdits)
+    QML_UNCREATABLE("Part of the sale screen.")
+};
+
+struct RefundDeskForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::RefundDesk)
+    QML_NAMED_ELEMENT(RefundDesk)
     QML_UNCREATABLE("Part of the sale screen.")
 };
 

@@ -192,24 +192,24 @@ Item {
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Receipts && dialogs.screen.sale.history !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Receipts && dialogs.screen.sale.refunds.history !== null
         sourceComponent: ReceiptsHistoryDialog {
             objectName: "receiptsDialog"
-            history: dialogs.screen.sale.history
-            onReprint: dialogs.screen.sale.reprintSelected()
-            onSend: dialogs.screen.sale.sendPending()
+            history: dialogs.screen.sale.refunds.history
+            onReprint: dialogs.screen.sale.refunds.reprintSelected()
+            onSend: dialogs.screen.sale.refunds.sendPending()
             onClosed: dialogs.screen.dialogClosed(SaleDialog.Receipts)
             Component.onCompleted: open()
         }
     }
 
     Loader {
-        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Refund && dialogs.screen.sale.refund !== null
+        active: dialogs.screen.sale !== null && dialogs.screen.sale.dialog === SaleDialog.Refund && dialogs.screen.sale.refunds.refund !== null
         sourceComponent: RefundDialog {
             objectName: "refundDialog"
-            refund: dialogs.screen.sale.refund
+            refund: dialogs.screen.sale.refunds.refund
             terminalFlow: dialogs.screen.checkout ? dialogs.screen.checkout.refund : null
-            onConfirm: dialogs.screen.sale.confirmRefund()
+            onConfirm: dialogs.screen.sale.refunds.confirm()
             onClosed: dialogs.screen.dialogClosed(SaleDialog.Refund)
             Component.onCompleted: open()
         }
