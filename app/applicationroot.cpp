@@ -43,6 +43,7 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     m_printing = new SalePrinting(*this, *m_devices);
     m_adminGuard = std::make_unique<AdminPinGuard>(m_clock);
     m_reference = new ReferenceData(m_clock, this);
+    m_sync = new SyncStatus(this);
     connect(m_reference, &ReferenceData::indexReady, this, &ApplicationRoot::referenceChanged);
     connect(m_reference, &ReferenceData::changed, this, &ApplicationRoot::changed);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
@@ -62,7 +63,7 @@ QString ApplicationRoot::screen() const
 {
     if (m_loading)
         return QStringLiteral("boot");
-    if (!m_device || m_revoked)
+    if (!m_device || m_sync->revoked())
         return QStringLiteral("setup");
     if (!m_boot || !m_api)
         return QStringLiteral("noServer");
@@ -168,7 +169,7 @@ void ApplicationRoot::start()
     }
 
     migrateLegacyToken();
-    readSyncErrors();
+    m_sync->readBacklog(*m_store);
     const auto device = readCached(QStringLiteral("device"));
     const auto bootstrap = readCached(QStringLiteral("bootstrap"));
     const auto settings = readCached(QStringLiteral("settings"));

@@ -11,6 +11,7 @@
 // applicationroot_refund.cpp (refunds) and applicationroot_drawer.cpp (cash moves, the drawer kick
 // and the shift report).
 
+#include "app/syncstatus.h"
 #include "catalog/pricetiers.h"
 #include "core/i18n/translator.h"
 #include "core/records/bootstrap.h"
@@ -60,24 +61,14 @@ Q_MOC_INCLUDE("sale/salescreenmodel.h")
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
 // Links the till with the owner's login: the new device link, or ApiError. Provided by the server client.
 using DeviceLinking = std::function<QCoro::Task<DeviceLink>(QString login, QString password, QString tillName)>;
-// One outbox pass against the server; provided by the synchroniser.
-using SyncPass = std::function<QCoro::Task<SyncReport>(Backend &, LocalStore &)>;
 
 class ApplicationRoot : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString screen READ screen NOTIFY stateChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool revoked READ revoked NOTIFY stateChanged)
-    Q_PROPERTY(bool online READ online NOTIFY stateChanged)
     Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
-    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY stateChanged)
-    // Outbox records the server refused for good, and the newest refusal's message.
-    Q_PROPERTY(int syncErrorCount READ syncErrorCount NOTIFY stateChanged)
-    Q_PROPERTY(QString syncErrorMessage READ syncErrorMessage NOTIFY stateChanged)
-    // What is not yet on the server, by kind (receipts, refunds, cashMoves, sessionEvents): one map
-    // each with unsent, oldestText (date and time of the oldest) and refused (what, atText, message).
-    Q_PROPERTY(QVariantList backlog READ backlog NOTIFY stateChanged)
-    Q_PROPERTY(int unsentTotal READ unsentTotal NOTIFY stateChanged)
+    // The server: reachable, revoked, what is not yet sent.
+    Q_PROPERTY(kassa::SyncStatus *sync READ syncStatus CONSTANT)
     Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
@@ -120,15 +111,9 @@ public:
 
     [[nodiscard]] QString screen() const;
     [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] bool revoked() const { return m_revoked; }
-    [[nodiscard]] bool online() const { return m_online; }
     [[nodiscard]] bool demo() const { return m_device && m_device->isDemo(); }
-    [[nodiscard]] int pendingCount() const { return m_pendingCount; }
-    [[nodiscard]] int syncErrorCount() const { return m_syncErrorCount; }
-    [[nodiscard]] QString syncErrorMessage() const { return m_syncErrorMessage; }
-    [[nodiscard]] bool syncBusy() const { return m_syncBusy; }
-    [[nodiscard]] QVariantList backlog() const { return m_backlog; }
-    [[nodiscard]] int unsentTotal() const { return m_unsentTotal; }
+    [[nodiscard]] SyncStatus &sync() const { return *m_sync; }
+    [[nodiscard]] SyncStatus *syncStatus() const { return m_sync; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
     [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
@@ -167,15 +152,13 @@ public:
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
-    void setSyncPass(SyncPass pass) { m_syncPass = std::move(pass); }
     void setDeviceLinking(DeviceLinking linking) { m_deviceLinking = std::move(linking); }
     [[nodiscard]] bool linkBusy() const { return m_linkBusy; }
     [[nodiscard]] QString linkError() const { return m_linkError; }
     // The setup screen's submit: checks the fields, links, and hands the new link to onDone.
     QCoro::Task<void> linkDevice(QString login, QString password, QString tillName);
 
-    // Every server failure the root sees passes through here: keeps the online indicator and
-    // notices a revoked device.
+    // Every server failure the root sees passes through here (the sync status, then the screen).
     void noteApiError(const ApiError &error);
 
     void onDone(const DeviceLink &link);
@@ -227,7 +210,7 @@ public:
     Q_INVOKABLE void minimiseWindow();
     Q_INVOKABLE void dismissCloseWarning();
     Q_INVOKABLE void retry();
-    // Queues the refused records again under their own clientUuid and starts a pass; how many.
+    // Queues the refused records again and starts a pass; how many.
     Q_INVOKABLE int resendErrors();
     Q_INVOKABLE void enterDemo();
     Q_INVOKABLE void leaveDemo();
@@ -277,7 +260,6 @@ private:
     QCoro::Task<std::variant<QJsonObject, QString>> checkAdmin(QString pin, bool &refusedPin);
     void migrateLegacyToken();
     void setDevice(std::optional<DeviceLink> device);
-    void readSyncErrors();
     void createDemoLink();
     void updateSchedules();
     void changed();
@@ -293,7 +275,6 @@ private:
     SecretStore &m_secrets;
     ModeFlag &m_modeFlag;
     BackendFactory m_makeBackend;
-    SyncPass m_syncPass;
     DeviceLinking m_deviceLinking;
     bool m_linkBusy = false;
     QString m_linkError;
@@ -310,16 +291,8 @@ private:
     Language m_language;
 
     bool m_loading = true;
-    bool m_revoked = false;
-    bool m_online = true;
-    bool m_syncBusy = false;
     bool m_bootstrapAsked = false;
     bool m_exitConfirmed = false;
-    int m_pendingCount = 0;
-    int m_syncErrorCount = 0;
-    QString m_syncErrorMessage;
-    QVariantList m_backlog;
-    int m_unsentTotal = 0;
     int m_apiGeneration = 0;
     int m_scheduledGeneration = 0;
     bool m_wasWithoutCashier = false;
@@ -330,6 +303,7 @@ private:
     std::optional<QJsonObject> m_cashier;
     QJsonArray m_cashierList;
     ReferenceData *m_reference = nullptr; // a child
+    SyncStatus *m_sync = nullptr; // a child
     QJsonArray m_cardsSeen; // the card list the sale screen last received
     SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
     SaleDisplay *m_saleDisplay = nullptr; // the customer display of m_sale, its child

@@ -43,7 +43,7 @@ void ApplicationRoot::onDone(const DeviceLink &link)
     m_store->setKV(QStringLiteral("device"), link.toJson());
     deleteKV(QStringLiteral("bootstrap"));
     deleteKV(QStringLiteral("cashiers"));
-    m_revoked = false;
+    m_sync->clearRevoked();
     // A new link starts without a cashier: whoever sold before logs in again (and opens a new shift).
     if (m_cashier) {
         holdOpenCart();
@@ -154,7 +154,7 @@ QCoro::Task<QString> ApplicationRoot::onPin(QString cashierId, QString pin)
         QJsonObject cashier = co_await api->login(cashierId, pin);
         if (!self)
             co_return QString();
-        m_online = true;
+        m_sync->noteReached();
         PinCache(m_store.get()).remember(key, cashier);
         setCashier(cashier);
         recordSessionEvent(QStringLiteral("open"), cashier);
@@ -231,7 +231,7 @@ QCoro::Task<std::variant<QJsonObject, QString>> ApplicationRoot::checkAdmin(QStr
         QJsonObject cashier = co_await api->login(QString(), pin);
         if (!self)
             co_return QString();
-        m_online = true;
+        m_sync->noteReached();
         PinCache(m_store.get()).remember(pinKey(token, PinCache::idOf(cashier), pin), cashier);
         changed();
         if (mayUseDrawer(cashier))
@@ -271,7 +271,7 @@ QCoro::Task<void> ApplicationRoot::recheckCashier()
         QJsonObject answer = co_await api->cashier(id);
         if (!self)
             co_return;
-        m_online = true;
+        m_sync->noteReached();
         if (m_cashier && PinCache::idOf(*m_cashier) == PinCache::idOf(answer))
             m_cashier = answer; // rights take effect at once
         PinCache(m_store.get()).replaceCashier(answer);

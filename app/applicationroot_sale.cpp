@@ -114,7 +114,7 @@ void ApplicationRoot::onReceipt(const Receipt &receipt)
         throw StoreError { QStringLiteral("the local store is not open") };
     m_store->putReceipt(receipt.toJson());
     qCInfo(lcRoot) << "receipt" << receipt.receiptNo << "stored";
-    ++m_pendingCount;
+    m_sync->noteStored();
     m_reference->noteReceipt(receipt);
     changed();
     onSync();

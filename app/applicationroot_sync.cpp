@@ -11,7 +11,6 @@
 
 #include <QPointer>
 #include <QScopeGuard>
-#include <exception>
 
 namespace kassa {
 
@@ -85,15 +84,7 @@ void ApplicationRoot::windowFocused()
 
 void ApplicationRoot::noteApiError(const ApiError &error)
 {
-    if (error.bodyLost)
-        return; // not the server's verdict on anything
-    qCInfo(lcRoot) << "server error" << error.status << error.message;
-    m_online = !error.unreachable();
-    if (error.deviceRevoked()) {
-        if (!m_revoked)
-            qCWarning(lcRoot) << "the server revoked this till's device token";
-        m_revoked = true;
-    }
+    m_sync->noteApiError(error);
     changed();
 }
 
@@ -113,7 +104,7 @@ QCoro::Task<void> ApplicationRoot::askBootstrap()
         if (!self || api != m_api)
             co_return;
         m_boot = Bootstrap::fromJson(boot);
-        m_online = true;
+        m_sync->noteReached();
         cacheKV(QStringLiteral("bootstrap"), boot);
         changed();
     } catch (const ApiError &error) {
@@ -133,7 +124,7 @@ QCoro::Task<void> ApplicationRoot::onRefresh()
         if (!self)
             co_return;
         m_cashierList = list;
-        m_online = true;
+        m_sync->noteReached();
         cacheKV(QStringLiteral("cashierList"), list);
         changed();
     } catch (const ApiError &error) {
@@ -149,83 +140,22 @@ void ApplicationRoot::refreshCashierList()
 
 QCoro::Task<void> ApplicationRoot::onSync()
 {
-    if (m_syncBusy || !m_api || !m_store || !m_syncPass)
-        co_return;
     QPointer<ApplicationRoot> self(this);
     std::shared_ptr<Backend> api = m_api;
-    std::shared_ptr<LocalStore> store = m_store;
-    m_syncBusy = true;
-    // However the pass ends, the next trigger may run one: a flag left set would stop syncing for good.
-    const auto idle = qScopeGuard([self] {
-        if (self)
-            self->m_syncBusy = false;
-    });
-    std::optional<SyncReport> report;
-    try {
-        report = co_await m_syncPass(*api, *store);
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "sync pass stopped:" << error.message;
-    } catch (const ApiError &error) {
-        qCWarning(lcRoot) << "sync pass stopped by the server:" << error.status << error.message;
-    } catch (const std::exception &error) {
-        qCCritical(lcRoot) << "sync pass failed:" << error.what();
-    } catch (...) {
-        qCCritical(lcRoot) << "sync pass failed with an unknown error";
-    }
+    const std::optional<SyncReport> report = co_await m_sync->pass(api, m_store);
     if (!self || !report)
         co_return;
-    for (const auto &event : report->events) {
-        if (event)
-            noteApiError(*event);
-        else
-            m_online = true;
-    }
-    m_pendingCount = report->pendingCount;
-    readSyncErrors();
     changed();
     // Balances and debts changed by the sales just sent.
     if (report->hadPendingReceipts && api == m_api)
         m_reference->refreshClientsAndCards(api);
 }
 
-void ApplicationRoot::readSyncErrors()
-{
-    try {
-        const OutboxErrors errors = m_store->outboxErrors();
-        m_syncErrorCount = errors.count;
-        m_syncErrorMessage = errors.lastMessage;
-        QVariantList backlog;
-        int total = 0;
-        for (const OutboxBacklog &kind : m_store->outboxBacklog()) {
-            QVariantList refused;
-            for (const OutboxBacklog::Refused &record : kind.refused)
-                refused.append(QVariantMap { { QStringLiteral("what"), record.what },
-                    { QStringLiteral("atText"), formatDateTime(record.at) },
-                    { QStringLiteral("message"), record.message } });
-            backlog.append(QVariantMap { { QStringLiteral("kind"), kind.kind },
-                { QStringLiteral("unsent"), kind.unsent },
-                { QStringLiteral("oldestText"), kind.oldestAt.isEmpty() ? QString() : formatDateTime(kind.oldestAt) },
-                { QStringLiteral("refused"), refused } });
-            total += kind.unsent;
-        }
-        m_backlog = backlog;
-        m_unsentTotal = total;
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "refused records could not be counted:" << error.message;
-    }
-}
-
 int ApplicationRoot::resendErrors()
 {
     if (!m_store)
         return 0;
-    int count = 0;
-    try {
-        count = m_store->resendErrors();
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "refused records could not be queued again:" << error.message;
-    }
-    readSyncErrors();
+    const int count = m_sync->resendErrors(*m_store);
     changed();
     onSync();
     return count;
@@ -260,7 +190,7 @@ QCoro::Task<void> ApplicationRoot::refreshReferenceData()
     }
     if (!self)
         co_return;
-    m_online = true;
+    m_sync->noteReached();
     changed();
     co_await m_reference->refreshCards(api);
 }

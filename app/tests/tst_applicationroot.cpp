@@ -207,7 +207,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QCOMPARE(root->screen(), QString("login"));
-        QCOMPARE(root->online(), false);
+        QCOMPARE(root->sync().online(), false);
         QCOMPARE(root->cashierList().size(), 1);
         QCOMPARE(root->publicBase(), QString("https://shop.example"));
     }
@@ -237,7 +237,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QCOMPARE(root->screen(), QString("login"));
-        QVERIFY(root->online());
+        QVERIFY(root->sync().online());
         LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
         QCOMPARE(
             store.getKV("bootstrap")->toObject().value("shop").toObject().value("name").toString(), QString("Береке"));
@@ -267,12 +267,12 @@ private Q_SLOTS:
         root->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
         QCOMPARE(root->screen(), QString("sale"));
         root->noteApiError({ message, status });
-        QCOMPARE(root->online(), online);
-        QCOMPARE(root->revoked(), revoked);
+        QCOMPARE(root->sync().online(), online);
+        QCOMPARE(root->sync().revoked(), revoked);
         QCOMPARE(root->screen(), revoked ? QString("setup") : QString("sale"));
         if (revoked) {
             root->onDone(DeviceLink::fromJson(link()));
-            QVERIFY(!root->revoked());
+            QVERIFY(!root->sync().revoked());
         }
     }
 
@@ -315,7 +315,7 @@ private Q_SLOTS:
         int passes = 0;
         auto gate = std::make_shared<Gate>();
         bool holdPass = false;
-        root->setSyncPass([&passes, gate, &holdPass](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+        root->sync().setPass([&passes, gate, &holdPass](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
             ++passes;
             if (holdPass)
                 co_await qCoro(gate.get(), &Gate::released);
@@ -368,7 +368,7 @@ private Q_SLOTS:
         const auto failure = refreshCatalog(*root);
         QVERIFY(failure && failure->unreachable());
         QCOMPARE(root->reference().itemCount(), 1); // the old catalog stays
-        QVERIFY(!root->online());
+        QVERIFY(!root->sync().online());
     }
 
     void damagedCacheEntryReadsAsAbsent()
@@ -496,7 +496,7 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "cards", QJsonArray { card } } });
         auto root = makeRoot();
         int passes = 0;
-        root->setSyncPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+        root->sync().setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
         });
@@ -513,7 +513,7 @@ private Q_SLOTS:
         root->onReceipt(receipt);
 
         QCOMPARE(passes, passesBefore + 1);
-        QCOMPARE(root->pendingCount(), 1);
+        QCOMPARE(root->sync().pendingCount(), 1);
         const QList<QJsonObject> stored = root->store()->listReceipts();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first(), receipt.toJson());
@@ -524,7 +524,7 @@ private Q_SLOTS:
 
         root->onReceipt(receipt); // the same receipt again replaces, never doubles
         QCOMPARE(root->store()->listReceipts().size(), 1);
-        QCOMPARE(root->pendingCount(), 1);
+        QCOMPARE(root->sync().pendingCount(), 1);
     }
 
     void receiptThatCannotBeStoredChangesNothing()
@@ -533,7 +533,7 @@ private Q_SLOTS:
             { "cards", QJsonArray { QJsonObject { { "_id", "card-1" }, { "balance", 100 } } } } });
         auto root = makeRoot();
         int passes = 0;
-        root->setSyncPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+        root->sync().setPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport {};
         });
@@ -549,7 +549,7 @@ private Q_SLOTS:
             const ReadOnlyStore readOnly;
             QVERIFY_THROWS_EXCEPTION(StoreError, root->onReceipt(receipt));
         }
-        QCOMPARE(root->pendingCount(), 0);
+        QCOMPARE(root->sync().pendingCount(), 0);
         QCOMPARE(root->reference().cards().first().toObject().value("balance").toDouble(), 100.0);
         QCOMPARE(passes, passesBefore);
         QCOMPARE(root->store()->listReceipts().size(), 0);
@@ -770,16 +770,16 @@ private Q_SLOTS:
         }
         auto root = makeRoot();
         int passes = 0;
-        root->setSyncPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+        root->sync().setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
         });
         root->start();
-        QCOMPARE(root->syncErrorCount(), 2);
-        QCOMPARE(root->syncErrorMessage(), QString("Unknown cashier"));
+        QCOMPARE(root->sync().errorCount(), 2);
+        QCOMPARE(root->sync().errorMessage(), QString("Unknown cashier"));
         const int passesBefore = passes;
         QCOMPARE(root->resendErrors(), 2);
-        QCOMPARE(root->syncErrorCount(), 0);
+        QCOMPARE(root->sync().errorCount(), 0);
         QCOMPARE(passes, passesBefore + 1);
         QCOMPARE(root->store()->listPendingReceipts().size(), 1);
     }
@@ -823,14 +823,14 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         int passes = 0;
-        root->setSyncPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+        root->sync().setPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
             if (++passes == 1)
                 throw std::runtime_error("unexpected answer");
             co_return SyncReport {};
         });
         root->start();
         QCOMPARE(passes, 1);
-        QVERIFY(!root->syncBusy());
+        QVERIFY(!root->sync().busy());
         m_clock.advance(15'000);
         QCOMPARE(passes, 2);
     }
@@ -1063,7 +1063,7 @@ private Q_SLOTS:
         auto root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { m_dir->path(), m_clock, m_secrets,
             *m_mode, [](const DeviceLink &) { return std::make_unique<FakeBackend>(); }, &devices });
         int passes = 0;
-        root->setSyncPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+        root->sync().setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
         });

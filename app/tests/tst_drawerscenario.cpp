@@ -65,7 +65,7 @@ struct Till {
             dir.path(), clock, secrets, mode, [this](const DeviceLink &link) -> std::unique_ptr<Backend> {
                 return std::make_unique<ServerApi>(link, network, clock);
             } });
-        root->setSyncPass(runSyncPass);
+        root->sync().setPass(runSyncPass);
         const QString base = server.baseUrl();
         root->setDeviceLinking([this, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
             const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
@@ -113,7 +113,7 @@ struct Till {
                     for (const QJsonValue &record : list)
                         if (record["status"].toString() != "synced")
                             return false;
-                return root->pendingCount() == 0;
+                return root->sync().pendingCount() == 0;
             },
             10000);
     }

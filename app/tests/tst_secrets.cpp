@@ -228,7 +228,7 @@ private Q_SLOTS:
                 dir.path(), clock, secrets, mode, [&](const DeviceLink &link) -> std::unique_ptr<Backend> {
                     return std::make_unique<ServerApi>(link, network, clock);
                 } });
-            root->setSyncPass(runSyncPass);
+            root->sync().setPass(runSyncPass);
             const QString base = server.baseUrl();
             root->setDeviceLinking(
                 [&network, &clock, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
@@ -262,11 +262,11 @@ private Q_SLOTS:
             server.setFault("/api/pos-terminal/sales", fault);
             const auto seen = salesAsked();
             QTRY_VERIFY((root->onSync(), salesAsked() > seen));
-            QTRY_COMPARE(root->syncErrorCount(), status == 422 ? 1 : 0);
+            QTRY_COMPARE(root->sync().errorCount(), status == 422 ? 1 : 0);
             server.clearFaults();
         }
         QCOMPARE(root->resendErrors(), 1);
-        QTRY_VERIFY((root->onSync(), root->pendingCount() == 0));
+        QTRY_VERIFY((root->onSync(), root->sync().pendingCount() == 0));
 
         // The terminal list is written again (as the settings form saves it), and read back whole.
         QJsonArray terminals = root->store()->loadTerminals();

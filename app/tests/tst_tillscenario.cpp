@@ -55,7 +55,7 @@ private Q_SLOTS:
             { dir.path(), clock, secrets, mode, [&](const DeviceLink &link) -> std::unique_ptr<Backend> {
                  return std::make_unique<ServerApi>(link, network, clock);
              } });
-        root.setSyncPass(runSyncPass);
+        root.sync().setPass(runSyncPass);
         const QString base = server.baseUrl();
         root.setDeviceLinking(
             [&network, &clock, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
@@ -123,19 +123,19 @@ private Q_SLOTS:
         server.setFault("/api/pos-terminal/", drop);
         QCOMPARE(finish(root.onPin("c1", "1111")), QString());
         QCOMPARE(root.screen(), QString("sale"));
-        QVERIFY(!root.online());
+        QVERIFY(!root.sync().online());
 
         // Sales made offline wait in the outbox.
         for (int no = 1; no <= 3; ++no)
             root.store()->putReceipt(offlineReceipt(no));
         // (A trigger that finds a pass running is dropped, so keep asking until one has run.)
-        QTRY_VERIFY((root.onSync(), root.pendingCount() == 3));
+        QTRY_VERIFY((root.onSync(), root.sync().pendingCount() == 3));
         QVERIFY(server.sales.isEmpty());
 
         // The network is back: the backlog goes out in order and the till is online again.
         server.clearFaults();
-        QTRY_VERIFY((root.onSync(), root.pendingCount() == 0));
-        QVERIFY(root.online());
+        QTRY_VERIFY((root.onSync(), root.sync().pendingCount() == 0));
+        QVERIFY(root.sync().online());
         QCOMPARE(server.sales.size(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(server.sales[i].value("receiptNo").toInt(), i + 1);

@@ -96,7 +96,7 @@ Item {
         Notice {
             objectName: "revokedNotice"
             z: 20
-            visible: main.app.screen === "setup" && main.app.revoked
+            visible: main.app.screen === "setup" && main.app.sync.revoked
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
             anchors.bottomMargin: Theme.toastBottom

@@ -8,6 +8,7 @@
 #include "app/checkoutcontroller.h"
 #include "app/displaysection.h"
 #include "app/settingsform.h"
+#include "app/syncstatus.h"
 
 #include <QtQml/qqml.h>
 
@@ -38,6 +39,13 @@ struct CheckoutControllerForeign {
     QML_FOREIGN(kassa::CheckoutController)
     QML_NAMED_ELEMENT(CheckoutController)
     QML_UNCREATABLE("Made with the sale screen.")
+};
+
+struct SyncStatusForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::SyncStatus)
+    QML_NAMED_ELEMENT(SyncStatus)
+    QML_UNCREATABLE("Made by the root.")
 };
 
 struct DisplaySectionForeign {

@@ -280,7 +280,7 @@ int main(int argc, char *argv[])
     ApplicationRoot root({ dataDir, clock, secrets, mode, [&](const DeviceLink &link) -> std::unique_ptr<Backend> {
                               return std::make_unique<ServerApi>(link, network, clock);
                           } });
-    root.setSyncPass(boundedSyncPass(clock));
+    root.sync().setPass(boundedSyncPass(clock));
     root.setDeviceLinking([&](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
         const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
         const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);

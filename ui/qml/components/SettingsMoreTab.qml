@@ -16,7 +16,7 @@ Column {
     // mode or unlinking.
     function unsentLine() {
         const parts = [];
-        for (const kind of morePanel.app.backlog)
+        for (const kind of morePanel.app.sync.backlog)
             if (kind.unsent > 0)
                 parts.push(Tr.t(Tr.backlogKey(kind.kind), { n: kind.unsent }));
         return parts.join(", ");
@@ -35,7 +35,7 @@ Column {
         leftPadding: Theme.controlPadding + demoTag.width + 10
         visible: !morePanel.demoAsk
         onClicked: {
-            if (!morePanel.form.demo && morePanel.app.unsentTotal > 0)
+            if (!morePanel.form.demo && morePanel.app.sync.unsentTotal > 0)
                 morePanel.demoAsk = true;
             else
                 morePanel.form.toggleDemo();
@@ -118,12 +118,12 @@ Column {
     // What has not reached the server yet, by kind, and each record it refused with its message.
     Column {
         objectName: "backlogSection"
-        visible: morePanel.app.unsentTotal > 0
+        visible: morePanel.app.sync.unsentTotal > 0
         width: parent.width
         spacing: 6
         SettingsHeading { text: Tr.t("backlogTitle") }
         Repeater {
-            model: morePanel.app.backlog
+            model: morePanel.app.sync.backlog
             delegate: Column {
                 id: kindColumn
                 required property var modelData
@@ -165,13 +165,13 @@ Column {
     // Records the server refused for good stay visible and can be sent again by hand.
     Column {
         objectName: "syncErrorsSection"
-        visible: morePanel.app.syncErrorCount > 0
+        visible: morePanel.app.sync.errorCount > 0
         width: parent.width
         spacing: 10
         Text {
             objectName: "syncErrors"
             width: parent.width
-            text: Tr.t("syncErrors", { n: morePanel.app.syncErrorCount, msg: morePanel.app.syncErrorMessage })
+            text: Tr.t("syncErrors", { n: morePanel.app.sync.errorCount, msg: morePanel.app.sync.errorMessage })
             wrapMode: Text.Wrap
             color: Theme.text
             font.pixelSize: Theme.fsBody
@@ -219,7 +219,7 @@ Column {
                 }
                 Text {
                     objectName: "unlinkUnsent"
-                    visible: morePanel.app.unsentTotal > 0
+                    visible: morePanel.app.sync.unsentTotal > 0
                     width: parent.width
                     text: Tr.t("backlogTitle") + ": " + morePanel.unsentLine()
                     wrapMode: Text.Wrap

@@ -105,7 +105,7 @@ Item {
             }
             Rectangle {
                 objectName: "offlineNotice"
-                visible: !login.app.online
+                visible: !login.app.sync.online
                 width: parent.width
                 height: offlineText.implicitHeight + 20
                 radius: Theme.radius

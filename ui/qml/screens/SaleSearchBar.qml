@@ -39,7 +39,7 @@ Rectangle {
             onClicked: searchBar.screen.sale.functionKey(Qt.Key_F8)
             Rectangle {
                 objectName: "receiptsBadge"
-                visible: searchBar.screen.app.pendingCount > 0
+                visible: searchBar.screen.app.sync.pendingCount > 0
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: -6
@@ -50,7 +50,7 @@ Rectangle {
                 Text {
                     id: receiptsBadge
                     anchors.centerIn: parent
-                    text: searchBar.screen.app.pendingCount
+                    text: searchBar.screen.app.sync.pendingCount
                     color: Theme.onAccent
                     font.pixelSize: Theme.fsHint
                     font.weight: Font.Bold

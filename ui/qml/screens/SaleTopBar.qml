@@ -48,10 +48,10 @@ Rectangle {
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 9; height: 9; radius: 4.5
-                color: topBar.screen.app.online ? Theme.netOn : Theme.netOff
+                color: topBar.screen.app.sync.online ? Theme.netOn : Theme.netOff
             }
             Text {
-                text: Tr.t(topBar.screen.app.online ? "online" : "offline")
+                text: Tr.t(topBar.screen.app.sync.online ? "online" : "offline")
                 color: Theme.topbarText
                 font.pixelSize: Theme.fsHint
                 font.family: Theme.fontFamily
@@ -62,10 +62,10 @@ Rectangle {
             objectName: "pendingPill"
             // Every kind of record still on its way to the server counts (receipts, refunds, cash
             // moves, session events); the tip names them with the oldest of each.
-            readonly property int count: Math.max(topBar.screen.app.pendingCount, topBar.screen.app.unsentTotal)
+            readonly property int count: Math.max(topBar.screen.app.sync.pendingCount, topBar.screen.app.sync.unsentTotal)
             readonly property string details: {
                 const lines = [];
-                for (const kind of screen.app.backlog) {
+                for (const kind of screen.app.sync.backlog) {
                     if (kind.unsent > 0)
                         lines.push(Tr.t(Tr.backlogKey(kind.kind), { n: kind.unsent })
                                    + (kind.oldestText ? " · " + Tr.t("backlogOldest", { at: kind.oldestText }) : ""));
