@@ -2,10 +2,10 @@
 
 #include "app/applicationroot.h"
 
-#include "app/adminpinguard.h"
 #include "app/referencedata.h"
 #include "app/saleprinting.h"
 #include "app/serialcommands.h"
+#include "app/sessioncontroller.h"
 #include "core/log/log.h"
 #include "core/money/uuid.h"
 #include "core/settings/config.h"
@@ -41,9 +41,14 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
         m_devices = m_ownDevices.get();
     }
     m_printing = new SalePrinting(*this, *m_devices);
-    m_adminGuard = std::make_unique<AdminPinGuard>(m_clock);
     m_reference = new ReferenceData(m_clock, this);
     m_sync = new SyncStatus(this);
+    SessionController::Hooks sessionHooks;
+    sessionHooks.holdCart = [this] { return m_sale && m_sale->cart().count() > 0 && holdOpenCart(); };
+    sessionHooks.syncNow = [this] { onSync(); };
+    m_session = new SessionController(m_clock, m_language, *m_sync, std::move(sessionHooks), this);
+    connect(m_session, &SessionController::changed, this, &ApplicationRoot::changed);
+    connect(m_session, &SessionController::toast, this, &ApplicationRoot::toast);
     connect(m_reference, &ReferenceData::indexReady, this, &ApplicationRoot::referenceChanged);
     connect(m_reference, &ReferenceData::changed, this, &ApplicationRoot::changed);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
@@ -67,14 +72,9 @@ QString ApplicationRoot::screen() const
         return QStringLiteral("setup");
     if (!m_boot || !m_api)
         return QStringLiteral("noServer");
-    if (!m_cashier)
+    if (!m_session->cashier())
         return QStringLiteral("login");
     return QStringLiteral("sale");
-}
-
-QString ApplicationRoot::cashierName() const
-{
-    return m_cashier ? m_cashier->value(QStringLiteral("name")).toString() : QString();
 }
 
 QString ApplicationRoot::shopName() const
@@ -108,10 +108,10 @@ QString ApplicationRoot::publicBase() const
 void ApplicationRoot::changed()
 {
     // The sale screen's model exists before the screen shows and goes only after it has gone.
-    if (m_cashier)
+    if (m_session->cashier())
         updateSaleScreen();
     Q_EMIT stateChanged();
-    if (!m_cashier)
+    if (!m_session->cashier())
         updateSaleScreen();
     updateSchedules();
 }
@@ -176,7 +176,7 @@ void ApplicationRoot::start()
     const auto cashierList = readCached(QStringLiteral("cashierList"));
 
     if (cashierList && cashierList->isArray())
-        m_cashierList = cashierList->toArray();
+        m_session->setCashierList(cashierList->toArray());
 
     std::optional<DeviceLink> link;
     if (device) {
@@ -236,6 +236,7 @@ void ApplicationRoot::setDevice(std::optional<DeviceLink> device)
     m_api.reset();
     if (m_device && m_makeBackend)
         m_api = m_makeBackend(*m_device);
+    m_session->setServer(m_api, m_device ? std::optional(m_device->deviceToken) : std::nullopt, m_store);
     qCInfo(lcRoot) << "device link:" << (m_device ? (m_device->isDemo() ? "demo" : "linked") : "none")
                    << "server object:" << (m_api ? "yes" : "none");
     ++m_apiGeneration;

@@ -33,7 +33,7 @@
 namespace kassa {
 
 class Clock;
-class AdminPinGuard;
+class SessionController;
 class ClockTimer;
 class DeviceCommands;
 class DisplayQueue;
@@ -56,6 +56,7 @@ class TonePlayer;
 
 // The property types are complete where the meta-object is generated.
 Q_MOC_INCLUDE("app/checkoutcontroller.h")
+Q_MOC_INCLUDE("app/sessioncontroller.h")
 Q_MOC_INCLUDE("sale/salescreenmodel.h")
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
@@ -71,8 +72,8 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(kassa::SyncStatus *sync READ syncStatus CONSTANT)
     Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList cashierList READ cashierList NOTIFY stateChanged)
-    Q_PROPERTY(QString cashierName READ cashierName NOTIFY stateChanged)
+    // The cashier at the till: login, the administrator check, logout.
+    Q_PROPERTY(kassa::SessionController *session READ sessionController CONSTANT)
     Q_PROPERTY(QString shopName READ shopName NOTIFY stateChanged)
     // The till's name, and " · " with the point of sale when the bootstrap names one.
     Q_PROPERTY(QString tillLine READ tillLine NOTIFY stateChanged)
@@ -116,8 +117,8 @@ public:
     [[nodiscard]] SyncStatus *syncStatus() const { return m_sync; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
-    [[nodiscard]] QVariantList cashierList() const { return m_cashierList.toVariantList(); }
-    [[nodiscard]] QString cashierName() const;
+    [[nodiscard]] SessionController &session() const { return *m_session; }
+    [[nodiscard]] SessionController *sessionController() const { return m_session; }
     [[nodiscard]] QString shopName() const;
     [[nodiscard]] QString tillLine() const;
     [[nodiscard]] QString theme() const { return m_settings.theme; }
@@ -131,7 +132,6 @@ public:
     [[nodiscard]] const AppSettings &settings() const { return m_settings; }
     [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
     [[nodiscard]] const std::optional<Bootstrap> &boot() const { return m_boot; }
-    [[nodiscard]] const std::optional<QJsonObject> &cashier() const { return m_cashier; }
     // The catalog, clients and cards as cached and refreshed.
     [[nodiscard]] ReferenceData &reference() const { return *m_reference; }
     [[nodiscard]] Backend *api() const { return m_api.get(); }
@@ -165,21 +165,10 @@ public:
     void onUnlink();
     // Applies and stores the settings; throws StoreError (and changes nothing) when they cannot be stored.
     void onSaveSettings(const AppSettings &settings);
-    void setCashier(const QJsonObject &cashier);
-    QCoro::Task<void> onRefresh();
     QCoro::Task<void> onSync();
     QCoro::Task<void> refreshReferenceData();
-    QCoro::Task<void> recheckCashier();
     // Throws the server's ApiError when the catalog or clients could not be downloaded.
     QCoro::Task<void> onRefreshCatalog();
-
-    // Cashier login: an empty text on success, else the message to show.
-    QCoro::Task<QString> onPin(QString cashierId, QString pin);
-    // The administrator check: the approved cashier record, or the message to show. After five
-    // refused PINs in a row it answers "adminPinWait" without asking until the delay has passed.
-    QCoro::Task<std::variant<QJsonObject, QString>> verifyAdmin(QString pin);
-    // The PIN cache key: hex SHA-256 of "token:cashierId:pin".
-    [[nodiscard]] static QString pinKey(const QString &deviceToken, const QString &cashierId, const QString &pin);
 
     // A finished sale: stores the receipt (a receipt with the same uuid is replaced), counts it as
     // unsent, brings its card's balance and dates up to date in the cached cards, then starts a sync
@@ -216,10 +205,7 @@ public:
     Q_INVOKABLE void leaveDemo();
     Q_INVOKABLE void onDemo();
     Q_INVOKABLE void onLogout();
-    Q_INVOKABLE void refreshCashierList();
     Q_INVOKABLE void windowFocused();
-    // For the login screen: runs onPin and answers with pinChecked(message).
-    Q_INVOKABLE void submitPin(const QString &cashierId, const QString &pin);
     Q_INVOKABLE void submitLink(const QString &login, const QString &password, const QString &tillName);
 
 Q_SIGNALS:
@@ -231,11 +217,6 @@ Q_SIGNALS:
     void restartRequested();
     void quitRequested();
     void minimiseRequested();
-    // A cashier's session began (online or from the PIN cache) or ended by a logout; its session
-    // event is already recorded.
-    void cashierLoggedIn(const QJsonObject &cashier);
-    void cashierLoggedOut(const QJsonObject &cashier);
-    void pinChecked(const QString &message);
     void saleChanged();
     void customerFrameChanged();
     // The catalog index was rebuilt (tests and benchmarks wait for it).
@@ -251,13 +232,9 @@ private:
     bool holdOpenCart();
     // A terminal operation is waiting for the terminal: says so and answers true (leaving is refused).
     bool terminalOperationRefusesLeaving();
-    void recordSessionEvent(const QString &kind, const QJsonObject &cashier);
     // Logout step: the shift report of the sale screen's session goes to the printer in the
     // background when the settings ask for it; never holds the logout up.
     void printShiftReport();
-    // verifyAdmin without the delay; refusedPin tells a PIN that does not open the drawer apart from
-    // a failure of the check itself.
-    QCoro::Task<std::variant<QJsonObject, QString>> checkAdmin(QString pin, bool &refusedPin);
     void migrateLegacyToken();
     void setDevice(std::optional<DeviceLink> device);
     void createDemoLink();
@@ -284,7 +261,6 @@ private:
     std::unique_ptr<DeviceCommands> m_ownDevices;
     DeviceCommands *m_devices = nullptr;
     SalePrinting *m_printing = nullptr; // a child
-    std::unique_ptr<AdminPinGuard> m_adminGuard;
     DisplayQueue *m_displayQueue = nullptr; // a child
     std::unique_ptr<QNetworkAccessManager> m_terminalNetwork;
     std::unique_ptr<TerminalLink> m_terminalLink;
@@ -300,10 +276,9 @@ private:
     QString m_startError;
     std::optional<DeviceLink> m_device;
     std::optional<Bootstrap> m_boot;
-    std::optional<QJsonObject> m_cashier;
-    QJsonArray m_cashierList;
     ReferenceData *m_reference = nullptr; // a child
     SyncStatus *m_sync = nullptr; // a child
+    SessionController *m_session = nullptr; // a child
     QJsonArray m_cardsSeen; // the card list the sale screen last received
     SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
     SaleDisplay *m_saleDisplay = nullptr; // the customer display of m_sale, its child

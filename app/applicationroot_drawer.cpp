@@ -4,6 +4,7 @@
 #include "app/applicationroot.h"
 #include "app/pincache.h"
 #include "app/saleprinting.h"
+#include "app/sessioncontroller.h"
 #include "core/log/log.h"
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
@@ -36,11 +37,12 @@ void ApplicationRoot::kickDrawer()
 
 void ApplicationRoot::printShiftReport()
 {
-    if (!m_cashier || !m_sale || !m_settings.printSessionReport || !hasPrinter() || !m_store)
+    if (!m_session->cashier() || !m_sale || !m_settings.printSessionReport || !hasPrinter() || !m_store)
         return;
     try {
-        const ShiftReport report = computeShiftReport(*m_store, *m_cashier, m_sale->openedAt(), m_clock.nowIso());
-        m_printing->sessionReport(report, *m_cashier);
+        const ShiftReport report
+            = computeShiftReport(*m_store, *m_session->cashier(), m_sale->openedAt(), m_clock.nowIso());
+        m_printing->sessionReport(report, *m_session->cashier());
     } catch (const StoreError &error) {
         // The logout goes on; the cashier sees why no report came out.
         qCWarning(lcRoot) << "the shift report could not be read:" << error.message;

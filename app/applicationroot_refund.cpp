@@ -2,6 +2,7 @@
 
 #include "app/applicationroot.h"
 #include "app/saleprinting.h"
+#include "app/sessioncontroller.h"
 #include "core/log/log.h"
 #include "core/money/money.h"
 #include "core/store/localstore.h"
@@ -13,7 +14,7 @@ Refund ApplicationRoot::onRefund(const Receipt &receipt, const RefundRequest &re
 {
     if (!m_store)
         throw StoreError { QStringLiteral("the local store is not open") };
-    const QJsonObject cashier = m_cashier.value_or(QJsonObject());
+    const QJsonObject cashier = m_session->cashier().value_or(QJsonObject());
     const int refundNo = takeNextRefundNo(*m_store);
     const Refund refund = makeRefund(receipt, request, refundNo, cashier, approver, m_clock);
     m_store->addRefund(refund.toJson());

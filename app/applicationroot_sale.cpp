@@ -7,6 +7,7 @@
 #include "app/referencedata.h"
 #include "app/saledisplay.h"
 #include "app/saleprinting.h"
+#include "app/sessioncontroller.h"
 #include "catalog/pricetiers.h"
 #include "core/log/log.h"
 #include "core/records/card.h"
@@ -35,7 +36,7 @@ void ApplicationRoot::referenceChanged()
 
 void ApplicationRoot::updateSaleScreen()
 {
-    if (!m_cashier) {
+    if (!m_session->cashier()) {
         if (m_sale) {
             m_sale->deleteLater();
             m_sale = nullptr;
@@ -47,7 +48,7 @@ void ApplicationRoot::updateSaleScreen()
     }
     if (!m_sale) {
         SaleSession session;
-        session.cashier = *m_cashier;
+        session.cashier = *m_session->cashier();
         session.boot = m_boot.value_or(Bootstrap());
         session.index = m_reference->index();
         session.tiers = tiers();
@@ -61,15 +62,16 @@ void ApplicationRoot::updateSaleScreen()
         session.storeRefund = [this](const Receipt &receipt, const RefundRequest &request,
                                   const QJsonObject &approver) { onRefund(receipt, request, approver); };
         session.syncNow = [this]() -> QCoro::Task<void> { return onSync(); };
-        session.printCopy
-            = [this](const Receipt &receipt) { m_printing->copy(receipt, m_cashier.value_or(QJsonObject())); };
+        session.printCopy = [this](const Receipt &receipt) {
+            m_printing->copy(receipt, m_session->cashier().value_or(QJsonObject()));
+        };
         session.receiptPaper = [this](const std::variant<Receipt, Refund> &record) {
-            return m_printing->paper(record, m_cashier.value_or(QJsonObject()));
+            return m_printing->paper(record, m_session->cashier().value_or(QJsonObject()));
         };
         session.openAdmin = [this](SaleScreenModel &screen) -> QObject * {
             AdminHooks hooks;
             hooks.store = m_store;
-            hooks.verifyAdmin = [this](QString pin) { return verifyAdmin(std::move(pin)); };
+            hooks.verifyAdmin = [this](QString pin) { return m_session->verifyAdmin(std::move(pin)); };
             hooks.cashMove = [this](const QString &kind, double amount, const QJsonObject &admin) {
                 onCashMove(kind, amount, admin);
             };
@@ -98,8 +100,8 @@ void ApplicationRoot::updateSaleScreen()
         Q_EMIT saleChanged();
         return;
     }
-    if (m_sale->session().cashier != *m_cashier)
-        m_sale->setCashier(*m_cashier);
+    if (m_sale->session().cashier != *m_session->cashier())
+        m_sale->setCashier(*m_session->cashier());
     if (m_sale->session().clients != m_reference->clients())
         m_sale->setClients(m_reference->clients());
     if (m_cardsSeen != m_reference->cards()) {

@@ -3,6 +3,7 @@
 
 #include "app/applicationroot.h"
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "core/log/log.h"
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
@@ -38,7 +39,7 @@ void ApplicationRoot::updateSchedules()
     // before any call, since a call may come straight back here.
     const bool apiChanged = m_apiGeneration != m_scheduledGeneration;
     m_scheduledGeneration = m_apiGeneration;
-    const bool withoutCashier = !m_cashier;
+    const bool withoutCashier = !m_session->cashier();
     const bool cashierLeft = withoutCashier && !m_wasWithoutCashier;
     m_wasWithoutCashier = withoutCashier;
     const bool loggedIn = !withoutCashier && m_api;
@@ -58,7 +59,7 @@ void ApplicationRoot::updateSchedules()
     }
     if (startLoggedIn) {
         m_refreshTimer = m_clock.start(kRefreshPeriodMs, true, [this] { refreshQuietly(this); });
-        m_recheckTimer = m_clock.start(kRecheckPeriodMs, true, [this] { recheckCashier(); });
+        m_recheckTimer = m_clock.start(kRecheckPeriodMs, true, [this] { m_session->recheckCashier(); });
     } else if (!loggedIn) {
         m_refreshTimer.reset();
         m_recheckTimer.reset();
@@ -69,17 +70,17 @@ void ApplicationRoot::updateSchedules()
     if (startSync)
         onSync();
     if (m_api && withoutCashier && (apiChanged || cashierLeft))
-        onRefresh();
+        m_session->refreshCashierList();
     if (startLoggedIn) {
         refreshQuietly(this);
-        recheckCashier();
+        m_session->recheckCashier();
     }
 }
 
 void ApplicationRoot::windowFocused()
 {
-    if (m_cashier)
-        recheckCashier();
+    if (m_session->cashier())
+        m_session->recheckCashier();
 }
 
 void ApplicationRoot::noteApiError(const ApiError &error)
@@ -111,31 +112,6 @@ QCoro::Task<void> ApplicationRoot::askBootstrap()
         if (self && api == m_api)
             noteApiError(error);
     }
-}
-
-QCoro::Task<void> ApplicationRoot::onRefresh()
-{
-    QPointer<ApplicationRoot> self(this);
-    std::shared_ptr<Backend> api = m_api;
-    if (!api)
-        co_return;
-    try {
-        QJsonArray list = co_await api->cashiers();
-        if (!self)
-            co_return;
-        m_cashierList = list;
-        m_sync->noteReached();
-        cacheKV(QStringLiteral("cashierList"), list);
-        changed();
-    } catch (const ApiError &error) {
-        if (self)
-            noteApiError(error);
-    }
-}
-
-void ApplicationRoot::refreshCashierList()
-{
-    onRefresh();
 }
 
 QCoro::Task<void> ApplicationRoot::onSync()
@@ -200,7 +176,7 @@ QCoro::Task<void> ApplicationRoot::onRefreshCatalog()
     QPointer<ApplicationRoot> self(this);
     co_await refreshReferenceData();
     if (self)
-        co_await recheckCashier();
+        co_await m_session->recheckCashier();
 }
 
 } // namespace kassa

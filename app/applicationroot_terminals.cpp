@@ -3,6 +3,7 @@
 // name as the shop registered it, and the administrator check for payments no terminal confirmed.
 
 #include "app/applicationroot.h"
+#include "app/sessioncontroller.h"
 #include "core/store/localstore.h"
 #include "terminals/terminalhooks.h"
 #include "terminals/terminaljournal.h"
@@ -22,7 +23,7 @@ TerminalOps ApplicationRoot::terminalOps()
     const QString devavName = m_boot ? m_boot->deviceName : QString();
     return terminalOpsFor(
         *m_terminalLink, *m_store, std::make_shared<TerminalJournal>(*m_store, m_clock), devavName,
-        [this](QString pin) { return verifyAdmin(std::move(pin)); }, &m_language);
+        [this](QString pin) { return m_session->verifyAdmin(std::move(pin)); }, &m_language);
 }
 
 } // namespace kassa

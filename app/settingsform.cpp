@@ -4,6 +4,7 @@
 #include "app/autostart.h"
 #include "app/displaysection.h"
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "catalog/rights.h"
 #include "core/i18n/translator.h"
 #include "core/money/money.h"
@@ -96,8 +97,8 @@ void SettingsForm::setApp(ApplicationRoot *root)
 
 QJsonObject SettingsForm::cashier() const
 {
-    if (m_cashier.isEmpty() && m_app && m_app->cashier())
-        return *m_app->cashier();
+    if (m_cashier.isEmpty() && m_app && m_app->session().cashier())
+        return *m_app->session().cashier();
     return m_cashier;
 }
 

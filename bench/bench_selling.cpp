@@ -2,6 +2,7 @@
 // the memory of the whole till logged in with the demo catalog and the sale screen open.
 
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "core/i18n/translator.h"
 #include "core/settings/modeflag.h"
 #include "core/store/secretstore.h"
@@ -148,7 +149,7 @@ template <typename Catalog> void saleScreenMemory(benchmark::State &state)
             state.SkipWithError("no login screen");
             return;
         }
-        root->submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
+        root->session().submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
         const bool ready = QTest::qWaitFor(
             [root] { return root->screen() == QLatin1String("sale") && !root->reference().index().items().empty(); },
             120000);

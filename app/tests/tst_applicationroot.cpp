@@ -1,5 +1,6 @@
 #include "app/applicationroot.h"
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "core/money/money.h"
 #include "core/settings/config.h"
 #include "core/settings/modeflag.h"
@@ -208,7 +209,7 @@ private Q_SLOTS:
         root->start();
         QCOMPARE(root->screen(), QString("login"));
         QCOMPARE(root->sync().online(), false);
-        QCOMPARE(root->cashierList().size(), 1);
+        QCOMPARE(root->session().cashierList().size(), 1);
         QCOMPARE(root->publicBase(), QString("https://shop.example"));
     }
 
@@ -264,7 +265,7 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         root->start();
-        root->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
+        root->session().setCashier({ { "id", "7" }, { "name", "Айгүл" } });
         QCOMPARE(root->screen(), QString("sale"));
         root->noteApiError({ message, status });
         QCOMPARE(root->sync().online(), online);
@@ -284,9 +285,9 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
-        QSignalSpy logouts(root.get(), &ApplicationRoot::cashierLoggedOut);
+        QSignalSpy logouts(&(root.get())->session(), &SessionController::cashierLoggedOut);
         m_backend->answers.insert("cashier", ApiError { "Forbidden", 403 });
-        root->setCashier(cashier); // the login's immediate re-check is refused
+        root->session().setCashier(cashier); // the login's immediate re-check is refused
         QCOMPARE(root->screen(), QString("login"));
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().at(1).toString(), QString("cashierChanged"));
@@ -301,8 +302,8 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         m_backend->answers.insert("cashier", QJsonObject { { "id", "7" }, { "name", "Айгүл Н." } });
-        root->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
-        QCOMPARE(root->cashierName(), QString("Айгүл Н."));
+        root->session().setCashier({ { "id", "7" }, { "name", "Айгүл" } });
+        QCOMPARE(root->session().cashierName(), QString("Айгүл Н."));
         m_backend->answers.insert("cashier", ApiError { "Not found", 404 });
         root->windowFocused();
         QCOMPARE(root->screen(), QString("sale")); // a 404 without "cashier not found" keeps the session
@@ -327,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(passes, 4);
         QCOMPARE(m_backend->calls.value("catalog"), 0); // no cashier: no reference refresh
 
-        root->setCashier({ { "id", "7" } });
+        root->session().setCashier({ { "id", "7" } });
         QCOMPARE(m_backend->calls.value("catalog"), 1);
         QCOMPARE(m_backend->calls.value("cashier"), 1);
         m_clock.advance(300'000);
@@ -582,7 +583,7 @@ private Q_SLOTS:
 
     void pinKeyIsSha256OfTokenIdAndPin()
     {
-        QCOMPARE(ApplicationRoot::pinKey("tok", "7", "1234"),
+        QCOMPARE(SessionController::pinKey("tok", "7", "1234"),
             QString("4fa052fc4a804d43fe39250e86c0807d5f0557da7426f24456a66a4c7b89cc5a"));
     }
 
@@ -610,7 +611,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, loggedIn);
         QFETCH(bool, cachedAfter);
-        const QString key = ApplicationRoot::pinKey("tok", "7", "1234");
+        const QString key = SessionController::pinKey("tok", "7", "1234");
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "settings", QJsonObject { { "lang", "ru" } } },
             { "cashiers", cached ? QJsonObject { { key, kAigul } } : QJsonObject {} } });
         if (status < 0)
@@ -619,9 +620,9 @@ private Q_SLOTS:
             m_next->answers.insert("login", ApiError { status ? "boom" : "Нет связи с сервером", status });
         auto root = makeRoot();
         root->start();
-        QSignalSpy logins(root.get(), &ApplicationRoot::cashierLoggedIn);
+        QSignalSpy logins(&(root.get())->session(), &SessionController::cashierLoggedIn);
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
-        QCOMPARE(finish(root->onPin("7", "1234")), message);
+        QCOMPARE(finish(root->session().onPin("7", "1234")), message);
         QCOMPARE(root->screen(), loggedIn ? QString("sale") : QString("login"));
         QCOMPARE(logins.size(), loggedIn ? 1 : 0);
         QCOMPARE(root->store()->getKV("cashiers")->toObject().contains(key), cachedAfter);
@@ -663,15 +664,15 @@ private Q_SLOTS:
         QFETCH(QString, message);
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "settings", QJsonObject { { "lang", "ru" } } },
             { "cashiers",
-                QJsonObject { { ApplicationRoot::pinKey("tok", "1", "9999"), kBoss },
-                    { ApplicationRoot::pinKey("tok", "7", "1234"), kAigul } } } });
+                QJsonObject { { SessionController::pinKey("tok", "1", "9999"), kBoss },
+                    { SessionController::pinKey("tok", "7", "1234"), kAigul } } } });
         if (status < 0)
             m_next->answers.insert("login", answer);
         else
             m_next->answers.insert("login", ApiError { "x", status });
         auto root = makeRoot();
         root->start();
-        const auto result = finish(root->verifyAdmin(expectedId.isEmpty() && status == -1 ? "1234" : "9999"));
+        const auto result = finish(root->session().verifyAdmin(expectedId.isEmpty() && status == -1 ? "1234" : "9999"));
         if (expectedId.isEmpty()) {
             QCOMPARE(std::get<QString>(result), message);
         } else {
@@ -912,7 +913,7 @@ private Q_SLOTS:
 
     void pinCacheChangesMadeDuringALoginSurvive()
     {
-        const QString key7 = ApplicationRoot::pinKey("tok", "7", "1234");
+        const QString key7 = SessionController::pinKey("tok", "7", "1234");
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} },
             { "cashiers", QJsonObject { { "hash8", QJsonObject { { "id", "8" } } } } } });
         Gate gate;
@@ -922,7 +923,7 @@ private Q_SLOTS:
         root->start();
         std::optional<QString> message;
         [](ApplicationRoot &r, std::optional<QString> &out) -> QCoro::Task<void> {
-            out = co_await r.onPin("7", "1234");
+            out = co_await r.session().onPin("7", "1234");
         }(*root, message);
         // While the server thinks, cashier 8 loses access (a re-check elsewhere drops its entries).
         root->store()->setKV("cashiers", QJsonObject {});
@@ -937,13 +938,13 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         root->start();
-        root->setCashier(kAigul);
+        root->session().setCashier(kAigul);
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
         root->noteApiError(ApiError { "device token revoked", 401 });
         QCOMPARE(root->screen(), QString("setup"));
         root->onDone(DeviceLink { "https://shop.example/api", "tok-2" });
         QCOMPARE(root->screen(), QString("login"));
-        QVERIFY(!root->cashier());
+        QVERIFY(!root->session().cashier());
         QCOMPARE(root->countHeld(), 1); // the old cashier's open cart waits
     }
 
@@ -953,7 +954,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         m_backend->answers.insert("cashier", kAigul);
-        root->setCashier(kAigul);
+        root->session().setCashier(kAigul);
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 2, false } });
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
         m_backend->answers.insert("cashier", ApiError { "Forbidden", 403 });
@@ -968,7 +969,7 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         root->start();
-        root->setCashier(kAigul);
+        root->session().setCashier(kAigul);
         QVERIFY(root->allowClose()); // an empty cart is nothing to lose
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
         root->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
@@ -1006,7 +1007,7 @@ private Q_SLOTS:
         auto root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { m_dir->path(), m_clock, m_secrets,
             *m_mode, [](const DeviceLink &) { return std::make_unique<FakeBackend>(); }, &devices });
         root->start();
-        root->setCashier(kAigul);
+        root->session().setCashier(kAigul);
         SaleSnapshot sale;
         sale.cashier = kAigul;
         sale.lines = { CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } };
@@ -1068,7 +1069,7 @@ private Q_SLOTS:
             co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
         });
         root->start();
-        root->setCashier(kAigul);
+        root->session().setCashier(kAigul);
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
 
         SaleSnapshot sale;

@@ -5,6 +5,7 @@
 //      administrator PINs are slowed down.
 #include "app/adminpinguard.h"
 #include "app/applicationroot.h"
+#include "app/sessioncontroller.h"
 #include "core/records/receipt.h"
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
@@ -83,7 +84,7 @@ struct Till {
 
     void login()
     {
-        QCOMPARE(finish(root->onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root->session().onPin("c1", "1111")), QString());
         QCOMPARE(root->screen(), QString("sale"));
     }
 
@@ -97,7 +98,7 @@ struct Till {
 
     QJsonObject admin()
     {
-        auto result = finish(root->verifyAdmin("9999"));
+        auto result = finish(root->session().verifyAdmin("9999"));
         if (!std::holds_alternative<QJsonObject>(result))
             qFatal("the administrator was refused");
         return std::get<QJsonObject>(result);
@@ -187,33 +188,35 @@ private Q_SLOTS:
         Till till;
         till.login();
         // The cashier's own PIN is a valid PIN without the right: it counts as a refusal too.
-        QCOMPARE(std::get<QString>(finish(till.root->verifyAdmin("1111"))), QString("Нет права на кассовый ящик"));
+        QCOMPARE(
+            std::get<QString>(finish(till.root->session().verifyAdmin("1111"))), QString("Нет права на кассовый ящик"));
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(std::get<QString>(finish(till.root->verifyAdmin("0000"))), QString("Неверный PIN"));
+            QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("0000"))), QString("Неверный PIN"));
         const int asked = static_cast<int>(till.server.requests.size());
         // Now even the right PIN waits, without asking the server.
-        QCOMPARE(std::get<QString>(finish(till.root->verifyAdmin("9999"))),
+        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("9999"))),
             QString("Слишком много неверных PIN. Повторите через 30 с"));
         QCOMPARE(till.server.requests.size(), asked);
         till.clock.advance(29'000);
-        QVERIFY(std::holds_alternative<QString>(finish(till.root->verifyAdmin("9999"))));
+        QVERIFY(std::holds_alternative<QString>(finish(till.root->session().verifyAdmin("9999"))));
         // After the delay one more wrong PIN doubles it.
         till.clock.advance(1'000);
-        QCOMPARE(std::get<QString>(finish(till.root->verifyAdmin("0000"))), QString("Неверный PIN"));
-        QCOMPARE(std::get<QString>(finish(till.root->verifyAdmin("9999"))),
+        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("0000"))), QString("Неверный PIN"));
+        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("9999"))),
             QString("Слишком много неверных PIN. Повторите через 60 с"));
         // Offline the same rule holds, and a right PIN afterwards starts the count afresh.
         till.clock.advance(60'000);
-        QVERIFY(std::holds_alternative<QJsonObject>(finish(till.root->verifyAdmin("9999"))));
+        QVERIFY(std::holds_alternative<QJsonObject>(finish(till.root->session().verifyAdmin("9999"))));
         BackOfficeServer::Fault drop;
         drop.kind = BackOfficeServer::Fault::Drop;
         drop.times = -1;
         till.server.setFault("/api/pos-terminal/", drop);
         for (int i = 0; i < AdminPinGuard::kFreeFailures - 1; ++i)
-            QCOMPARE(std::get<QString>(finish(till.root->verifyAdmin("4321"))),
+            QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("4321"))),
                 QString("Нет связи с сервером, а этот PIN здесь ещё не входил"));
-        QVERIFY(std::holds_alternative<QJsonObject>(finish(till.root->verifyAdmin("9999")))); // from the PIN cache
-        QCOMPARE(std::get<QString>(finish(till.root->verifyAdmin("4321"))),
+        QVERIFY(std::holds_alternative<QJsonObject>(
+            finish(till.root->session().verifyAdmin("9999")))); // from the PIN cache
+        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("4321"))),
             QString("Нет связи с сервером, а этот PIN здесь ещё не входил"));
     }
 

@@ -8,6 +8,7 @@
 // support commands; and no printed document carries one (their texts and QR codes, laid out from the
 // stored records, and drawn exactly as the program's own receipt command draws them).
 #include "app/applicationroot.h"
+#include "app/sessioncontroller.h"
 #include "core/log/log.h"
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests.last().headers.value("x-device-token"), oldDevice.toUtf8());
 
         // A sale sent while the server refuses in every way the log reports, then accepts.
-        QCOMPARE(finish(root->onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root->session().onPin("c1", "1111")), QString());
         root->store()->putReceipt({ { "uuid", "s1" }, { "receiptNo", 1 }, { "createdAt", clock.nowIso() },
             { "cashierId", "c1" }, { "status", "pending" },
             { "lines", QJsonArray { QJsonObject { { "name", "Нан" }, { "price", 180 }, { "qty", 1 } } } },
@@ -283,7 +284,7 @@ private Q_SLOTS:
         }());
         QCOMPARE(root->linkError(), QString());
         QTRY_COMPARE(root->screen(), QString("login"));
-        QCOMPARE(finish(root->onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root->session().onPin("c1", "1111")), QString());
         root->onSaveSettings(root->settings());
 
         // A restart finds the link as it was left, whatever the credential store's state.

@@ -4,6 +4,7 @@
 // THEN the till keeps working from its PIN cache, and the backlog reaches the server in order.
 #include "app/applicationroot.h"
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
 #include "core/store/secretstore.h"
@@ -73,11 +74,11 @@ private Q_SLOTS:
         }());
         QCOMPARE(root.linkError(), QString());
         QTRY_COMPARE(root.screen(), QString("login"));
-        QTRY_COMPARE(root.cashierList().size(), 1);
+        QTRY_COMPARE(root.session().cashierList().size(), 1);
         QCOMPARE(secrets.entries.size(), 1);
 
         // Online login, then logout.
-        QCOMPARE(finish(root.onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root.session().onPin("c1", "1111")), QString());
         QCOMPARE(root.screen(), QString("sale"));
         root.onLogout();
         QCOMPARE(root.screen(), QString("login"));
@@ -105,14 +106,14 @@ private Q_SLOTS:
                 co_return true;
             }()));
             QVERIFY(server.requests.size() > asked);
-            QCOMPARE(finish(root.onPin("c1", "1111")), QString());
+            QCOMPARE(finish(root.session().onPin("c1", "1111")), QString());
             QCOMPARE(root.screen(), QString("sale"));
             root.onLogout();
-            root.refreshCashierList();
+            root.session().refreshCashierList();
             QTRY_VERIFY(server.requests.size() > asked + 2);
             QCOMPARE(root.reference().itemCount(), 2);
             QCOMPARE(root.shopName(), QString("Береке"));
-            QCOMPARE(root.cashierList().size(), 1);
+            QCOMPARE(root.session().cashierList().size(), 1);
             server.clearFaults();
         }
 
@@ -121,7 +122,7 @@ private Q_SLOTS:
         drop.kind = BackOfficeServer::Fault::Drop;
         drop.times = -1;
         server.setFault("/api/pos-terminal/", drop);
-        QCOMPARE(finish(root.onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root.session().onPin("c1", "1111")), QString());
         QCOMPARE(root.screen(), QString("sale"));
         QVERIFY(!root.sync().online());
 

@@ -4,6 +4,7 @@
 // between two scans, and the sale screen never waits for it.
 
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "core/money/money.h"
 #include "core/settings/modeflag.h"
 #include "core/store/secretstore.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QVERIFY2(host.start(&error), qPrintable(error));
         ApplicationRoot *root = host.root();
         QTRY_COMPARE_WITH_TIMEOUT(root->screen(), QString("login"), 10000);
-        root->submitPin("demo-cashier", "1234");
+        root->session().submitPin("demo-cashier", "1234");
         QTRY_VERIFY_WITH_TIMEOUT(root->screen() == "sale" && !root->reference().index().items().empty(), 20000);
         SaleScreenModel *sale = root->sale();
 

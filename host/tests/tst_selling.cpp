@@ -7,6 +7,7 @@
 #include "app/attemptrecord.h"
 #include "app/checkoutcontroller.h"
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "core/i18n/translator.h"
 #include "core/money/money.h"
 #include "core/settings/modeflag.h"
@@ -140,7 +141,7 @@ class TestSelling : public QObject {
         ApplicationRoot *root = host.root();
         if (!QTest::qWaitFor([root] { return root->screen() == "login"; }, 10000))
             return nullptr;
-        root->submitPin(cashierId, "1234");
+        root->session().submitPin(cashierId, "1234");
         if (!QTest::qWaitFor(
                 [root] { return root->screen() == "sale" && !root->reference().index().items().empty(); }, 20000))
             return nullptr;

@@ -7,6 +7,7 @@
 #include "app/applicationroot.h"
 #include "app/checkoutcontroller.h"
 #include "app/displaysection.h"
+#include "app/sessioncontroller.h"
 #include "app/settingsform.h"
 #include "app/syncstatus.h"
 
@@ -39,6 +40,13 @@ struct CheckoutControllerForeign {
     QML_FOREIGN(kassa::CheckoutController)
     QML_NAMED_ELEMENT(CheckoutController)
     QML_UNCREATABLE("Made with the sale screen.")
+};
+
+struct SessionControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::SessionController)
+    QML_NAMED_ELEMENT(SessionController)
+    QML_UNCREATABLE("Made by the root.")
 };
 
 struct SyncStatusForeign {

@@ -19,6 +19,7 @@
 // sale-stored (the receipt is committed, its line not yet printed).
 
 #include "app/applicationroot.h"
+#include "app/sessioncontroller.h"
 #include "app/referencedata.h"
 #include "app/tests/crashdriver/powercutvfs.h"
 #include "core/records/receipt.h"
@@ -318,11 +319,11 @@ int main(int argc, char *argv[])
     const int rounds = parser.value("rounds").toInt();
     for (int round = 0; rounds == 0 || round < rounds; ++round) {
         QSet<QString> before = sessionUuids(*root.store());
-        const QString refused = finish(root.onPin(QStringLiteral("c1"), QStringLiteral("1111")), "login");
+        const QString refused = finish(root.session().onPin(QStringLiteral("c1"), QStringLiteral("1111")), "login");
         if (!refused.isEmpty())
             fail(QStringLiteral("login refused: ") + refused);
         confirmNewSession(*root.store(), before, QStringLiteral("open"));
-        const auto admin = finish(root.verifyAdmin(QStringLiteral("1111")), "administrator check");
+        const auto admin = finish(root.session().verifyAdmin(QStringLiteral("1111")), "administrator check");
         if (!std::holds_alternative<QJsonObject>(admin))
             fail(QStringLiteral("administrator refused: ") + std::get<QString>(admin));
 

@@ -21,11 +21,11 @@ Item {
     PinEntryLogic {
         id: pin
         ready: login.chosen !== null
-        onSubmitted: digits => login.app.submitPin(login.chosen.id, digits)
+        onSubmitted: digits => login.app.session.submitPin(login.chosen.id, digits)
         onRefused: shake.restart()
     }
     Connections {
-        target: login.app
+        target: login.app.session
         function onPinChecked(message) { pin.finish(message); }
     }
 
@@ -125,7 +125,7 @@ Item {
                 columns: 2
                 spacing: 10
                 Repeater {
-                    model: login.app.cashierList
+                    model: login.app.session.cashierList
                     delegate: Rectangle {
                         id: cashierRow
                         required property var modelData
@@ -176,7 +176,7 @@ Item {
             }
             Text {
                 width: parent.width
-                visible: login.app.cashierList.length === 0
+                visible: login.app.session.cashierList.length === 0
                 wrapMode: Text.Wrap
                 text: Tr.t("noCashiers")
                 color: Theme.muted
@@ -184,10 +184,10 @@ Item {
                 font.family: Theme.fontFamily
             }
             KButton {
-                visible: login.app.cashierList.length === 0
+                visible: login.app.session.cashierList.length === 0
                 width: parent.width
                 text: Tr.t("refreshNow")
-                onClicked: login.app.refreshCashierList()
+                onClicked: login.app.session.refresh()
             }
             Rectangle {
                 objectName: "demoNote"
