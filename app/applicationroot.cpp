@@ -2,6 +2,7 @@
 
 #include "app/applicationroot.h"
 
+#include "app/customerdisplay.h"
 #include "app/referencedata.h"
 #include "app/saleprinting.h"
 #include "app/serialcommands.h"
@@ -52,7 +53,9 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     connect(m_reference, &ReferenceData::indexReady, this, &ApplicationRoot::referenceChanged);
     connect(m_reference, &ReferenceData::changed, this, &ApplicationRoot::changed);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
-    setUpDisplay();
+    m_display = new CustomerDisplay(m_clock, m_language, serialWriteVia(*m_devices), this);
+    m_display->setSettings(m_settings.vfd);
+    connect(this, &ApplicationRoot::settingsChanged, this, [this] { m_display->setSettings(m_settings.vfd); });
     const bool demoMode = m_modeFlag.isDemoMode();
     m_opener = std::make_unique<StoreOpener>(deps.dataDir, ModeFlag::databaseFor(demoMode), m_clock, m_secrets);
     m_language.setCurrent(m_settings.lang);

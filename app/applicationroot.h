@@ -36,7 +36,7 @@ class Clock;
 class SessionController;
 class ClockTimer;
 class DeviceCommands;
-class DisplayQueue;
+class CustomerDisplay;
 class SalePrinting;
 struct CashMove;
 struct Receipt;
@@ -49,13 +49,13 @@ class StoreOpener;
 class SaleScreenModel;
 class CheckoutController;
 class ReferenceData;
-class SaleDisplay;
 struct TerminalLink;
 struct TerminalOps;
 class TonePlayer;
 
 // The property types are complete where the meta-object is generated.
 Q_MOC_INCLUDE("app/checkoutcontroller.h")
+Q_MOC_INCLUDE("app/customerdisplay.h")
 Q_MOC_INCLUDE("app/sessioncontroller.h")
 Q_MOC_INCLUDE("sale/salescreenmodel.h")
 
@@ -87,11 +87,8 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(kassa::SaleScreenModel *sale READ sale NOTIFY saleChanged)
     // The sale screen's card side on the terminals; null without a sale screen.
     Q_PROPERTY(kassa::CheckoutController *checkout READ checkout NOTIFY saleChanged)
-    // The second-monitor customer display: whether it is switched on, the monitor's name (some
-    // platforms name none), and the frame it shows (l1, l2, amount, lamp; empty without a sale screen).
-    Q_PROPERTY(bool customerScreenOn READ customerScreenOn NOTIFY settingsChanged)
-    Q_PROPERTY(QString customerScreen READ customerScreen NOTIFY settingsChanged)
-    Q_PROPERTY(QVariantMap customerFrame READ customerFrame NOTIFY customerFrameChanged)
+    // The customer display: the pole's queue and the second monitor's frame.
+    Q_PROPERTY(kassa::CustomerDisplay *display READ customerDisplay CONSTANT)
 
 public:
     struct Dependencies {
@@ -125,9 +122,8 @@ public:
     [[nodiscard]] bool touch() const { return m_settings.touch; }
     [[nodiscard]] bool fastMode() const { return m_settings.fastMode; }
     [[nodiscard]] Language *language() { return &m_language; }
-    [[nodiscard]] bool customerScreenOn() const;
-    [[nodiscard]] QString customerScreen() const;
-    [[nodiscard]] QVariantMap customerFrame() const;
+    [[nodiscard]] CustomerDisplay &display() const { return *m_display; }
+    [[nodiscard]] CustomerDisplay *customerDisplay() const { return m_display; }
 
     [[nodiscard]] const AppSettings &settings() const { return m_settings; }
     [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
@@ -144,8 +140,6 @@ public:
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
     [[nodiscard]] DeviceCommands &devices() const { return *m_devices; }
     [[nodiscard]] Clock &clock() const { return m_clock; }
-    // The customer display's queue: the sale screen's frames with the stored display settings.
-    [[nodiscard]] DisplayQueue &displayQueue() const { return *m_displayQueue; }
     // The bank terminal operations over the current store: the sale screen's payment and refund views,
     // the administrator's terminals tab and the journal of open outcomes.
     [[nodiscard]] TerminalOps terminalOps();
@@ -218,7 +212,6 @@ Q_SIGNALS:
     void quitRequested();
     void minimiseRequested();
     void saleChanged();
-    void customerFrameChanged();
     // The catalog index was rebuilt (tests and benchmarks wait for it).
     void indexReady();
 
@@ -242,9 +235,6 @@ private:
     void changed();
     QCoro::Task<void> askBootstrap();
     void updateSaleScreen();
-    // applicationroot_display.cpp: the sale screen's frames to the display queue.
-    void setUpDisplay();
-    void showOnDisplay();
     // A new catalog index or client and card lists reach the sale screen.
     void referenceChanged();
 
@@ -261,7 +251,7 @@ private:
     std::unique_ptr<DeviceCommands> m_ownDevices;
     DeviceCommands *m_devices = nullptr;
     SalePrinting *m_printing = nullptr; // a child
-    DisplayQueue *m_displayQueue = nullptr; // a child
+    CustomerDisplay *m_display = nullptr; // a child
     std::unique_ptr<QNetworkAccessManager> m_terminalNetwork;
     std::unique_ptr<TerminalLink> m_terminalLink;
     Language m_language;
@@ -281,7 +271,6 @@ private:
     SessionController *m_session = nullptr; // a child
     QJsonArray m_cardsSeen; // the card list the sale screen last received
     SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
-    SaleDisplay *m_saleDisplay = nullptr; // the customer display of m_sale, its child
     CheckoutController *m_checkout = nullptr; // the card side of m_sale, its child
     TonePlayer *m_tones = nullptr;
     AppSettings m_settings;

@@ -4,8 +4,8 @@
 #include "app/adminpanelmodel.h"
 #include "app/applicationroot.h"
 #include "app/checkoutcontroller.h"
+#include "app/customerdisplay.h"
 #include "app/referencedata.h"
-#include "app/saledisplay.h"
 #include "app/saleprinting.h"
 #include "app/sessioncontroller.h"
 #include "catalog/pricetiers.h"
@@ -40,7 +40,7 @@ void ApplicationRoot::updateSaleScreen()
         if (m_sale) {
             m_sale->deleteLater();
             m_sale = nullptr;
-            m_saleDisplay = nullptr;
+            m_display->setSale(nullptr);
             m_checkout = nullptr;
             Q_EMIT saleChanged();
         }
@@ -93,7 +93,7 @@ void ApplicationRoot::updateSaleScreen()
         m_cardsSeen = m_reference->cards();
         m_sale = new SaleScreenModel(std::move(session), m_clock, m_language, this);
         m_sale->setTonePlayer(m_tones);
-        m_saleDisplay = new SaleDisplay(*m_sale, m_language, m_clock);
+        m_display->setSale(m_sale);
         // The printer work of a sale belongs to the root: a logout straight after must not drop it.
         connect(m_sale, &SaleScreenModel::saleCompleted, this,
             [this, sale = m_sale](const Receipt &receipt) { m_printing->afterSale(receipt, sale->cashier()); });

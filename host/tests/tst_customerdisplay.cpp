@@ -3,6 +3,7 @@
 // takes cash with change, sells without change; the display is unplugged and plugged back in
 // between two scans, and the sale screen never waits for it.
 
+#include "app/customerdisplay.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
 #include "core/money/money.h"
@@ -150,8 +151,8 @@ private Q_SLOTS:
         display.pty.reset();
         scan(host, code);
         QCOMPARE(sale->cart().count(), 1);
-        QTRY_VERIFY(!root->displayQueue().running());
-        QVERIFY(root->displayQueue().lastShownKey().isEmpty());
+        QTRY_VERIFY(!root->display().queue().running());
+        QVERIFY(root->display().queue().lastShownKey().isEmpty());
 
         // Plugged back in: the next change reaches it, init first, without a restart.
         FarDisplay again;

@@ -34,7 +34,7 @@ Item {
     Loader {
         id: customerScreen
         active: false
-        readonly property bool wanted: main.app.customerScreenOn
+        readonly property bool wanted: main.app.display.screenOn
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: active = wanted
         // qmllint disable unqualified

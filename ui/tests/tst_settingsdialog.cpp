@@ -2,6 +2,7 @@
 // saving in the newly chosen language, the four ways to discard, and what the cashier's rights show.
 // Screenshots of every tab in both themes and both languages go to $KASSA_SCREENSHOT_DIR (or a
 // scratch folder, so a plain run leaves nothing behind).
+#include "app/customerdisplay.h"
 #include "app/displaysection.h"
 #include "app/settingsform.h"
 #include "app/tests/settingsfixture.h"
@@ -434,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(stored.screen, QGuiApplication::screens().first()->name());
         QCOMPARE(stored.port, QString("COM3"));
         QCOMPARE(stored.protocol, QString("cd5220"));
-        QVERIFY(m_fixture->root->customerScreenOn());
+        QVERIFY(m_fixture->root->display().screenOn());
     }
 
     void screenshots()

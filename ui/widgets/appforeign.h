@@ -6,6 +6,7 @@
 #include "app/adminpanelmodel.h"
 #include "app/applicationroot.h"
 #include "app/checkoutcontroller.h"
+#include "app/customerdisplay.h"
 #include "app/displaysection.h"
 #include "app/sessioncontroller.h"
 #include "app/settingsform.h"
@@ -40,6 +41,13 @@ struct CheckoutControllerForeign {
     QML_FOREIGN(kassa::CheckoutController)
     QML_NAMED_ELEMENT(CheckoutController)
     QML_UNCREATABLE("Made with the sale screen.")
+};
+
+struct CustomerDisplayForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::CustomerDisplay)
+    QML_NAMED_ELEMENT(CustomerDisplay)
+    QML_UNCREATABLE("Made by the root.")
 };
 
 struct SessionControllerForeign {

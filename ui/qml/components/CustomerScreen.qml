@@ -14,11 +14,11 @@ Window {
     // The name of the main window's monitor.
     property string tillScreen
 
-    readonly property var frame: app.customerFrame
+    readonly property var frame: app.display.frame
     readonly property var target: {
         const screens = Qt.application.screens;
         for (let i = 0; i < screens.length; ++i)
-            if (screens[i].name === app.customerScreen)
+            if (screens[i].name === app.display.screenName)
                 return screens[i];
         return null;
     }
@@ -39,7 +39,7 @@ Window {
     // One property says whether and how it shows. The window is made hidden and shown once complete:
     // Qt takes a window made with a visibility but not `visible` for a conflict.
     property bool complete: false
-    readonly property bool shown: complete && app.customerScreenOn && target !== null
+    readonly property bool shown: complete && app.display.screenOn && target !== null
     visibility: !shown ? Window.Hidden : beside ? Window.Windowed : Window.FullScreen
     Component.onCompleted: complete = true
 
