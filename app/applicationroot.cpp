@@ -7,6 +7,7 @@
 #include "app/saleprinting.h"
 #include "app/serialcommands.h"
 #include "app/sessioncontroller.h"
+#include "app/tillrecords.h"
 #include "core/log/log.h"
 #include "core/money/uuid.h"
 #include "core/settings/config.h"
@@ -50,6 +51,10 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     m_session = new SessionController(m_clock, m_language, *m_sync, std::move(sessionHooks), this);
     connect(m_session, &SessionController::changed, this, &ApplicationRoot::changed);
     connect(m_session, &SessionController::toast, this, &ApplicationRoot::toast);
+    m_records = new TillRecords(m_clock, *m_sync, *m_session, *m_reference, *m_printing, this);
+    connect(m_records, &TillRecords::receiptStored, this, &ApplicationRoot::changed);
+    connect(m_records, &TillRecords::recorded, this, [this] { onSync(); });
+    connect(m_records, &TillRecords::toast, this, &ApplicationRoot::toast);
     connect(m_reference, &ReferenceData::indexReady, this, &ApplicationRoot::referenceChanged);
     connect(m_reference, &ReferenceData::changed, this, &ApplicationRoot::changed);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
@@ -158,6 +163,7 @@ void ApplicationRoot::start()
     qCInfo(lcRoot) << "starting in" << (demoMode ? "demo" : "normal") << "mode";
     try {
         m_store = m_opener->open();
+        m_records->setStore(m_store);
     } catch (const StoreError &error) {
         m_startError = error.message;
         qCCritical(lcRoot) << "the local store cannot be used:" << error.message;

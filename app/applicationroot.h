@@ -34,6 +34,7 @@ namespace kassa {
 
 class Clock;
 class SessionController;
+class TillRecords;
 class ClockTimer;
 class DeviceCommands;
 class CustomerDisplay;
@@ -164,24 +165,8 @@ public:
     // Throws the server's ApiError when the catalog or clients could not be downloaded.
     QCoro::Task<void> onRefreshCatalog();
 
-    // A finished sale: stores the receipt (a receipt with the same uuid is replaced), counts it as
-    // unsent, brings its card's balance and dates up to date in the cached cards, then starts a sync
-    // pass. Throws StoreError when the receipt could not be stored; nothing else has changed then.
-    void onReceipt(const Receipt &receipt);
-    // A refund confirmed in the refund dialog: takes the next refund number, stores the record
-    // (pending), shows "refundOk", starts a sync pass, then opens the drawer for cash and prints the
-    // refund receipt in the background. approver: `id` and `name` of the approving administrator, or
-    // empty. Throws StoreError when the refund could not be stored; nothing was recorded then (a
-    // refund number may have been used up).
-    Refund onRefund(const Receipt &receipt, const RefundRequest &request, const QJsonObject &approver = {});
-
-    // A cash move by an approved administrator (`id`, `name`): stored as pending, then a sync pass.
-    // Throws StoreError when it could not be stored; nothing was recorded then.
-    CashMove onCashMove(const QString &kind, double amount, const QJsonObject &admin);
-    // The administrator's "open the drawer" (toast "drawerKicked" or "printFailed").
-    void kickDrawer();
-    // A printer is configured (kind other than "none").
-    [[nodiscard]] bool hasPrinter() const;
+    // Sales, refunds and cash moves as they are recorded; each starts a sync pass.
+    [[nodiscard]] TillRecords &records() const { return *m_records; }
 
     // Asked by the host before the window closes; false when held sales or an unpaid cart must be
     // confirmed first.
@@ -225,9 +210,8 @@ private:
     bool holdOpenCart();
     // A terminal operation is waiting for the terminal: says so and answers true (leaving is refused).
     bool terminalOperationRefusesLeaving();
-    // Logout step: the shift report of the sale screen's session goes to the printer in the
-    // background when the settings ask for it; never holds the logout up.
-    void printShiftReport();
+    // A printer is configured (kind other than "none").
+    [[nodiscard]] bool hasPrinter() const;
     void migrateLegacyToken();
     void setDevice(std::optional<DeviceLink> device);
     void createDemoLink();
@@ -269,6 +253,7 @@ private:
     ReferenceData *m_reference = nullptr; // a child
     SyncStatus *m_sync = nullptr; // a child
     SessionController *m_session = nullptr; // a child
+    TillRecords *m_records = nullptr; // a child
     QJsonArray m_cardsSeen; // the card list the sale screen last received
     SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
     CheckoutController *m_checkout = nullptr; // the card side of m_sale, its child

@@ -2,6 +2,7 @@
 
 #include "app/applicationroot.h"
 #include "app/sessioncontroller.h"
+#include "app/tillrecords.h"
 #include "core/log/log.h"
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
@@ -95,11 +96,18 @@ void ApplicationRoot::submitLink(const QString &login, const QString &password, 
     linkDevice(login, password, tillName);
 }
 
+bool ApplicationRoot::hasPrinter() const
+{
+    return m_settings.printer.value(QLatin1String("kind")).toString() != QLatin1String("none");
+}
+
 void ApplicationRoot::onLogout()
 {
     if (!m_session->cashier())
         return;
-    printShiftReport();
+    // The shift report goes to the printer in the background when the settings ask for it.
+    if (m_sale && m_settings.printSessionReport && hasPrinter())
+        m_records->printShiftReport(m_sale->openedAt());
     m_session->logout();
     onSync();
 }

@@ -8,6 +8,7 @@
 #include "app/referencedata.h"
 #include "app/saleprinting.h"
 #include "app/sessioncontroller.h"
+#include "app/tillrecords.h"
 #include "catalog/pricetiers.h"
 #include "core/log/log.h"
 #include "core/records/card.h"
@@ -58,9 +59,9 @@ void ApplicationRoot::updateSaleScreen()
         session.demo = demo();
         session.touch = m_settings.touch;
         session.store = m_store;
-        session.storeReceipt = [this](const Receipt &receipt) { onReceipt(receipt); };
+        session.storeReceipt = [this](const Receipt &receipt) { m_records->onReceipt(receipt); };
         session.storeRefund = [this](const Receipt &receipt, const RefundRequest &request,
-                                  const QJsonObject &approver) { onRefund(receipt, request, approver); };
+                                  const QJsonObject &approver) { m_records->onRefund(receipt, request, approver); };
         session.syncNow = [this]() -> QCoro::Task<void> { return onSync(); };
         session.printCopy = [this](const Receipt &receipt) {
             m_printing->copy(receipt, m_session->cashier().value_or(QJsonObject()));
@@ -73,9 +74,9 @@ void ApplicationRoot::updateSaleScreen()
             hooks.store = m_store;
             hooks.verifyAdmin = [this](QString pin) { return m_session->verifyAdmin(std::move(pin)); };
             hooks.cashMove = [this](const QString &kind, double amount, const QJsonObject &admin) {
-                onCashMove(kind, amount, admin);
+                m_records->onCashMove(kind, amount, admin);
             };
-            hooks.kickDrawer = [this] { kickDrawer(); };
+            hooks.kickDrawer = [this] { m_printing->kickDrawer(); };
             hooks.canKick = hasPrinter();
             hooks.terminals = m_checkout ? m_checkout->terminals() : TerminalOps();
             return openAdminPanel(screen, std::move(hooks), m_clock);
@@ -84,9 +85,9 @@ void ApplicationRoot::updateSaleScreen()
             CheckoutHooks hooks;
             hooks.terminals = terminalOps();
             hooks.store = m_store;
-            hooks.storeReceipt = [this](const Receipt &receipt) { onReceipt(receipt); };
+            hooks.storeReceipt = [this](const Receipt &receipt) { m_records->onReceipt(receipt); };
             hooks.storeRefund = [this](const Receipt &receipt, const RefundRequest &request,
-                                    const QJsonObject &approver) { onRefund(receipt, request, approver); };
+                                    const QJsonObject &approver) { m_records->onRefund(receipt, request, approver); };
             m_checkout = new CheckoutController(std::move(hooks), m_clock, parent);
             return m_checkout;
         };
@@ -108,18 +109,6 @@ void ApplicationRoot::updateSaleScreen()
         m_cardsSeen = m_reference->cards();
         m_sale->setCards(m_reference->cardList());
     }
-}
-
-void ApplicationRoot::onReceipt(const Receipt &receipt)
-{
-    if (!m_store)
-        throw StoreError { QStringLiteral("the local store is not open") };
-    m_store->putReceipt(receipt.toJson());
-    qCInfo(lcRoot) << "receipt" << receipt.receiptNo << "stored";
-    m_sync->noteStored();
-    m_reference->noteReceipt(receipt);
-    changed();
-    onSync();
 }
 
 bool ApplicationRoot::holdOpenCart()

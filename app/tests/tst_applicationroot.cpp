@@ -1,6 +1,7 @@
 #include "app/applicationroot.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
+#include "app/tillrecords.h"
 #include "core/money/money.h"
 #include "core/settings/config.h"
 #include "core/settings/modeflag.h"
@@ -511,7 +512,7 @@ private Q_SLOTS:
         sale.card = ReceiptCard::fromCard(card);
         sale.bonusSpent = 1000;
         const Receipt receipt = makeReceipt(sale, takeNextReceiptNo(*root->store()), m_clock);
-        root->onReceipt(receipt);
+        root->records().onReceipt(receipt);
 
         QCOMPARE(passes, passesBefore + 1);
         QCOMPARE(root->sync().pendingCount(), 1);
@@ -523,7 +524,7 @@ private Q_SLOTS:
         QCOMPARE(updated.value("activatedAt").toString(), receipt.createdAt);
         QCOMPARE(root->store()->getKV("cards")->toArray().first().toObject(), updated);
 
-        root->onReceipt(receipt); // the same receipt again replaces, never doubles
+        root->records().onReceipt(receipt); // the same receipt again replaces, never doubles
         QCOMPARE(root->store()->listReceipts().size(), 1);
         QCOMPARE(root->sync().pendingCount(), 1);
     }
@@ -548,7 +549,7 @@ private Q_SLOTS:
         const Receipt receipt = makeReceipt(sale, 1, m_clock);
         {
             const ReadOnlyStore readOnly;
-            QVERIFY_THROWS_EXCEPTION(StoreError, root->onReceipt(receipt));
+            QVERIFY_THROWS_EXCEPTION(StoreError, root->records().onReceipt(receipt));
         }
         QCOMPARE(root->sync().pendingCount(), 0);
         QCOMPARE(root->reference().cards().first().toObject().value("balance").toDouble(), 100.0);
@@ -1078,10 +1079,10 @@ private Q_SLOTS:
         sale.total = 1500;
         sale.payments = { Payment { "cash", 1000, 1000.0, {} }, Payment { "card", 500, std::nullopt, {} } };
         const Receipt receipt = makeReceipt(sale, takeNextReceiptNo(*root->store()), m_clock);
-        root->onReceipt(receipt);
+        root->records().onReceipt(receipt);
         const int passesBefore = passes;
 
-        const Refund first = root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {}, {} },
+        const Refund first = root->records().onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {}, {} },
             QJsonObject { { "id", "1" }, { "name", "Бастық" } });
         QCOMPARE(first.refundNo, 1); // its own counter, whatever the receipt number (42)
         QCOMPARE(passes, passesBefore + 1);
@@ -1097,7 +1098,7 @@ private Q_SLOTS:
         // The second refund of the same receipt sees the first one's quantity.
         const QList<Refund> refunds = refundsFromJson(root->store()->loadRefunds());
         QCOMPARE(remainingQty(receipt, refunds), QList<double> { 2 });
-        QCOMPARE(root->onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {}, {} }).refundNo, 2);
+        QCOMPARE(root->records().onRefund(receipt, { refundLines(receipt, { 1 }), method, 500, {}, {} }).refundNo, 2);
 
         const auto count = [&] {
             const QMutexLocker lock(&mutex);

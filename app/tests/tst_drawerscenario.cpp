@@ -6,6 +6,7 @@
 #include "app/adminpinguard.h"
 #include "app/applicationroot.h"
 #include "app/sessioncontroller.h"
+#include "app/tillrecords.h"
 #include "core/records/receipt.h"
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
@@ -139,11 +140,11 @@ private Q_SLOTS:
         const QJsonObject admin = till.admin();
         QCOMPARE(admin.value("name").toString(), QString("Әсел Нұрланқызы"));
 
-        till.root->onCashMove("set", 10000, admin);
+        till.root->records().onCashMove("set", 10000, admin);
         till.clock.advance(60'000);
-        till.root->onReceipt(Receipt::fromJson(cashSale("s1", 1, till.clock.nowIso(), 2000)));
+        till.root->records().onReceipt(Receipt::fromJson(cashSale("s1", 1, till.clock.nowIso(), 2000)));
         till.clock.advance(60'000);
-        till.root->onCashMove("in", 500, admin);
+        till.root->records().onCashMove("in", 500, admin);
         till.clock.advance(60'000);
         till.root->store()->addRefund(
             { { "uuid", "r1" }, { "refundNo", 1 }, { "createdAt", till.clock.nowIso() }, { "cashierId", "c1" },
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(checkCashMoveAmount("out", "12200", state).errorKey, QString());
         QCOMPARE(checkCashMoveAmount("out", "12201", state).errorKey, QString("drawerOutTooMuch"));
         till.clock.advance(60'000);
-        till.root->onCashMove("out", 12200, admin);
+        till.root->records().onCashMove("out", 12200, admin);
         QCOMPARE(computeDrawerState(*till.root->store()).expected, 0.0);
 
         QVERIFY(till.drained());
@@ -177,7 +178,7 @@ private Q_SLOTS:
         const QJsonObject admin = till.admin();
         {
             test::ReadOnlyStore readOnly;
-            QVERIFY_THROWS_EXCEPTION(StoreError, till.root->onCashMove("set", 1000, admin));
+            QVERIFY_THROWS_EXCEPTION(StoreError, till.root->records().onCashMove("set", 1000, admin));
         }
         QVERIFY(till.root->store()->loadCashMoves().isEmpty());
         QVERIFY(!computeDrawerState(*till.root->store()).since);
@@ -229,7 +230,7 @@ private Q_SLOTS:
         QSignalSpy toasts(till.root.get(), &ApplicationRoot::toast);
         till.usePrinter(printer.port());
         till.login();
-        till.root->onCashMove("set", 10000, till.admin());
+        till.root->records().onCashMove("set", 10000, till.admin());
         till.clock.advance(60'000);
         till.root->store()->putReceipt(cashSale("s1", 1, till.clock.nowIso(), 1000, 500));
         till.root->store()->addRefund({ { "uuid", "r1" }, { "refundNo", 1 }, { "createdAt", till.clock.nowIso() },

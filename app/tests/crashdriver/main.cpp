@@ -19,9 +19,10 @@
 // sale-stored (the receipt is committed, its line not yet printed).
 
 #include "app/applicationroot.h"
-#include "app/sessioncontroller.h"
 #include "app/referencedata.h"
+#include "app/sessioncontroller.h"
 #include "app/tests/crashdriver/powercutvfs.h"
+#include "app/tillrecords.h"
 #include "core/records/receipt.h"
 #include "core/records/sessionevent.h"
 #include "core/settings/modeflag.h"
@@ -239,7 +240,7 @@ void refund(ApplicationRoot &root)
         if (request.lines.isEmpty() || overLimit(request.total, refundableWith(receipt, refunds, request.method)))
             continue;
         g_pause.begin(QStringLiteral("refund"));
-        const Refund made = root.onRefund(receipt, request);
+        const Refund made = root.records().onRefund(receipt, request);
         g_pause.end();
         say(QStringLiteral("confirmed refund %1 %2").arg(made.uuid).arg(made.refundNo));
         return;
@@ -330,7 +331,8 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 2; ++i)
             sell(root);
         refund(root);
-        const CashMove move = root.onCashMove(QStringLiteral("in"), 100 + round, std::get<QJsonObject>(admin));
+        const CashMove move
+            = root.records().onCashMove(QStringLiteral("in"), 100 + round, std::get<QJsonObject>(admin));
         say(QStringLiteral("confirmed cashMove ") + move.uuid);
         before = sessionUuids(*root.store());
         root.onLogout();
