@@ -3,6 +3,7 @@
 #include "app/applicationroot.h"
 
 #include "app/customerdisplay.h"
+#include "app/devicelinker.h"
 #include "app/referencedata.h"
 #include "app/saleprinting.h"
 #include "app/serialcommands.h"
@@ -55,6 +56,8 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     connect(m_records, &TillRecords::receiptStored, this, &ApplicationRoot::changed);
     connect(m_records, &TillRecords::recorded, this, [this] { onSync(); });
     connect(m_records, &TillRecords::toast, this, &ApplicationRoot::toast);
+    m_linker = new DeviceLinker(
+        m_language, { [this] { return m_store != nullptr; }, [this](const DeviceLink &link) { onDone(link); } }, this);
     connect(m_reference, &ReferenceData::indexReady, this, &ApplicationRoot::referenceChanged);
     connect(m_reference, &ReferenceData::changed, this, &ApplicationRoot::changed);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);

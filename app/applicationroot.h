@@ -33,6 +33,7 @@
 namespace kassa {
 
 class Clock;
+class DeviceLinker;
 class SessionController;
 class TillRecords;
 class ClockTimer;
@@ -57,12 +58,11 @@ class TonePlayer;
 // The property types are complete where the meta-object is generated.
 Q_MOC_INCLUDE("app/checkoutcontroller.h")
 Q_MOC_INCLUDE("app/customerdisplay.h")
+Q_MOC_INCLUDE("app/devicelinker.h")
 Q_MOC_INCLUDE("app/sessioncontroller.h")
 Q_MOC_INCLUDE("sale/salescreenmodel.h")
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
-// Links the till with the owner's login: the new device link, or ApiError. Provided by the server client.
-using DeviceLinking = std::function<QCoro::Task<DeviceLink>(QString login, QString password, QString tillName)>;
 
 class ApplicationRoot : public QObject {
     Q_OBJECT
@@ -82,8 +82,8 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool touch READ touch NOTIFY settingsChanged)
     Q_PROPERTY(bool fastMode READ fastMode NOTIFY settingsChanged)
     Q_PROPERTY(kassa::Language *language READ language CONSTANT)
-    Q_PROPERTY(bool linkBusy READ linkBusy NOTIFY stateChanged)
-    Q_PROPERTY(QString linkError READ linkError NOTIFY stateChanged)
+    // The setup screen's linking to a shop.
+    Q_PROPERTY(kassa::DeviceLinker *linking READ linker CONSTANT)
     // The sale screen of the logged-in cashier; null without one.
     Q_PROPERTY(kassa::SaleScreenModel *sale READ sale NOTIFY saleChanged)
     // The sale screen's card side on the terminals; null without a sale screen.
@@ -147,11 +147,8 @@ public:
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
-    void setDeviceLinking(DeviceLinking linking) { m_deviceLinking = std::move(linking); }
-    [[nodiscard]] bool linkBusy() const { return m_linkBusy; }
-    [[nodiscard]] QString linkError() const { return m_linkError; }
-    // The setup screen's submit: checks the fields, links, and hands the new link to onDone.
-    QCoro::Task<void> linkDevice(QString login, QString password, QString tillName);
+    [[nodiscard]] DeviceLinker &linking() const { return *m_linker; }
+    [[nodiscard]] DeviceLinker *linker() const { return m_linker; }
 
     // Every server failure the root sees passes through here (the sync status, then the screen).
     void noteApiError(const ApiError &error);
@@ -185,7 +182,6 @@ public:
     Q_INVOKABLE void onDemo();
     Q_INVOKABLE void onLogout();
     Q_INVOKABLE void windowFocused();
-    Q_INVOKABLE void submitLink(const QString &login, const QString &password, const QString &tillName);
 
 Q_SIGNALS:
     void stateChanged();
@@ -226,9 +222,6 @@ private:
     SecretStore &m_secrets;
     ModeFlag &m_modeFlag;
     BackendFactory m_makeBackend;
-    DeviceLinking m_deviceLinking;
-    bool m_linkBusy = false;
-    QString m_linkError;
     std::unique_ptr<StoreOpener> m_opener;
     std::shared_ptr<LocalStore> m_store;
     std::shared_ptr<Backend> m_api;
@@ -254,6 +247,7 @@ private:
     SyncStatus *m_sync = nullptr; // a child
     SessionController *m_session = nullptr; // a child
     TillRecords *m_records = nullptr; // a child
+    DeviceLinker *m_linker = nullptr; // a child
     QJsonArray m_cardsSeen; // the card list the sale screen last received
     SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
     CheckoutController *m_checkout = nullptr; // the card side of m_sale, its child

@@ -8,19 +8,7 @@
 #include "core/time/clock.h"
 #include "sale/salescreenmodel.h"
 
-#include <QPointer>
-#include <QUrl>
-
 namespace kassa {
-
-namespace {
-
-QString t(const Language &language, const char *key)
-{
-    return Translator::t(language.lang(), QString::fromLatin1(key));
-}
-
-} // namespace
 
 void ApplicationRoot::onDone(const DeviceLink &link)
 {
@@ -46,54 +34,6 @@ void ApplicationRoot::onUnlink()
     m_session->forgetCashier();
     m_boot.reset();
     setDevice(std::nullopt);
-}
-
-QCoro::Task<void> ApplicationRoot::linkDevice(QString login, QString password, QString tillName)
-{
-    if (m_linkBusy)
-        co_return;
-    if (login.trimmed().isEmpty() || password.isEmpty() || tillName.trimmed().isEmpty()) {
-        m_linkError = t(m_language, "fillAllFields");
-        Q_EMIT stateChanged();
-        co_return;
-    }
-    if (!m_deviceLinking || !m_store)
-        co_return;
-    QPointer<ApplicationRoot> self(this);
-    m_linkBusy = true;
-    m_linkError.clear();
-    Q_EMIT stateChanged();
-    std::optional<DeviceLink> link;
-    QString failure;
-    try {
-        link = co_await m_deviceLinking(login.trimmed(), password, tillName.trimmed());
-    } catch (const ApiError &error) {
-        failure = error.status == 401 ? t(m_language, "wrongLogin")
-            : error.status == 403     ? t(m_language, "linkForbidden")
-                                      : error.message;
-    }
-    if (!self)
-        co_return;
-    m_linkBusy = false;
-    if (link) {
-        try {
-            onDone(*link);
-            qCInfo(lcRoot) << "the till is linked to" << QUrl(link->serverUrl).host();
-            m_linkError.clear();
-            Q_EMIT stateChanged();
-            co_return;
-        } catch (const StoreError &error) {
-            failure = error.message;
-        }
-    }
-    m_linkError = failure;
-    qCWarning(lcRoot) << "linking failed:" << failure;
-    Q_EMIT stateChanged();
-}
-
-void ApplicationRoot::submitLink(const QString &login, const QString &password, const QString &tillName)
-{
-    linkDevice(login, password, tillName);
 }
 
 bool ApplicationRoot::hasPrinter() const

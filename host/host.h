@@ -5,6 +5,7 @@
 // screens. A restart throws the run away and builds a new one in the same window.
 
 #include "app/applicationroot.h"
+#include "app/devicelinker.h"
 
 #include <QObject>
 #include <QString>

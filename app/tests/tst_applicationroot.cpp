@@ -1,4 +1,5 @@
 #include "app/applicationroot.h"
+#include "app/devicelinker.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
 #include "app/tillrecords.h"
@@ -710,18 +711,18 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QStringList calls;
-        root->setDeviceLinking([&calls, status](QString l, QString p, QString name) -> QCoro::Task<DeviceLink> {
+        root->linking().setLinking([&calls, status](QString l, QString p, QString name) -> QCoro::Task<DeviceLink> {
             calls << l + "|" + p + "|" + name;
             if (status >= 0)
                 throw ApiError { status ? "x" : "Нет связи с сервером", status };
             co_return DeviceLink { "https://kassa.example/api", "new-token" };
         });
         finish([&]() -> QCoro::Task<bool> {
-            co_await root->linkDevice(login, password, " Касса 2 ");
+            co_await root->linking().link(login, password, " Касса 2 ");
             co_return true;
         }());
-        QCOMPARE(root->linkError(), message);
-        QVERIFY(!root->linkBusy());
+        QCOMPARE(root->linking().error(), message);
+        QVERIFY(!root->linking().busy());
         QCOMPARE(calls.size(), status == -2 ? 0 : 1);
         if (status == -1) {
             QCOMPARE(calls.first(), QString("owner|   |Касса 2"));
@@ -857,15 +858,15 @@ private Q_SLOTS:
         seed({ { "settings", QJsonObject { { "lang", "ru" } } } });
         auto root = makeRoot();
         root->start();
-        root->setDeviceLinking([](QString, QString, QString) -> QCoro::Task<DeviceLink> {
+        root->linking().setLinking([](QString, QString, QString) -> QCoro::Task<DeviceLink> {
             co_return DeviceLink { "https://kassa.example/api", "new-token" };
         });
         m_secrets.locked = true; // the credential store refuses the token
         finish([&]() -> QCoro::Task<bool> {
-            co_await root->linkDevice("owner", "pw", "Касса 2");
+            co_await root->linking().link("owner", "pw", "Касса 2");
             co_return true;
         }());
-        QVERIFY(root->linkError().startsWith("Не удалось сохранить ключ доступа"));
+        QVERIFY(root->linking().error().startsWith("Не удалось сохранить ключ доступа"));
         QCOMPARE(root->screen(), QString("setup"));
         QVERIFY(!root->device());
         QVERIFY(!root->store()->getKV("device"));

@@ -5,6 +5,7 @@
 //      administrator PINs are slowed down.
 #include "app/adminpinguard.h"
 #include "app/applicationroot.h"
+#include "app/devicelinker.h"
 #include "app/sessioncontroller.h"
 #include "app/tillrecords.h"
 #include "core/records/receipt.h"
@@ -69,15 +70,16 @@ struct Till {
             } });
         root->sync().setPass(runSyncPass);
         const QString base = server.baseUrl();
-        root->setDeviceLinking([this, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
-            const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
-            const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
-            co_return DeviceLink { base, deviceToken };
-        });
+        root->linking().setLinking(
+            [this, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
+                const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
+                const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
+                co_return DeviceLink { base, deviceToken };
+            });
         root->start();
         root->setLang("ru");
         finish([this]() -> QCoro::Task<bool> {
-            co_await root->linkDevice("owner", "secret", "Касса 1");
+            co_await root->linking().link("owner", "secret", "Касса 1");
             co_return true;
         }());
         QTRY_COMPARE(root->screen(), QString("login"));

@@ -8,6 +8,7 @@
 // support commands; and no printed document carries one (their texts and QR codes, laid out from the
 // stored records, and drawn exactly as the program's own receipt command draws them).
 #include "app/applicationroot.h"
+#include "app/devicelinker.h"
 #include "app/sessioncontroller.h"
 #include "core/log/log.h"
 #include "core/settings/modeflag.h"
@@ -231,7 +232,7 @@ private Q_SLOTS:
                 } });
             root->sync().setPass(runSyncPass);
             const QString base = server.baseUrl();
-            root->setDeviceLinking(
+            root->linking().setLinking(
                 [&network, &clock, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
                     const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
                     const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
@@ -279,10 +280,10 @@ private Q_SLOTS:
         root->onUnlink();
         QCOMPARE(root->screen(), QString("setup"));
         finish([&]() -> QCoro::Task<bool> {
-            co_await root->linkDevice("owner", password, "Касса 1");
+            co_await root->linking().link("owner", password, "Касса 1");
             co_return true;
         }());
-        QCOMPARE(root->linkError(), QString());
+        QCOMPARE(root->linking().error(), QString());
         QTRY_COMPARE(root->screen(), QString("login"));
         QCOMPARE(finish(root->session().onPin("c1", "1111")), QString());
         root->onSaveSettings(root->settings());

@@ -3,6 +3,7 @@
 //      and the network comes back
 // THEN the till keeps working from its PIN cache, and the backlog reaches the server in order.
 #include "app/applicationroot.h"
+#include "app/devicelinker.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
 #include "core/settings/modeflag.h"
@@ -58,7 +59,7 @@ private Q_SLOTS:
              } });
         root.sync().setPass(runSyncPass);
         const QString base = server.baseUrl();
-        root.setDeviceLinking(
+        root.linking().setLinking(
             [&network, &clock, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
                 const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
                 const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
@@ -69,10 +70,10 @@ private Q_SLOTS:
 
         // Linking: the token is kept in the credential store, the cashiers arrive.
         finish([&]() -> QCoro::Task<bool> {
-            co_await root.linkDevice("owner", "secret", "Касса 1");
+            co_await root.linking().link("owner", "secret", "Касса 1");
             co_return true;
         }());
-        QCOMPARE(root.linkError(), QString());
+        QCOMPARE(root.linking().error(), QString());
         QTRY_COMPARE(root.screen(), QString("login"));
         QTRY_COMPARE(root.session().cashierList().size(), 1);
         QCOMPARE(secrets.entries.size(), 1);

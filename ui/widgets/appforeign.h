@@ -7,6 +7,7 @@
 #include "app/applicationroot.h"
 #include "app/checkoutcontroller.h"
 #include "app/customerdisplay.h"
+#include "app/devicelinker.h"
 #include "app/displaysection.h"
 #include "app/sessioncontroller.h"
 #include "app/settingsform.h"
@@ -47,6 +48,13 @@ struct CustomerDisplayForeign {
     Q_GADGET
     QML_FOREIGN(kassa::CustomerDisplay)
     QML_NAMED_ELEMENT(CustomerDisplay)
+    QML_UNCREATABLE("Made by the root.")
+};
+
+struct DeviceLinkerForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::DeviceLinker)
+    QML_NAMED_ELEMENT(DeviceLinker)
     QML_UNCREATABLE("Made by the root.")
 };
 

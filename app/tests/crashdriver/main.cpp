@@ -19,6 +19,7 @@
 // sale-stored (the receipt is committed, its line not yet printed).
 
 #include "app/applicationroot.h"
+#include "app/devicelinker.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
 #include "app/tests/crashdriver/powercutvfs.h"
@@ -283,7 +284,7 @@ int main(int argc, char *argv[])
                               return std::make_unique<ServerApi>(link, network, clock);
                           } });
     root.sync().setPass(boundedSyncPass(clock));
-    root.setDeviceLinking([&](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
+    root.linking().setLinking([&](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
         const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
         const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
         co_return DeviceLink { base, deviceToken };
@@ -298,7 +299,8 @@ int main(int argc, char *argv[])
     if (root.screen() == QLatin1String("setup")) {
         finish(
             [&]() -> QCoro::Task<bool> {
-                co_await root.linkDevice(QStringLiteral("owner"), QStringLiteral("secret"), QStringLiteral("Касса 1"));
+                co_await root.linking().link(
+                    QStringLiteral("owner"), QStringLiteral("secret"), QStringLiteral("Касса 1"));
                 co_return true;
             }(),
             "linking did not finish");

@@ -8,7 +8,7 @@ Item {
     required property ApplicationRoot app
     readonly property string defaultName: Tr.t("deviceDefaultName") // taken once, when the screen opens
 
-    function submit() { setup.app.submitLink(loginField.text, passwordField.text, nameField.text); }
+    function submit() { setup.app.linking.submit(loginField.text, passwordField.text, nameField.text); }
 
     CardBackdrop { anchors.fill: parent }
 
@@ -113,9 +113,9 @@ Item {
                 Text {
                     objectName: "linkError"
                     width: parent.width
-                    visible: setup.app.linkError !== ""
+                    visible: setup.app.linking.error !== ""
                     wrapMode: Text.Wrap
-                    text: setup.app.linkError
+                    text: setup.app.linking.error
                     color: Theme.danger
                     font.pixelSize: Theme.fsLabel
                     font.family: Theme.fontFamily
@@ -124,8 +124,8 @@ Item {
                     objectName: "linkButton"
                     width: parent.width
                     role: "primary"
-                    enabled: !setup.app.linkBusy
-                    text: setup.app.linkBusy ? Tr.t("connecting") : Tr.t("linkDevice")
+                    enabled: !setup.app.linking.busy
+                    text: setup.app.linking.busy ? Tr.t("connecting") : Tr.t("linkDevice")
                     onClicked: setup.submit()
                 }
                 Rectangle {
