@@ -33,9 +33,9 @@ void SaleDisplay::update()
     situation.selectedKey = m_sale.cart().selectedKey();
     situation.afterDiscount = m_sale.customerTotal();
     situation.paymentOpen = m_sale.paymentOpen();
-    situation.hasLastSale = m_sale.lastSaleVisible();
-    situation.lastTotal = m_sale.lastSaleTotal();
-    situation.lastChange = m_sale.lastSaleChange();
+    situation.hasLastSale = m_sale.lastSale().visible();
+    situation.lastTotal = m_sale.lastSale().total();
+    situation.lastChange = m_sale.lastSale().change();
     situation.led = m_led;
     situation.width = m_width;
     situation.shopName = m_sale.shopName();

@@ -1,6 +1,5 @@
 #include "sale/salescreenmodel.h"
 
-#include "catalog/kazakhlayout.h"
 #include "catalog/quickitems.h"
 #include "catalog/rights.h"
 #include "catalog/screenline.h"
@@ -12,7 +11,7 @@
 #include "core/time/clock.h"
 #include "core/time/timestamps.h"
 #include "sale/cardstate.h"
-#include "sale/demofill.h"
+#include "sale/codematch.h"
 #include "sale/heldlistmodel.h"
 #include "sale/heldsale.h"
 #include "sale/paymentmodel.h"
@@ -21,6 +20,7 @@
 #include "sale/refunddesk.h"
 #include "sale/refunddialogmodel.h"
 #include "sale/refundrules.h"
+#include "sale/terminalsale.h"
 #include "sale/toneplayer.h"
 
 #include <QPointer>
@@ -47,8 +47,13 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     , m_refunds(std::make_unique<RefundDesk>(RefundDeskHooks { m_session.store, m_session.storeRefund,
                                                  m_session.syncNow, m_session.printCopy, m_session.receiptPaper },
           clock))
+    , m_lastSale(std::make_unique<LastSale>())
+    , m_demo(std::make_unique<DemoAids>(
+          m_session.demo, *m_cart, [this](const CatalogItem &item, double qty) { addItems({ &item }, qty); }))
     , m_openedAt(isoFromMs(clock.nowMs()))
 {
+    m_demo->setCards(m_session.cards);
+    m_demo->setClients(m_session.clients);
     m_refunds->setCashierName(cashierName());
     connect(m_refunds.get(), &RefundDesk::toast, this, &SaleScreenModel::toast);
     connect(m_refunds.get(), &RefundDesk::done, this, &SaleScreenModel::endDialog);
@@ -71,19 +76,14 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     connect(m_lines.get(), &LineEdits::denied, this,
         [this](const QString &key) { Q_EMIT toast(QStringLiteral("error"), key, {}); });
 
-    connect(m_cart.get(), &CartModel::linesAdded, this, [this] {
-        if (m_lastSaleVisible) {
-            m_lastSaleVisible = false;
-            Q_EMIT lastSaleChanged();
-        }
-    });
+    connect(m_cart.get(), &CartModel::linesAdded, this, [this] { m_lastSale->hide(); });
     const auto viewChanged = [this] { Q_EMIT customerViewChanged(); };
     connect(m_cart.get(), &CartModel::subtotalChanged, this, viewChanged);
     connect(m_cart.get(), &CartModel::countChanged, this, viewChanged);
     connect(m_cart.get(), &CartModel::selectedKeyChanged, this, viewChanged);
     connect(m_cart.get(), &QAbstractItemModel::dataChanged, this, viewChanged);
     connect(m_cardState.get(), &CardState::changed, this, viewChanged);
-    connect(this, &SaleScreenModel::lastSaleChanged, this, viewChanged);
+    connect(m_lastSale.get(), &LastSale::changed, this, viewChanged);
 
     connect(m_payment.get(), &PaymentModel::changed, this, [this] {
         if (m_checkout)
@@ -119,6 +119,7 @@ void SaleScreenModel::setUpCheckout()
     if (!m_session.checkout)
         return;
     m_checkout = m_session.checkout(this);
+    m_terminalSale = std::make_unique<TerminalSale>(*m_checkout, m_clock);
     connect(m_checkout, &CardCheckout::toast, this, &SaleScreenModel::toast);
     connect(m_checkout, &CardCheckout::saleRecorded, this, &SaleScreenModel::attemptSold);
     connect(m_checkout, &CardCheckout::paymentDone, this, &SaleScreenModel::finishTerminalPayment);
@@ -152,14 +153,15 @@ void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tier
         m_itemsById.insert(item.id, &item);
     m_tier->setTiers(m_session.tiers);
     m_search->setCatalog(&m_session.index, m_scalePrefixes);
+    m_demo->setItems(&m_session.index.items());
     Q_EMIT catalogChanged();
 }
 
 void SaleScreenModel::setCards(std::vector<Card> cards)
 {
     m_session.cards = cards;
-    m_cardState->setCards(std::move(cards));
-    Q_EMIT referenceChanged();
+    m_cardState->setCards(cards);
+    m_demo->setCards(std::move(cards));
 }
 
 void SaleScreenModel::setCashier(const QJsonObject &cashier)
@@ -212,46 +214,12 @@ QString SaleScreenModel::itemCountText() const
     return formatCount(itemCount());
 }
 
-QVariantList SaleScreenModel::demoCards() const
-{
-    QVariantList out;
-    if (!m_session.demo)
-        return out;
-    for (const Card &card : m_session.cards) {
-        out.append(QVariantMap { { QStringLiteral("code"), card.code }, { QStringLiteral("kind"), card.kind },
-            { QStringLiteral("percent"), card.percentValue() }, { QStringLiteral("holder"), card.holder } });
-    }
-    return out;
-}
-
-QVariantList SaleScreenModel::demoClients() const
-{
-    QVariantList out;
-    if (!m_session.demo)
-        return out;
-    for (const QJsonValue &client : m_session.clients) {
-        out.append(QVariantMap { { QStringLiteral("name"), client[QLatin1String("name")].toString() },
-            { QStringLiteral("phone"), client[QLatin1String("phone")].toString() } });
-    }
-    return out;
-}
-
 int SaleScreenModel::quickItemRefs() const
 {
     int refs = 0;
     for (const QJsonValue &section : m_session.quickSections)
         refs += static_cast<int>(section.toObject().value(QLatin1String("itemIds")).toArray().size());
     return refs;
-}
-
-QString SaleScreenModel::lastSaleTotalText() const
-{
-    return formatMoney(m_lastSaleTotal);
-}
-
-QString SaleScreenModel::lastSaleChangeText() const
-{
-    return formatMoney(m_lastSaleChange);
 }
 
 void SaleScreenModel::play(Sound sound)
@@ -278,37 +246,6 @@ void SaleScreenModel::addSearchResult(int row)
     m_search->clear();
 }
 
-bool SaleScreenModel::resolveCode(const QString &code)
-{
-    const ItemList found = findByBarcode(m_session.index, code);
-    if (found.size() > 1) {
-        play(Sound::Choose);
-        openDialog(SaleDialog::PickBarcode);
-        m_pickItems = found;
-        for (const CatalogItem *item : found)
-            m_picks.append(m_search->rowOf(*item));
-        Q_EMIT dialogChanged();
-        return true;
-    }
-    if (found.size() == 1) {
-        play(Sound::Ok);
-        addItems(found, 1);
-        return true;
-    }
-    if (const Card *card = m_cardState->findByCode(code)) {
-        const CardOutcome outcome = m_cardState->applyCard(*card);
-        play(outcome.sound == QLatin1String("ok") ? Sound::Ok : Sound::NotFound);
-        Q_EMIT toast(outcome.toastKind, outcome.toastKey, outcome.toastParams);
-        return true;
-    }
-    if (const auto weight = decodeWeightBarcode(m_session.index, code, m_scalePrefixes)) {
-        play(Sound::Ok);
-        addItems({ weight->item }, weight->qty);
-        return true;
-    }
-    return false;
-}
-
 void SaleScreenModel::submitCode()
 {
     // Only the arrow keys set a highlight, and any typed character clears it, so a scan always
@@ -321,13 +258,25 @@ void SaleScreenModel::submitCode()
     if (code.isEmpty())
         return;
     m_search->clear();
-    if (resolveCode(code))
-        return;
-    // A scanner typing through the Kazakh keyboard layout: its digit row arrives as letters.
-    if (const auto digits = digitsFromKazakhLayout(code); digits && resolveCode(*digits))
-        return;
-    play(Sound::NotFound);
-    Q_EMIT toast(QStringLiteral("error"), QStringLiteral("notFound"), { { QStringLiteral("q"), code } });
+    const std::optional<CodeMatch> match = matchCode(m_session.index, code, m_scalePrefixes, *m_cardState);
+    if (!match) {
+        play(Sound::NotFound);
+        Q_EMIT toast(QStringLiteral("error"), QStringLiteral("notFound"), { { QStringLiteral("q"), code } });
+    } else if (match->card) {
+        const CardOutcome outcome = m_cardState->applyCard(*match->card);
+        play(outcome.sound == QLatin1String("ok") ? Sound::Ok : Sound::NotFound);
+        Q_EMIT toast(outcome.toastKind, outcome.toastKey, outcome.toastParams);
+    } else if (match->items.size() > 1) {
+        play(Sound::Choose);
+        openDialog(SaleDialog::PickBarcode);
+        m_pickItems = match->items;
+        for (const CatalogItem *item : m_pickItems)
+            m_picks.append(m_search->rowOf(*item));
+        Q_EMIT dialogChanged();
+    } else {
+        play(Sound::Ok);
+        addItems(match->items, match->qty);
+    }
 }
 
 void SaleScreenModel::choosePicked(int row)
@@ -504,27 +453,12 @@ void SaleScreenModel::pay()
     }
 }
 
-// --- demo ---------------------------------------------------------------------------------------
-
-void SaleScreenModel::demoFill()
-{
-    QSet<QString> inCart;
-    for (const CartLine &line : m_cart->lines())
-        inCart.insert(line.itemId);
-    for (const auto &[item, qty] : demoPicks(m_session.index.items(), inCart, m_random))
-        addItems({ item }, qty);
-}
-
-void SaleScreenModel::demoClear()
-{
-    m_cart->clear();
-}
-
 // --- after a sale -------------------------------------------------------------------------------
 
 void SaleScreenModel::resetSale()
 {
-    m_terminalDraft.reset();
+    if (m_terminalSale)
+        m_terminalSale->reset();
     m_cart->clear();
     m_cardState->clear();
     m_tier->reset();
@@ -593,30 +527,18 @@ void SaleScreenModel::startTerminalPayment()
     snapshot.payments = m_payment->payments();
     snapshot.change = m_payment->confirmedChange();
     snapshot.customer = m_payment->customer();
-    const QString uuid = m_terminalDraft ? m_terminalDraft->uuid : QString();
-    m_terminalDraft = makeReceipt(snapshot, 0, m_clock);
-    if (!uuid.isEmpty())
-        m_terminalDraft->uuid = uuid;
-    double card = 0;
-    for (const Payment &payment : std::as_const(m_terminalDraft->payments))
-        if (payment.method == QLatin1String("card"))
-            card = roundMoney(card + payment.amount);
     openDialog(SaleDialog::TerminalPay);
-    m_checkout->startPayment(*m_terminalDraft, card, cashierName());
+    m_terminalSale->start(snapshot, cashierName());
 }
 
 void SaleScreenModel::finishTerminalPayment(const QJsonObject &result)
 {
-    if (!m_terminalDraft || !(m_checkout && m_checkout->paymentShown()))
+    std::optional<Receipt> receipt = m_terminalSale->paid(result);
+    if (!receipt)
         return;
-    Receipt receipt = *m_terminalDraft;
-    for (Payment &payment : receipt.payments)
-        if (payment.method == QLatin1String("card"))
-            payment.terminal = result;
-    receipt.createdAt = m_clock.nowIso();
     try {
-        receipt.receiptNo = takeNextReceiptNo(*m_session.store);
-        m_session.storeReceipt(receipt);
+        receipt->receiptNo = takeNextReceiptNo(*m_session.store);
+        m_session.storeReceipt(*receipt);
     } catch (const StoreError &error) {
         // The card was charged but the sale could not be stored: the journal keeps the result and
         // the till offers it again until it is recorded; the sale cannot be charged a second time.
@@ -625,9 +547,8 @@ void SaleScreenModel::finishTerminalPayment(const QJsonObject &result)
         endDialog();
         return;
     }
-    m_checkout->paymentRecorded();
-    m_terminalDraft.reset();
-    saleStored(receipt);
+    m_terminalSale->recorded();
+    saleStored(*receipt);
 }
 
 void SaleScreenModel::leaveTerminalPayment()
@@ -643,7 +564,7 @@ void SaleScreenModel::attemptSold(const Receipt &receipt)
 {
     // The cart still on screen is the sale this attempt charged (its store failed at the time): it is
     // sold now, and its id is spent, so the next sale cannot land on this receipt.
-    if (m_terminalDraft && m_terminalDraft->uuid == receipt.uuid) {
+    if (m_terminalSale && m_terminalSale->isDraft(receipt.uuid)) {
         if (m_dialog != SaleDialog::Attempts)
             endDialog();
         resetSale();
@@ -660,13 +581,6 @@ void SaleScreenModel::opened()
         Q_EMIT toast(QStringLiteral("info"), QStringLiteral("heldReminder"), { { QStringLiteral("n"), count } });
 }
 
-QString SaleScreenModel::openAttemptSale() const
-{
-    if (!m_terminalDraft || !m_checkout)
-        return {};
-    return m_checkout->purchaseOpen(m_terminalDraft->uuid) ? m_terminalDraft->uuid : QString();
-}
-
 bool SaleScreenModel::hold()
 {
     if (m_cart->count() == 0)
@@ -674,7 +588,7 @@ bool SaleScreenModel::hold()
     try {
         // A cart whose card payment is still open waits for that payment's outcome.
         m_held->hold(QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end()), m_tier->active(), cashierName(),
-            openAttemptSale());
+            m_terminalSale ? m_terminalSale->openSale() : QString());
     } catch (const StoreError &error) {
         qCWarning(lcStore) << "a sale could not be held:" << error.message;
         toastStoreFailure(error);
@@ -688,10 +602,7 @@ bool SaleScreenModel::hold()
 void SaleScreenModel::restoreHeld(const HeldSale &sale)
 {
     m_cart->setLines(std::vector<CartLine>(sale.lines.begin(), sale.lines.end()));
-    if (m_lastSaleVisible) {
-        m_lastSaleVisible = false;
-        Q_EMIT lastSaleChanged();
-    }
+    m_lastSale->hide();
     QStringList codes;
     for (const PriceTier &tier : m_session.tiers)
         codes << tier.code;
@@ -735,12 +646,7 @@ void SaleScreenModel::toastStoreFailure(const StoreError &error)
 
 void SaleScreenModel::showLastSale(int receiptNo, double total, double change, bool hadCash)
 {
-    m_lastSaleNo = receiptNo;
-    m_lastSaleTotal = total;
-    m_lastSaleChange = change;
-    m_lastSaleHadCash = hadCash;
-    m_lastSaleVisible = true;
-    Q_EMIT lastSaleChanged();
+    m_lastSale->show(receiptNo, total, change, hadCash);
 }
 
 void SaleScreenModel::setPaymentOpen(bool open)

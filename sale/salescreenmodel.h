@@ -11,6 +11,8 @@
 #include "core/records/card.h"
 #include "sale/cardcheckout.h"
 #include "sale/cartmodel.h"
+#include "sale/demoaids.h"
+#include "sale/lastsale.h"
 #include "sale/lineedits.h"
 #include "sale/receiptmaking.h"
 #include "sale/refunddesk.h"
@@ -29,7 +31,6 @@
 #include <map>
 #include <memory>
 #include <qcoro/qcorotask.h>
-#include <random>
 #include <variant>
 
 namespace kassa {
@@ -45,6 +46,7 @@ class ReceiptHistoryModel;
 class RefundDialogModel;
 struct HeldSale;
 class Language;
+class TerminalSale;
 class TonePlayer;
 enum class Sound;
 
@@ -112,20 +114,14 @@ class SaleScreenModel : public QObject {
     Q_PROPERTY(kassa::SaleDialog::Kind dialog READ dialog NOTIFY dialogChanged)
     // The items of one code for the PickBarcode dialog, as the results list shows them.
     Q_PROPERTY(QVariantList picks READ picks NOTIFY dialogChanged)
-    Q_PROPERTY(bool lastSaleVisible READ lastSaleVisible NOTIFY lastSaleChanged)
-    Q_PROPERTY(int lastSaleNo READ lastSaleNo NOTIFY lastSaleChanged)
-    Q_PROPERTY(QString lastSaleTotalText READ lastSaleTotalText NOTIFY lastSaleChanged)
-    Q_PROPERTY(QString lastSaleChangeText READ lastSaleChangeText NOTIFY lastSaleChanged)
-    // Change exists only where cash was handed over.
-    Q_PROPERTY(bool lastSaleHadCash READ lastSaleHadCash NOTIFY lastSaleChanged)
+    // The banner of the last sale, and demo mode's aids.
+    Q_PROPERTY(kassa::LastSale *lastSale READ lastSaleModel CONSTANT)
+    Q_PROPERTY(kassa::DemoAids *demoAids READ demoAidsModel CONSTANT)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY catalogChanged)
     Q_PROPERTY(QString itemCountText READ itemCountText NOTIFY catalogChanged)
     Q_PROPERTY(QJsonObject cashier READ cashier NOTIFY cashierChanged)
     Q_PROPERTY(int quickSectionCount READ quickSectionCount NOTIFY catalogChanged)
     Q_PROPERTY(int quickItemRefs READ quickItemRefs NOTIFY catalogChanged)
-    // Demo mode: the demo cards ({code, kind, percent, holder}) and clients ({name, phone}) to try.
-    Q_PROPERTY(QVariantList demoCards READ demoCards NOTIFY referenceChanged)
-    Q_PROPERTY(QVariantList demoClients READ demoClients NOTIFY referenceChanged)
     Q_PROPERTY(QString openedAt READ openedAt CONSTANT)
 
 public:
@@ -134,16 +130,14 @@ public:
 
     // Null: silent (tests, or a till without speakers).
     void setTonePlayer(TonePlayer *player) { m_tones = player; }
-    // Demo fill draws from this generator; tests seed it.
-    void seedRandom(unsigned seed) { m_random.seed(seed); }
 
     // A new catalog or card list from the root's refresh.
     void setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections);
     void setCards(std::vector<Card> cards);
     void setClients(QJsonArray clients)
     {
-        m_session.clients = std::move(clients);
-        Q_EMIT referenceChanged();
+        m_session.clients = clients;
+        m_demo->setClients(std::move(clients));
     }
     // The re-check brought a new record of the same cashier: rights take effect at once.
     void setCashier(const QJsonObject &cashier);
@@ -185,25 +179,20 @@ public:
     [[nodiscard]] SearchField *searchObject() const { return m_search.get(); }
     [[nodiscard]] SaleDialog::Kind dialog() const { return m_dialog; }
     [[nodiscard]] QVariantList picks() const { return m_picks; }
-    [[nodiscard]] bool lastSaleVisible() const { return m_lastSaleVisible; }
     // What the customer display shows: the payment dialog is open, and the total the customer sees
     // (the sale being paid, else the cart after the card discount). customerViewChanged tells when
     // any of it, the cart or the last sale changes.
     [[nodiscard]] bool paymentOpen() const { return m_paymentOpen; }
     [[nodiscard]] double customerTotal() const;
-    [[nodiscard]] int lastSaleNo() const { return m_lastSaleNo; }
-    [[nodiscard]] double lastSaleTotal() const { return m_lastSaleTotal; }
-    [[nodiscard]] double lastSaleChange() const { return m_lastSaleChange; }
-    [[nodiscard]] bool lastSaleHadCash() const { return m_lastSaleHadCash; }
-    [[nodiscard]] QString lastSaleTotalText() const;
-    [[nodiscard]] QString lastSaleChangeText() const;
+    [[nodiscard]] LastSale &lastSale() { return *m_lastSale; }
+    [[nodiscard]] LastSale *lastSaleModel() const { return m_lastSale.get(); }
+    [[nodiscard]] DemoAids &demoAids() { return *m_demo; }
+    [[nodiscard]] DemoAids *demoAidsModel() const { return m_demo.get(); }
     [[nodiscard]] int itemCount() const { return static_cast<int>(m_session.index.items().size()); }
     [[nodiscard]] QString itemCountText() const;
     [[nodiscard]] QJsonObject cashier() const { return m_session.cashier; }
     [[nodiscard]] int quickSectionCount() const { return static_cast<int>(m_session.quickSections.size()); }
     [[nodiscard]] int quickItemRefs() const;
-    [[nodiscard]] QVariantList demoCards() const;
-    [[nodiscard]] QVariantList demoClients() const;
     [[nodiscard]] QString openedAt() const { return m_openedAt; }
     [[nodiscard]] bool hasRight(const QString &right) const;
     [[nodiscard]] const CatalogItem *itemById(const QString &id) const;
@@ -228,9 +217,6 @@ public:
     Q_INVOKABLE bool functionKey(int key);
     Q_INVOKABLE void pay();
 
-    Q_INVOKABLE void demoFill();
-    Q_INVOKABLE void demoClear();
-
     // After a completed or held sale: empty cart, default tier, no card, seller or bonus.
     void resetSale();
 
@@ -247,12 +233,9 @@ public:
     Q_INVOKABLE void logoutAnyway();
 
 Q_SIGNALS:
-    // The cards or clients were refreshed.
-    void referenceChanged();
     void catalogChanged();
     void cashierChanged();
     void dialogChanged();
-    void lastSaleChanged();
     void customerViewChanged();
     // kind "info", "ok" or "error"; the text is the dictionary key with its parameters.
     void toast(const QString &kind, const QString &key, const QVariantMap &params);
@@ -267,11 +250,8 @@ Q_SIGNALS:
     void logoutRequested();
 
 private:
-    // The sale uuid of the cart's card payment while its attempt is open; empty otherwise.
-    [[nodiscard]] QString openAttemptSale() const;
     void play(Sound sound);
     void addItems(const std::vector<const CatalogItem *> &items, double qty);
-    [[nodiscard]] bool resolveCode(const QString &code);
     // The cart, tier, card amounts and seller now, without a tender.
     [[nodiscard]] SaleSnapshot saleAsItStands() const;
     // The confirmed tender (or none, for a sale paid wholly by bonus) becomes a stored receipt.
@@ -306,9 +286,7 @@ private:
     // A child, dropped with deleteLater when its dialog closes (QML may still hold it then).
     QObject *m_admin = nullptr;
     CardCheckout *m_checkout = nullptr; // a child
-    // The sale's receipt as it will be stored once the terminal has charged the card: made at the
-    // first attempt, so every retry of the same sale is one journal entry's sale.
-    std::optional<Receipt> m_terminalDraft;
+    std::unique_ptr<TerminalSale> m_terminalSale; // with the card side only
     std::unique_ptr<QuickItems> m_quick;
     QHash<QString, const CatalogItem *> m_itemsById;
     QSet<QString> m_scalePrefixes;
@@ -319,16 +297,12 @@ private:
     SaleDialog::Kind m_dialog = SaleDialog::None;
     ItemList m_pickItems;
     QVariantList m_picks;
-    bool m_lastSaleVisible = false;
-    int m_lastSaleNo = 0;
-    double m_lastSaleTotal = 0;
-    double m_lastSaleChange = 0;
-    bool m_lastSaleHadCash = false;
+    std::unique_ptr<LastSale> m_lastSale;
+    std::unique_ptr<DemoAids> m_demo;
     QString m_openedAt;
     bool m_paymentOpen = false;
     // The sale as it stood when the payment dialog opened; kept until the dialog closes.
     std::optional<SaleSnapshot> m_paying;
-    std::mt19937 m_random { std::random_device {}() };
 };
 
 } // namespace kassa

@@ -215,8 +215,8 @@ private Q_SLOTS:
         snapshot(host->window(), "sale-pay");
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
-        QCOMPARE(sale->lastSaleChange(), 20000 - firstTotal);
-        QVERIFY(sale->lastSaleHadCash());
+        QCOMPARE(sale->lastSale().change(), 20000 - firstTotal);
+        QVERIFY(sale->lastSale().hadCash());
         snapshot(host->window(), "sale-banner");
         QTRY_VERIFY(search->hasActiveFocus());
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
         sale->payment().chooseClient(0);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
-        QVERIFY(!sale->lastSaleHadCash()); // no change line after a debt sale
+        QVERIFY(!sale->lastSale().hadCash()); // no change line after a debt sale
 
         // 4. A free sale: the price set to 0 by hand.
         scan(*host, codeOf(*sale, 4));
@@ -557,15 +557,15 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         QQuickWindow *window = host->window();
-        QTRY_COMPARE(sale->demoCards().size(), 3); // the cards and clients come after the catalog
-        QTRY_COMPARE(sale->demoClients().size(), 3);
+        QTRY_COMPARE(sale->demoAids().cards().size(), 3); // the cards and clients come after the catalog
+        QTRY_COMPARE(sale->demoAids().clients().size(), 3);
         click(window, "demoCards");
         QTRY_COMPARE(sale->dialog(), SaleDialog::DemoCards);
         snapshot(window, "demo-cards");
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         scan(*host, codeOf(*sale, 3));
-        scan(*host, sale->demoCards().first().toMap().value("code").toString());
+        scan(*host, sale->demoAids().cards().first().toMap().value("code").toString());
         QTRY_VERIFY(sale->cardState().hasCard());
     }
 
@@ -1024,7 +1024,7 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QCOMPARE(TerminalJournal(*root->store(), m_clock).openAttempts().size(), 0);
         sale->closeDialog();
-        sale->demoClear();
+        sale->demoAids().clear();
     }
 
     // Card payments through the bank terminals on loopback: a Kaspi card payment stores the receipt

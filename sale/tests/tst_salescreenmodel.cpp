@@ -95,7 +95,7 @@ class TestSaleScreenModel : public QObject {
                       makeRefund(receipt, request, takeNextRefundNo(*m_store), {}, approver, m_clock).toJson());
               };
         auto model = std::make_unique<SaleScreenModel>(std::move(session), m_clock, m_language);
-        model->seedRandom(7);
+        model->demoAids().seed(7);
         return model;
     }
 
@@ -266,8 +266,8 @@ private Q_SLOTS:
         QCOMPARE(completed[0].first().value<Receipt>().receiptNo + 1, completed[1].first().value<Receipt>().receiptNo);
         QCOMPARE(m_store->listReceipts().size(), 2);
         QCOMPARE(model->cart().count(), 0);
-        QVERIFY(model->lastSaleVisible());
-        QCOMPARE(model->lastSaleChange(), 480.0);
+        QVERIFY(model->lastSale().visible());
+        QCOMPARE(model->lastSale().change(), 480.0);
         QCOMPARE(model->dialog(), SaleDialog::None);
     }
 
@@ -462,15 +462,15 @@ private Q_SLOTS:
         model->search().setText("4870001234567");
         model->submitCode();
         model->showLastSale(4, 1000, 0);
-        model->demoFill();
+        model->demoAids().fill();
         QCOMPARE(model->cart().count(), 35); // every eligible item once: 34, plus the milk
         QSet<QString> ids;
         for (const CartLine &line : model->cart().lines())
             ids.insert(line.itemId);
         QCOMPARE(ids.size(), 35);
         QCOMPARE(model->cart().selectedKey(), model->cart().lines().back().key);
-        QVERIFY(!model->lastSaleVisible());
-        model->demoFill(); // nothing eligible left
+        QVERIFY(!model->lastSale().visible());
+        model->demoAids().fill(); // nothing eligible left
         QCOMPARE(model->cart().count(), 35);
     }
 

@@ -9,7 +9,9 @@
 #include "sale/cardcheckout.h"
 #include "sale/cardstate.h"
 #include "sale/cartmodel.h"
+#include "sale/demoaids.h"
 #include "sale/heldlistmodel.h"
+#include "sale/lastsale.h"
 #include "sale/paymentmodel.h"
 #include "sale/receipthistorymodel.h"
 #include "sale/refunddesk.h"
@@ -58,6 +60,20 @@ struct RefundDeskForeign {
     Q_GADGET
     QML_FOREIGN(kassa::RefundDesk)
     QML_NAMED_ELEMENT(RefundDesk)
+    QML_UNCREATABLE("Part of the sale screen.")
+};
+
+struct LastSaleForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::LastSale)
+    QML_NAMED_ELEMENT(LastSale)
+    QML_UNCREATABLE("Part of the sale screen.")
+};
+
+struct DemoAidsForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::DemoAids)
+    QML_NAMED_ELEMENT(DemoAids)
     QML_UNCREATABLE("Part of the sale screen.")
 };
 

@@ -116,7 +116,7 @@ Rectangle {
     // The last sale, over the bottom edge of the cart until lines are added again.
     Rectangle {
         objectName: "lastSaleBanner"
-        visible: cartArea.screen.sale !== null && cartArea.screen.sale.lastSaleVisible
+        visible: cartArea.screen.sale !== null && cartArea.screen.sale.lastSale.visible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 14
@@ -131,15 +131,15 @@ Rectangle {
             spacing: 16
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: cartArea.screen.sale ? Tr.t("lastSale", { no: cartArea.screen.sale.lastSaleNo, sum: cartArea.screen.sale.lastSaleTotalText }) : ""
+                text: cartArea.screen.sale ? Tr.t("lastSale", { no: cartArea.screen.sale.lastSale.receiptNo, sum: cartArea.screen.sale.lastSale.totalText }) : ""
                 color: Theme.text
                 font.pixelSize: Theme.fsBody
                 font.family: Theme.fontFamily
             }
             Text {
-                visible: cartArea.screen.sale !== null && cartArea.screen.sale.lastSaleHadCash
+                visible: cartArea.screen.sale !== null && cartArea.screen.sale.lastSale.hadCash
                 anchors.verticalCenter: parent.verticalCenter
-                text: Tr.t("change") + " " + (cartArea.screen.sale ? cartArea.screen.sale.lastSaleChangeText : "")
+                text: Tr.t("change") + " " + (cartArea.screen.sale ? cartArea.screen.sale.lastSale.changeText : "")
                 color: Theme.payText
                 font.pixelSize: Theme.fsBody
                 font.weight: Font.Bold

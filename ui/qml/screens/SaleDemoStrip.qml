@@ -70,14 +70,14 @@ Rectangle {
             objectName: "demoFill"
             implicitHeight: 36
             text: Tr.t("demoFill")
-            onClicked: demoStrip.screen.sale.demoFill()
+            onClicked: demoStrip.screen.sale.demoAids.fill()
         }
         KButton {
             objectName: "demoClear"
             implicitHeight: 36
             text: Tr.t("demoClear")
             enabled: demoStrip.screen.hasLines
-            onClicked: demoStrip.screen.sale.demoClear()
+            onClicked: demoStrip.screen.sale.demoAids.clear()
         }
         KButton {
             objectName: "demoExit"

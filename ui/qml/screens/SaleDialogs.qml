@@ -234,7 +234,7 @@ Item {
                 font.family: Theme.fontFamily
             }
             Repeater {
-                model: dialogs.screen.sale ? dialogs.screen.sale.demoCards : []
+                model: dialogs.screen.sale ? dialogs.screen.sale.demoAids.cards : []
                 delegate: Row {
                     id: cardLine
                     required property var modelData
@@ -266,7 +266,7 @@ Item {
                 font.family: Theme.fontFamily
             }
             Repeater {
-                model: dialogs.screen.sale ? dialogs.screen.sale.demoClients : []
+                model: dialogs.screen.sale ? dialogs.screen.sale.demoAids.clients : []
                 delegate: Row {
                     id: clientLine
                     required property var modelData

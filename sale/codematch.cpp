@@ -1,0 +1,34 @@
+#include "sale/codematch.h"
+
+#include "catalog/kazakhlayout.h"
+#include "sale/cardstate.h"
+
+namespace kassa {
+
+namespace {
+
+std::optional<CodeMatch> matchOnce(
+    const BarcodeIndex &index, const QString &code, const QSet<QString> &scalePrefixes, const CardState &cards)
+{
+    if (ItemList found = findByBarcode(index, code); !found.empty())
+        return CodeMatch { std::move(found), 1, nullptr };
+    if (const Card *card = cards.findByCode(code))
+        return CodeMatch { {}, 1, card };
+    if (const auto weight = decodeWeightBarcode(index, code, scalePrefixes))
+        return CodeMatch { { weight->item }, weight->qty, nullptr };
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<CodeMatch> matchCode(
+    const BarcodeIndex &index, const QString &code, const QSet<QString> &scalePrefixes, const CardState &cards)
+{
+    if (auto match = matchOnce(index, code, scalePrefixes, cards))
+        return match;
+    if (const auto digits = digitsFromKazakhLayout(code))
+        return matchOnce(index, *digits, scalePrefixes, cards);
+    return std::nullopt;
+}
+
+} // namespace kassa
