@@ -1,15 +1,10 @@
 #pragma once
 
-// The single owner of the till's session-wide state for one run of the user interface: it opens the
-// store, reads the mode and the cached reference data, builds the server object, runs the periodic
-// work and decides which of the five screens is shown. Screens bind to its properties.
-//
-// Its definitions are split by concern: applicationroot.cpp (start-up, screen choice, settings, exit),
-// applicationroot_access.cpp (linking, cashier login with the PIN cache, re-check, logout),
-// applicationroot_sync.cpp (periodic work, sync passes, reference refresh, server failures) and
-// applicationroot_sale.cpp (the sale session: catalog index, sale screen model, finished sales),
-// applicationroot_refund.cpp (refunds) and applicationroot_drawer.cpp (cash moves, the drawer kick
-// and the shift report).
+// The composition root of one run of the user interface: it opens the store, reads the mode and the
+// cached data, builds the server object and the controllers (sync status, session, linking, records,
+// customer display, reference data; the sale screen and its card side per login), runs the periodic
+// work and decides which of the five screens is shown. Its own state is the device link, the
+// bootstrap, the settings and leaving the program.
 
 #include "app/syncstatus.h"
 #include "catalog/pricetiers.h"
@@ -70,11 +65,11 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
     // The server: reachable, revoked, what is not yet sent.
-    Q_PROPERTY(kassa::SyncStatus *sync READ syncStatus CONSTANT)
+    Q_PROPERTY(kassa::SyncStatus *sync READ sync CONSTANT)
     Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     // The cashier at the till: login, the administrator check, logout.
-    Q_PROPERTY(kassa::SessionController *session READ sessionController CONSTANT)
+    Q_PROPERTY(kassa::SessionController *session READ session CONSTANT)
     Q_PROPERTY(QString shopName READ shopName NOTIFY stateChanged)
     // The till's name, and " · " with the point of sale when the bootstrap names one.
     Q_PROPERTY(QString tillLine READ tillLine NOTIFY stateChanged)
@@ -83,13 +78,13 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool fastMode READ fastMode NOTIFY settingsChanged)
     Q_PROPERTY(kassa::Language *language READ language CONSTANT)
     // The setup screen's linking to a shop.
-    Q_PROPERTY(kassa::DeviceLinker *linking READ linker CONSTANT)
+    Q_PROPERTY(kassa::DeviceLinker *linking READ linking CONSTANT)
     // The sale screen of the logged-in cashier; null without one.
     Q_PROPERTY(kassa::SaleScreenModel *sale READ sale NOTIFY saleChanged)
     // The sale screen's card side on the terminals; null without a sale screen.
     Q_PROPERTY(kassa::CheckoutController *checkout READ checkout NOTIFY saleChanged)
     // The customer display: the pole's queue and the second monitor's frame.
-    Q_PROPERTY(kassa::CustomerDisplay *display READ customerDisplay CONSTANT)
+    Q_PROPERTY(kassa::CustomerDisplay *display READ display CONSTANT)
 
 public:
     struct Dependencies {
@@ -111,20 +106,17 @@ public:
     [[nodiscard]] QString screen() const;
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool demo() const { return m_device && m_device->isDemo(); }
-    [[nodiscard]] SyncStatus &sync() const { return *m_sync; }
-    [[nodiscard]] SyncStatus *syncStatus() const { return m_sync; }
+    [[nodiscard]] SyncStatus *sync() const { return m_sync; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
-    [[nodiscard]] SessionController &session() const { return *m_session; }
-    [[nodiscard]] SessionController *sessionController() const { return m_session; }
+    [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] QString shopName() const;
     [[nodiscard]] QString tillLine() const;
     [[nodiscard]] QString theme() const { return m_settings.theme; }
     [[nodiscard]] bool touch() const { return m_settings.touch; }
     [[nodiscard]] bool fastMode() const { return m_settings.fastMode; }
     [[nodiscard]] Language *language() { return &m_language; }
-    [[nodiscard]] CustomerDisplay &display() const { return *m_display; }
-    [[nodiscard]] CustomerDisplay *customerDisplay() const { return m_display; }
+    [[nodiscard]] CustomerDisplay *display() const { return m_display; }
 
     [[nodiscard]] const AppSettings &settings() const { return m_settings; }
     [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
@@ -147,8 +139,7 @@ public:
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
-    [[nodiscard]] DeviceLinker &linking() const { return *m_linker; }
-    [[nodiscard]] DeviceLinker *linker() const { return m_linker; }
+    [[nodiscard]] DeviceLinker *linking() const { return m_linker; }
 
     // Every server failure the root sees passes through here (the sync status, then the screen).
     void noteApiError(const ApiError &error);

@@ -97,8 +97,8 @@ void SettingsForm::setApp(ApplicationRoot *root)
 
 QJsonObject SettingsForm::cashier() const
 {
-    if (m_cashier.isEmpty() && m_app && m_app->session().cashier())
-        return *m_app->session().cashier();
+    if (m_cashier.isEmpty() && m_app && m_app->session()->cashier())
+        return *m_app->session()->cashier();
     return m_cashier;
 }
 

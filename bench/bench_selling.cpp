@@ -149,7 +149,7 @@ template <typename Catalog> void saleScreenMemory(benchmark::State &state)
             state.SkipWithError("no login screen");
             return;
         }
-        root->session().submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
+        root->session()->submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
         const bool ready = QTest::qWaitFor(
             [root] { return root->screen() == QLatin1String("sale") && !root->reference().index().items().empty(); },
             120000);

@@ -110,9 +110,9 @@ bool Host::startUi(QString *error)
 {
     m_root = std::make_unique<ApplicationRoot>(
         ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend, m_devices.get() });
-    m_root->sync().setPass(m_syncPass);
+    m_root->sync()->setPass(m_syncPass);
     m_root->setTonePlayer(m_tones.get());
-    m_root->linking().setLinking(m_deviceLinking);
+    m_root->linking()->setLinking(m_deviceLinking);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &Host::restartUi, Qt::QueuedConnection);
     connect(m_root.get(), &ApplicationRoot::quitRequested, this, [this] {
         m_exitConfirmed = true;

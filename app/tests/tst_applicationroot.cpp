@@ -210,8 +210,8 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QCOMPARE(root->screen(), QString("login"));
-        QCOMPARE(root->sync().online(), false);
-        QCOMPARE(root->session().cashierList().size(), 1);
+        QCOMPARE(root->sync()->online(), false);
+        QCOMPARE(root->session()->cashierList().size(), 1);
         QCOMPARE(root->publicBase(), QString("https://shop.example"));
     }
 
@@ -240,7 +240,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QCOMPARE(root->screen(), QString("login"));
-        QVERIFY(root->sync().online());
+        QVERIFY(root->sync()->online());
         LocalStore store(m_dir->path(), "devav.db", m_clock, m_secrets);
         QCOMPARE(
             store.getKV("bootstrap")->toObject().value("shop").toObject().value("name").toString(), QString("Береке"));
@@ -267,15 +267,15 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         root->start();
-        root->session().setCashier({ { "id", "7" }, { "name", "Айгүл" } });
+        root->session()->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
         QCOMPARE(root->screen(), QString("sale"));
         root->noteApiError({ message, status });
-        QCOMPARE(root->sync().online(), online);
-        QCOMPARE(root->sync().revoked(), revoked);
+        QCOMPARE(root->sync()->online(), online);
+        QCOMPARE(root->sync()->revoked(), revoked);
         QCOMPARE(root->screen(), revoked ? QString("setup") : QString("sale"));
         if (revoked) {
             root->onDone(DeviceLink::fromJson(link()));
-            QVERIFY(!root->sync().revoked());
+            QVERIFY(!root->sync()->revoked());
         }
     }
 
@@ -287,9 +287,9 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
-        QSignalSpy logouts(&(root.get())->session(), &SessionController::cashierLoggedOut);
+        QSignalSpy logouts(root->session(), &SessionController::cashierLoggedOut);
         m_backend->answers.insert("cashier", ApiError { "Forbidden", 403 });
-        root->session().setCashier(cashier); // the login's immediate re-check is refused
+        root->session()->setCashier(cashier); // the login's immediate re-check is refused
         QCOMPARE(root->screen(), QString("login"));
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().at(1).toString(), QString("cashierChanged"));
@@ -304,8 +304,8 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         m_backend->answers.insert("cashier", QJsonObject { { "id", "7" }, { "name", "Айгүл Н." } });
-        root->session().setCashier({ { "id", "7" }, { "name", "Айгүл" } });
-        QCOMPARE(root->session().cashierName(), QString("Айгүл Н."));
+        root->session()->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
+        QCOMPARE(root->session()->cashierName(), QString("Айгүл Н."));
         m_backend->answers.insert("cashier", ApiError { "Not found", 404 });
         root->windowFocused();
         QCOMPARE(root->screen(), QString("sale")); // a 404 without "cashier not found" keeps the session
@@ -318,7 +318,7 @@ private Q_SLOTS:
         int passes = 0;
         auto gate = std::make_shared<Gate>();
         bool holdPass = false;
-        root->sync().setPass([&passes, gate, &holdPass](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+        root->sync()->setPass([&passes, gate, &holdPass](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
             ++passes;
             if (holdPass)
                 co_await qCoro(gate.get(), &Gate::released);
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(passes, 4);
         QCOMPARE(m_backend->calls.value("catalog"), 0); // no cashier: no reference refresh
 
-        root->session().setCashier({ { "id", "7" } });
+        root->session()->setCashier({ { "id", "7" } });
         QCOMPARE(m_backend->calls.value("catalog"), 1);
         QCOMPARE(m_backend->calls.value("cashier"), 1);
         m_clock.advance(300'000);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         const auto failure = refreshCatalog(*root);
         QVERIFY(failure && failure->unreachable());
         QCOMPARE(root->reference().itemCount(), 1); // the old catalog stays
-        QVERIFY(!root->sync().online());
+        QVERIFY(!root->sync()->online());
     }
 
     void damagedCacheEntryReadsAsAbsent()
@@ -499,7 +499,7 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} }, { "cards", QJsonArray { card } } });
         auto root = makeRoot();
         int passes = 0;
-        root->sync().setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+        root->sync()->setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
         });
@@ -516,7 +516,7 @@ private Q_SLOTS:
         root->records().onReceipt(receipt);
 
         QCOMPARE(passes, passesBefore + 1);
-        QCOMPARE(root->sync().pendingCount(), 1);
+        QCOMPARE(root->sync()->pendingCount(), 1);
         const QList<QJsonObject> stored = root->store()->listReceipts();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first(), receipt.toJson());
@@ -527,7 +527,7 @@ private Q_SLOTS:
 
         root->records().onReceipt(receipt); // the same receipt again replaces, never doubles
         QCOMPARE(root->store()->listReceipts().size(), 1);
-        QCOMPARE(root->sync().pendingCount(), 1);
+        QCOMPARE(root->sync()->pendingCount(), 1);
     }
 
     void receiptThatCannotBeStoredChangesNothing()
@@ -536,7 +536,7 @@ private Q_SLOTS:
             { "cards", QJsonArray { QJsonObject { { "_id", "card-1" }, { "balance", 100 } } } } });
         auto root = makeRoot();
         int passes = 0;
-        root->sync().setPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+        root->sync()->setPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport {};
         });
@@ -552,7 +552,7 @@ private Q_SLOTS:
             const ReadOnlyStore readOnly;
             QVERIFY_THROWS_EXCEPTION(StoreError, root->records().onReceipt(receipt));
         }
-        QCOMPARE(root->sync().pendingCount(), 0);
+        QCOMPARE(root->sync()->pendingCount(), 0);
         QCOMPARE(root->reference().cards().first().toObject().value("balance").toDouble(), 100.0);
         QCOMPARE(passes, passesBefore);
         QCOMPARE(root->store()->listReceipts().size(), 0);
@@ -622,9 +622,9 @@ private Q_SLOTS:
             m_next->answers.insert("login", ApiError { status ? "boom" : "Нет связи с сервером", status });
         auto root = makeRoot();
         root->start();
-        QSignalSpy logins(&(root.get())->session(), &SessionController::cashierLoggedIn);
+        QSignalSpy logins(root->session(), &SessionController::cashierLoggedIn);
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
-        QCOMPARE(finish(root->session().onPin("7", "1234")), message);
+        QCOMPARE(finish(root->session()->onPin("7", "1234")), message);
         QCOMPARE(root->screen(), loggedIn ? QString("sale") : QString("login"));
         QCOMPARE(logins.size(), loggedIn ? 1 : 0);
         QCOMPARE(root->store()->getKV("cashiers")->toObject().contains(key), cachedAfter);
@@ -674,7 +674,8 @@ private Q_SLOTS:
             m_next->answers.insert("login", ApiError { "x", status });
         auto root = makeRoot();
         root->start();
-        const auto result = finish(root->session().verifyAdmin(expectedId.isEmpty() && status == -1 ? "1234" : "9999"));
+        const auto result
+            = finish(root->session()->verifyAdmin(expectedId.isEmpty() && status == -1 ? "1234" : "9999"));
         if (expectedId.isEmpty()) {
             QCOMPARE(std::get<QString>(result), message);
         } else {
@@ -711,18 +712,18 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QStringList calls;
-        root->linking().setLinking([&calls, status](QString l, QString p, QString name) -> QCoro::Task<DeviceLink> {
+        root->linking()->setLinking([&calls, status](QString l, QString p, QString name) -> QCoro::Task<DeviceLink> {
             calls << l + "|" + p + "|" + name;
             if (status >= 0)
                 throw ApiError { status ? "x" : "Нет связи с сервером", status };
             co_return DeviceLink { "https://kassa.example/api", "new-token" };
         });
         finish([&]() -> QCoro::Task<bool> {
-            co_await root->linking().link(login, password, " Касса 2 ");
+            co_await root->linking()->link(login, password, " Касса 2 ");
             co_return true;
         }());
-        QCOMPARE(root->linking().error(), message);
-        QVERIFY(!root->linking().busy());
+        QCOMPARE(root->linking()->error(), message);
+        QVERIFY(!root->linking()->busy());
         QCOMPARE(calls.size(), status == -2 ? 0 : 1);
         if (status == -1) {
             QCOMPARE(calls.first(), QString("owner|   |Касса 2"));
@@ -773,16 +774,16 @@ private Q_SLOTS:
         }
         auto root = makeRoot();
         int passes = 0;
-        root->sync().setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+        root->sync()->setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
         });
         root->start();
-        QCOMPARE(root->sync().errorCount(), 2);
-        QCOMPARE(root->sync().errorMessage(), QString("Unknown cashier"));
+        QCOMPARE(root->sync()->errorCount(), 2);
+        QCOMPARE(root->sync()->errorMessage(), QString("Unknown cashier"));
         const int passesBefore = passes;
         QCOMPARE(root->resendErrors(), 2);
-        QCOMPARE(root->sync().errorCount(), 0);
+        QCOMPARE(root->sync()->errorCount(), 0);
         QCOMPARE(passes, passesBefore + 1);
         QCOMPARE(root->store()->listPendingReceipts().size(), 1);
     }
@@ -826,14 +827,14 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         int passes = 0;
-        root->sync().setPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
+        root->sync()->setPass([&passes](Backend &, LocalStore &) -> QCoro::Task<SyncReport> {
             if (++passes == 1)
                 throw std::runtime_error("unexpected answer");
             co_return SyncReport {};
         });
         root->start();
         QCOMPARE(passes, 1);
-        QVERIFY(!root->sync().busy());
+        QVERIFY(!root->sync()->busy());
         m_clock.advance(15'000);
         QCOMPARE(passes, 2);
     }
@@ -858,15 +859,15 @@ private Q_SLOTS:
         seed({ { "settings", QJsonObject { { "lang", "ru" } } } });
         auto root = makeRoot();
         root->start();
-        root->linking().setLinking([](QString, QString, QString) -> QCoro::Task<DeviceLink> {
+        root->linking()->setLinking([](QString, QString, QString) -> QCoro::Task<DeviceLink> {
             co_return DeviceLink { "https://kassa.example/api", "new-token" };
         });
         m_secrets.locked = true; // the credential store refuses the token
         finish([&]() -> QCoro::Task<bool> {
-            co_await root->linking().link("owner", "pw", "Касса 2");
+            co_await root->linking()->link("owner", "pw", "Касса 2");
             co_return true;
         }());
-        QVERIFY(root->linking().error().startsWith("Не удалось сохранить ключ доступа"));
+        QVERIFY(root->linking()->error().startsWith("Не удалось сохранить ключ доступа"));
         QCOMPARE(root->screen(), QString("setup"));
         QVERIFY(!root->device());
         QVERIFY(!root->store()->getKV("device"));
@@ -925,7 +926,7 @@ private Q_SLOTS:
         root->start();
         std::optional<QString> message;
         [](ApplicationRoot &r, std::optional<QString> &out) -> QCoro::Task<void> {
-            out = co_await r.session().onPin("7", "1234");
+            out = co_await r.session()->onPin("7", "1234");
         }(*root, message);
         // While the server thinks, cashier 8 loses access (a re-check elsewhere drops its entries).
         root->store()->setKV("cashiers", QJsonObject {});
@@ -940,13 +941,13 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         root->start();
-        root->session().setCashier(kAigul);
+        root->session()->setCashier(kAigul);
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
         root->noteApiError(ApiError { "device token revoked", 401 });
         QCOMPARE(root->screen(), QString("setup"));
         root->onDone(DeviceLink { "https://shop.example/api", "tok-2" });
         QCOMPARE(root->screen(), QString("login"));
-        QVERIFY(!root->session().cashier());
+        QVERIFY(!root->session()->cashier());
         QCOMPARE(root->countHeld(), 1); // the old cashier's open cart waits
     }
 
@@ -956,7 +957,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         m_backend->answers.insert("cashier", kAigul);
-        root->session().setCashier(kAigul);
+        root->session()->setCashier(kAigul);
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 2, false } });
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
         m_backend->answers.insert("cashier", ApiError { "Forbidden", 403 });
@@ -971,7 +972,7 @@ private Q_SLOTS:
         seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
         auto root = makeRoot();
         root->start();
-        root->session().setCashier(kAigul);
+        root->session()->setCashier(kAigul);
         QVERIFY(root->allowClose()); // an empty cart is nothing to lose
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
         root->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
@@ -1009,7 +1010,7 @@ private Q_SLOTS:
         auto root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { m_dir->path(), m_clock, m_secrets,
             *m_mode, [](const DeviceLink &) { return std::make_unique<FakeBackend>(); }, &devices });
         root->start();
-        root->session().setCashier(kAigul);
+        root->session()->setCashier(kAigul);
         SaleSnapshot sale;
         sale.cashier = kAigul;
         sale.lines = { CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } };
@@ -1066,12 +1067,12 @@ private Q_SLOTS:
         auto root = std::make_unique<ApplicationRoot>(ApplicationRoot::Dependencies { m_dir->path(), m_clock, m_secrets,
             *m_mode, [](const DeviceLink &) { return std::make_unique<FakeBackend>(); }, &devices });
         int passes = 0;
-        root->sync().setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
+        root->sync()->setPass([&passes](Backend &, LocalStore &store) -> QCoro::Task<SyncReport> {
             ++passes;
             co_return SyncReport { {}, store.countUnsyncedReceipts(), false };
         });
         root->start();
-        root->session().setCashier(kAigul);
+        root->session()->setCashier(kAigul);
         QSignalSpy toasts(root.get(), &ApplicationRoot::toast);
 
         SaleSnapshot sale;

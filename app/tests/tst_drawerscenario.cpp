@@ -68,9 +68,9 @@ struct Till {
             dir.path(), clock, secrets, mode, [this](const DeviceLink &link) -> std::unique_ptr<Backend> {
                 return std::make_unique<ServerApi>(link, network, clock);
             } });
-        root->sync().setPass(runSyncPass);
+        root->sync()->setPass(runSyncPass);
         const QString base = server.baseUrl();
-        root->linking().setLinking(
+        root->linking()->setLinking(
             [this, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
                 const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
                 const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
@@ -79,7 +79,7 @@ struct Till {
         root->start();
         root->setLang("ru");
         finish([this]() -> QCoro::Task<bool> {
-            co_await root->linking().link("owner", "secret", "Касса 1");
+            co_await root->linking()->link("owner", "secret", "Касса 1");
             co_return true;
         }());
         QTRY_COMPARE(root->screen(), QString("login"));
@@ -87,7 +87,7 @@ struct Till {
 
     void login()
     {
-        QCOMPARE(finish(root->session().onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root->session()->onPin("c1", "1111")), QString());
         QCOMPARE(root->screen(), QString("sale"));
     }
 
@@ -101,7 +101,7 @@ struct Till {
 
     QJsonObject admin()
     {
-        auto result = finish(root->session().verifyAdmin("9999"));
+        auto result = finish(root->session()->verifyAdmin("9999"));
         if (!std::holds_alternative<QJsonObject>(result))
             qFatal("the administrator was refused");
         return std::get<QJsonObject>(result);
@@ -117,7 +117,7 @@ struct Till {
                     for (const QJsonValue &record : list)
                         if (record["status"].toString() != "synced")
                             return false;
-                return root->sync().pendingCount() == 0;
+                return root->sync()->pendingCount() == 0;
             },
             10000);
     }
@@ -191,35 +191,35 @@ private Q_SLOTS:
         Till till;
         till.login();
         // The cashier's own PIN is a valid PIN without the right: it counts as a refusal too.
-        QCOMPARE(
-            std::get<QString>(finish(till.root->session().verifyAdmin("1111"))), QString("Нет права на кассовый ящик"));
+        QCOMPARE(std::get<QString>(finish(till.root->session()->verifyAdmin("1111"))),
+            QString("Нет права на кассовый ящик"));
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("0000"))), QString("Неверный PIN"));
+            QCOMPARE(std::get<QString>(finish(till.root->session()->verifyAdmin("0000"))), QString("Неверный PIN"));
         const int asked = static_cast<int>(till.server.requests.size());
         // Now even the right PIN waits, without asking the server.
-        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("9999"))),
+        QCOMPARE(std::get<QString>(finish(till.root->session()->verifyAdmin("9999"))),
             QString("Слишком много неверных PIN. Повторите через 30 с"));
         QCOMPARE(till.server.requests.size(), asked);
         till.clock.advance(29'000);
-        QVERIFY(std::holds_alternative<QString>(finish(till.root->session().verifyAdmin("9999"))));
+        QVERIFY(std::holds_alternative<QString>(finish(till.root->session()->verifyAdmin("9999"))));
         // After the delay one more wrong PIN doubles it.
         till.clock.advance(1'000);
-        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("0000"))), QString("Неверный PIN"));
-        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("9999"))),
+        QCOMPARE(std::get<QString>(finish(till.root->session()->verifyAdmin("0000"))), QString("Неверный PIN"));
+        QCOMPARE(std::get<QString>(finish(till.root->session()->verifyAdmin("9999"))),
             QString("Слишком много неверных PIN. Повторите через 60 с"));
         // Offline the same rule holds, and a right PIN afterwards starts the count afresh.
         till.clock.advance(60'000);
-        QVERIFY(std::holds_alternative<QJsonObject>(finish(till.root->session().verifyAdmin("9999"))));
+        QVERIFY(std::holds_alternative<QJsonObject>(finish(till.root->session()->verifyAdmin("9999"))));
         BackOfficeServer::Fault drop;
         drop.kind = BackOfficeServer::Fault::Drop;
         drop.times = -1;
         till.server.setFault("/api/pos-terminal/", drop);
         for (int i = 0; i < AdminPinGuard::kFreeFailures - 1; ++i)
-            QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("4321"))),
+            QCOMPARE(std::get<QString>(finish(till.root->session()->verifyAdmin("4321"))),
                 QString("Нет связи с сервером, а этот PIN здесь ещё не входил"));
         QVERIFY(std::holds_alternative<QJsonObject>(
-            finish(till.root->session().verifyAdmin("9999")))); // from the PIN cache
-        QCOMPARE(std::get<QString>(finish(till.root->session().verifyAdmin("4321"))),
+            finish(till.root->session()->verifyAdmin("9999")))); // from the PIN cache
+        QCOMPARE(std::get<QString>(finish(till.root->session()->verifyAdmin("4321"))),
             QString("Нет связи с сервером, а этот PIN здесь ещё не входил"));
     }
 

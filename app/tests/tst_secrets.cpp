@@ -230,9 +230,9 @@ private Q_SLOTS:
                 dir.path(), clock, secrets, mode, [&](const DeviceLink &link) -> std::unique_ptr<Backend> {
                     return std::make_unique<ServerApi>(link, network, clock);
                 } });
-            root->sync().setPass(runSyncPass);
+            root->sync()->setPass(runSyncPass);
             const QString base = server.baseUrl();
-            root->linking().setLinking(
+            root->linking()->setLinking(
                 [&network, &clock, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
                     const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
                     const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests.last().headers.value("x-device-token"), oldDevice.toUtf8());
 
         // A sale sent while the server refuses in every way the log reports, then accepts.
-        QCOMPARE(finish(root->session().onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root->session()->onPin("c1", "1111")), QString());
         root->store()->putReceipt({ { "uuid", "s1" }, { "receiptNo", 1 }, { "createdAt", clock.nowIso() },
             { "cashierId", "c1" }, { "status", "pending" },
             { "lines", QJsonArray { QJsonObject { { "name", "Нан" }, { "price", 180 }, { "qty", 1 } } } },
@@ -264,11 +264,11 @@ private Q_SLOTS:
             server.setFault("/api/pos-terminal/sales", fault);
             const auto seen = salesAsked();
             QTRY_VERIFY((root->onSync(), salesAsked() > seen));
-            QTRY_COMPARE(root->sync().errorCount(), status == 422 ? 1 : 0);
+            QTRY_COMPARE(root->sync()->errorCount(), status == 422 ? 1 : 0);
             server.clearFaults();
         }
         QCOMPARE(root->resendErrors(), 1);
-        QTRY_VERIFY((root->onSync(), root->sync().pendingCount() == 0));
+        QTRY_VERIFY((root->onSync(), root->sync()->pendingCount() == 0));
 
         // The terminal list is written again (as the settings form saves it), and read back whole.
         QJsonArray terminals = root->store()->loadTerminals();
@@ -280,12 +280,12 @@ private Q_SLOTS:
         root->onUnlink();
         QCOMPARE(root->screen(), QString("setup"));
         finish([&]() -> QCoro::Task<bool> {
-            co_await root->linking().link("owner", password, "Касса 1");
+            co_await root->linking()->link("owner", password, "Касса 1");
             co_return true;
         }());
-        QCOMPARE(root->linking().error(), QString());
+        QCOMPARE(root->linking()->error(), QString());
         QTRY_COMPARE(root->screen(), QString("login"));
-        QCOMPARE(finish(root->session().onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root->session()->onPin("c1", "1111")), QString());
         root->onSaveSettings(root->settings());
 
         // A restart finds the link as it was left, whatever the credential store's state.

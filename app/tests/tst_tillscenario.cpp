@@ -57,9 +57,9 @@ private Q_SLOTS:
             { dir.path(), clock, secrets, mode, [&](const DeviceLink &link) -> std::unique_ptr<Backend> {
                  return std::make_unique<ServerApi>(link, network, clock);
              } });
-        root.sync().setPass(runSyncPass);
+        root.sync()->setPass(runSyncPass);
         const QString base = server.baseUrl();
-        root.linking().setLinking(
+        root.linking()->setLinking(
             [&network, &clock, base](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
                 const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
                 const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
@@ -70,16 +70,16 @@ private Q_SLOTS:
 
         // Linking: the token is kept in the credential store, the cashiers arrive.
         finish([&]() -> QCoro::Task<bool> {
-            co_await root.linking().link("owner", "secret", "Касса 1");
+            co_await root.linking()->link("owner", "secret", "Касса 1");
             co_return true;
         }());
-        QCOMPARE(root.linking().error(), QString());
+        QCOMPARE(root.linking()->error(), QString());
         QTRY_COMPARE(root.screen(), QString("login"));
-        QTRY_COMPARE(root.session().cashierList().size(), 1);
+        QTRY_COMPARE(root.session()->cashierList().size(), 1);
         QCOMPARE(secrets.entries.size(), 1);
 
         // Online login, then logout.
-        QCOMPARE(finish(root.session().onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root.session()->onPin("c1", "1111")), QString());
         QCOMPARE(root.screen(), QString("sale"));
         root.onLogout();
         QCOMPARE(root.screen(), QString("login"));
@@ -107,14 +107,14 @@ private Q_SLOTS:
                 co_return true;
             }()));
             QVERIFY(server.requests.size() > asked);
-            QCOMPARE(finish(root.session().onPin("c1", "1111")), QString());
+            QCOMPARE(finish(root.session()->onPin("c1", "1111")), QString());
             QCOMPARE(root.screen(), QString("sale"));
             root.onLogout();
-            root.session().refreshCashierList();
+            root.session()->refreshCashierList();
             QTRY_VERIFY(server.requests.size() > asked + 2);
             QCOMPARE(root.reference().itemCount(), 2);
             QCOMPARE(root.shopName(), QString("Береке"));
-            QCOMPARE(root.session().cashierList().size(), 1);
+            QCOMPARE(root.session()->cashierList().size(), 1);
             server.clearFaults();
         }
 
@@ -123,21 +123,21 @@ private Q_SLOTS:
         drop.kind = BackOfficeServer::Fault::Drop;
         drop.times = -1;
         server.setFault("/api/pos-terminal/", drop);
-        QCOMPARE(finish(root.session().onPin("c1", "1111")), QString());
+        QCOMPARE(finish(root.session()->onPin("c1", "1111")), QString());
         QCOMPARE(root.screen(), QString("sale"));
-        QVERIFY(!root.sync().online());
+        QVERIFY(!root.sync()->online());
 
         // Sales made offline wait in the outbox.
         for (int no = 1; no <= 3; ++no)
             root.store()->putReceipt(offlineReceipt(no));
         // (A trigger that finds a pass running is dropped, so keep asking until one has run.)
-        QTRY_VERIFY((root.onSync(), root.sync().pendingCount() == 3));
+        QTRY_VERIFY((root.onSync(), root.sync()->pendingCount() == 3));
         QVERIFY(server.sales.isEmpty());
 
         // The network is back: the backlog goes out in order and the till is online again.
         server.clearFaults();
-        QTRY_VERIFY((root.onSync(), root.sync().pendingCount() == 0));
-        QVERIFY(root.sync().online());
+        QTRY_VERIFY((root.onSync(), root.sync()->pendingCount() == 0));
+        QVERIFY(root.sync()->online());
         QCOMPARE(server.sales.size(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(server.sales[i].value("receiptNo").toInt(), i + 1);

@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY2(host.start(&error), qPrintable(error));
         ApplicationRoot *root = host.root();
         QTRY_COMPARE_WITH_TIMEOUT(root->screen(), QString("login"), 10000);
-        root->session().submitPin("demo-cashier", "1234");
+        root->session()->submitPin("demo-cashier", "1234");
         QTRY_VERIFY_WITH_TIMEOUT(root->screen() == "sale" && !root->reference().index().items().empty(), 20000);
         SaleScreenModel *sale = root->sale();
 
@@ -151,8 +151,8 @@ private Q_SLOTS:
         display.pty.reset();
         scan(host, code);
         QCOMPARE(sale->cart().count(), 1);
-        QTRY_VERIFY(!root->display().queue().running());
-        QVERIFY(root->display().queue().lastShownKey().isEmpty());
+        QTRY_VERIFY(!root->display()->queue().running());
+        QVERIFY(root->display()->queue().lastShownKey().isEmpty());
 
         // Plugged back in: the next change reaches it, init first, without a restart.
         FarDisplay again;

@@ -141,7 +141,7 @@ class TestSelling : public QObject {
         ApplicationRoot *root = host.root();
         if (!QTest::qWaitFor([root] { return root->screen() == "login"; }, 10000))
             return nullptr;
-        root->session().submitPin(cashierId, "1234");
+        root->session()->submitPin(cashierId, "1234");
         if (!QTest::qWaitFor(
                 [root] { return root->screen() == "sale" && !root->reference().index().items().empty(); }, 20000))
             return nullptr;
@@ -270,7 +270,7 @@ private Q_SLOTS:
         // Five receipts, numbered 1 to 5, sent by the demo server. A pass already running lets the
         // next sale's pass go; "sync now" sends what is left without waiting for the 15 s schedule.
         std::shared_ptr<LocalStore> store = host->root()->store();
-        QTRY_COMPARE(host->root()->sync().busy(), false);
+        QTRY_COMPARE(host->root()->sync()->busy(), false);
         host->root()->onSync();
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(receipts[2]["customer"].toObject()["_id"].toString(), QString("demo-c1"));
         QCOMPARE(receipts[3]["payments"].toArray()[0].toObject()["amount"].toDouble(), 0.0);
         QCOMPARE(receipts[4]["card"].toObject()["code"].toString(), QString("0400019000037"));
-        QCOMPARE(host->root()->sync().pendingCount(), 0);
+        QCOMPARE(host->root()->sync()->pendingCount(), 0);
     }
 
     void configuredPrinterGetsTheDrawerKickAndTheReceipt()

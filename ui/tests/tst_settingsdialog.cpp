@@ -435,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(stored.screen, QGuiApplication::screens().first()->name());
         QCOMPARE(stored.port, QString("COM3"));
         QCOMPARE(stored.protocol, QString("cd5220"));
-        QVERIFY(m_fixture->root->display().screenOn());
+        QVERIFY(m_fixture->root->display()->screenOn());
     }
 
     void screenshots()

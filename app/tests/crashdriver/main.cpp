@@ -283,8 +283,8 @@ int main(int argc, char *argv[])
     ApplicationRoot root({ dataDir, clock, secrets, mode, [&](const DeviceLink &link) -> std::unique_ptr<Backend> {
                               return std::make_unique<ServerApi>(link, network, clock);
                           } });
-    root.sync().setPass(boundedSyncPass(clock));
-    root.linking().setLinking([&](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
+    root.sync()->setPass(boundedSyncPass(clock));
+    root.linking()->setLinking([&](QString login, QString password, QString name) -> QCoro::Task<DeviceLink> {
         const QString token = co_await ServerApi::ownerLogin(network, clock, base, login, password);
         const QString deviceToken = co_await ServerApi::registerDevice(network, clock, base, token, name);
         co_return DeviceLink { base, deviceToken };
@@ -299,7 +299,7 @@ int main(int argc, char *argv[])
     if (root.screen() == QLatin1String("setup")) {
         finish(
             [&]() -> QCoro::Task<bool> {
-                co_await root.linking().link(
+                co_await root.linking()->link(
                     QStringLiteral("owner"), QStringLiteral("secret"), QStringLiteral("Касса 1"));
                 co_return true;
             }(),
@@ -322,11 +322,11 @@ int main(int argc, char *argv[])
     const int rounds = parser.value("rounds").toInt();
     for (int round = 0; rounds == 0 || round < rounds; ++round) {
         QSet<QString> before = sessionUuids(*root.store());
-        const QString refused = finish(root.session().onPin(QStringLiteral("c1"), QStringLiteral("1111")), "login");
+        const QString refused = finish(root.session()->onPin(QStringLiteral("c1"), QStringLiteral("1111")), "login");
         if (!refused.isEmpty())
             fail(QStringLiteral("login refused: ") + refused);
         confirmNewSession(*root.store(), before, QStringLiteral("open"));
-        const auto admin = finish(root.session().verifyAdmin(QStringLiteral("1111")), "administrator check");
+        const auto admin = finish(root.session()->verifyAdmin(QStringLiteral("1111")), "administrator check");
         if (!std::holds_alternative<QJsonObject>(admin))
             fail(QStringLiteral("administrator refused: ") + std::get<QString>(admin));
 
