@@ -76,13 +76,21 @@ Item {
         }
     }
 
-    // A press anywhere outside the calendar closes it.
+    // A press anywhere outside the calendar closes it. The catcher lies over the whole dialog layer,
+    // the calendar too: a press on the calendar goes on to it.
     MouseArea {
         parent: picker.calendarOpen && Layers.dialogs ? Layers.dialogs : picker
         anchors.fill: parent
         visible: picker.calendarOpen
         z: 199
-        onPressed: picker.calendarOpen = false
+        onPressed: function (mouse) {
+            const p = mapToItem(calendar, mouse.x, mouse.y);
+            if (p.x >= 0 && p.y >= 0 && p.x < calendar.width && p.y < calendar.height) {
+                mouse.accepted = false;
+                return;
+            }
+            picker.calendarOpen = false;
+        }
     }
 
     Rectangle {
