@@ -1,5 +1,6 @@
 #include "sale/salescreenmodel.h"
 
+#include "catalog/kazakhlayout.h"
 #include "catalog/quickitems.h"
 #include "catalog/rights.h"
 #include "catalog/screenline.h"
@@ -28,6 +29,16 @@
 #include <algorithm>
 
 namespace kassa {
+
+namespace {
+
+// Letters that no scanner sends: not digits, nor the Kazakh layout's digit row.
+bool isName(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) && !digitsFromKazakhLayout(text);
+}
+
+} // namespace
 
 SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &language, QObject *parent)
     : QObject(parent)
@@ -259,7 +270,11 @@ void SaleScreenModel::submitCode()
         return;
     m_search->clear();
     const std::optional<CodeMatch> match = matchCode(m_session.index, code, m_scalePrefixes, *m_cardState);
-    if (!match) {
+    if (!match && m_session.touch && isName(code)) {
+        // In touch mode the physical keys are the scanner's, and names are searched from the on-screen
+        // keyboard: a name typed on them is no failed scan.
+        Q_EMIT toast(QStringLiteral("info"), QStringLiteral("nameSearchHint"), { { QStringLiteral("q"), code } });
+    } else if (!match) {
         play(Sound::NotFound);
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("notFound"), { { QStringLiteral("q"), code } });
     } else if (match->card) {

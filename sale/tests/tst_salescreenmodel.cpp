@@ -58,7 +58,7 @@ class TestSaleScreenModel : public QObject {
     bool m_storeFails = false;
     StoreError::Reason m_failReason = StoreError::Reason::Other;
 
-    std::unique_ptr<SaleScreenModel> makeModel(const QStringList &rights = {}, int extraItems = 0)
+    std::unique_ptr<SaleScreenModel> makeModel(const QStringList &rights = {}, int extraItems = 0, bool touch = false)
     {
         QJsonArray items { item("milk", "Молоко 2,5% 1 л", { " 4870001234567 " }, 520, 480),
             item("sugar", "Қант 1 кг", { "4870009999996" }, 610, 560),
@@ -81,6 +81,7 @@ class TestSaleScreenModel : public QObject {
             Card::fromJson(
                 { { "_id", "c2" }, { "code", "2000000000001" }, { "kind", "discount" }, { "percent", 10 } }) };
         session.demo = true;
+        session.touch = touch;
         session.store = m_store;
         session.storeReceipt = [this](const Receipt &receipt) {
             if (m_storeFails)
@@ -172,6 +173,41 @@ private Q_SLOTS:
             QCOMPARE(model->cart().lines().front().qty, qty);
         }
         QCOMPARE(int(model->dialog()), dialog);
+    }
+
+    // In touch mode a name typed on the physical keys (the scanner's) says how names are searched; a
+    // code, also one typed under the Kazakh layout, is still a code.
+    void enteredNameInTouchMode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<QString>("toastKey");
+        QTest::addColumn<QString>("sound");
+        QTest::newRow("a name in touch mode") << "хлеб" << true << "nameSearchHint"
+                                              << "";
+        QTest::newRow("a name without touch") << "хлеб" << false << "notFound"
+                                              << "notFound";
+        QTest::newRow("an unknown code in touch mode") << "4870000000000" << true << "notFound"
+                                                       << "notFound";
+        QTest::newRow("an unknown code under the Kazakh layout")
+            << QString::fromUtf8("ңү.ққққққққққ") << true << "notFound"
+            << "notFound";
+        QTest::newRow("a known code in touch mode") << "4870001234567" << true << ""
+                                                    << "ok";
+    }
+    void enteredNameInTouchMode()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, touch);
+        QFETCH(QString, toastKey);
+        QFETCH(QString, sound);
+        auto model = makeModel({}, 0, touch);
+        QSignalSpy sounds(model.get(), &SaleScreenModel::soundPlayed);
+        QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
+        model->search().setText(text);
+        model->submitCode();
+        QCOMPARE(toasts.isEmpty() ? QString() : toasts.first().at(1).toString(), toastKey);
+        QCOMPARE(sounds.isEmpty() ? QString() : sounds.first().first().toString(), sound);
     }
 
     void sharedCodeChoiceAddsThePickedItem()
