@@ -87,6 +87,28 @@ void snapshot(QQuickWindow *window, const QString &name)
     window->grabWindow().save(dir + "/" + name + ".png");
 }
 
+// The receipts history's actions lie inside the receipt's pane and apart from each other: pressing
+// one never hits the list beside it or a neighbour.
+void historyActionsFitThePane(QQuickWindow *window, const QString &look)
+{
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const auto sceneRect = [window](const QString &name) {
+        QQuickItem *item = findItem(window->contentItem(), name);
+        return item && item->isVisible() ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF pane = sceneRect("detailPane");
+    QVERIFY2(!pane.isEmpty(), qPrintable(look));
+    QList<QRectF> buttons;
+    for (const QString name : { "refundButton", "paperToggle", "printCopy" }) {
+        const QRectF button = sceneRect(name);
+        QVERIFY2(!button.isEmpty(), qPrintable(look + ": " + name));
+        QVERIFY2(pane.contains(button), qPrintable(look + ": " + name + " leaves the pane"));
+        for (const QRectF &other : std::as_const(buttons))
+            QVERIFY2(!other.intersects(button), qPrintable(look + ": " + name + " lies over a neighbour"));
+        buttons.append(button);
+    }
+}
+
 // Both themes in both languages, one after the other: look names "kk-light", "ru-dark"...
 void inEveryLook(ApplicationRoot *root, const std::function<void(const QString &look)> &shoot)
 {
@@ -427,6 +449,12 @@ private Q_SLOTS:
         history->select(history->shown().first().uuid);
         QVERIFY(history->canRefund());
         snapshot(host->window(), "history");
+        const AppSettings before = host->root()->settings();
+        inEveryLook(host->root(), [&](const QString &look) {
+            historyActionsFitThePane(host->window(), look);
+            snapshot(host->window(), "history-actions-" + look);
+        });
+        host->root()->onSaveSettings(before);
         history->pressRefund();
         QTRY_COMPARE(sale->dialog(), SaleDialog::Refund);
         RefundDialogModel *refund = sale->refundDialog();

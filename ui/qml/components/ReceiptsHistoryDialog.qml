@@ -197,6 +197,7 @@ ModalDialog {
 
         Rectangle {
             id: detailBox
+            objectName: "detailPane"
             anchors.left: listBox.right
             anchors.leftMargin: 14
             anchors.right: parent.right
@@ -457,19 +458,23 @@ ModalDialog {
                 }
             }
 
-            Row {
+            // The actions keep to the pane: in Kazakh the three do not fit one row, and a second row
+            // is better than buttons lying over the receipt list. Filled from the right, so the
+            // primary action keeps the corner.
+            Flow {
                 id: actions
                 visible: detailBox.d.uuid !== undefined
+                anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 14
                 spacing: 10
+                layoutDirection: Qt.RightToLeft
                 KButton {
-                    objectName: "refundButton"
-                    visible: detailBox.d.refundButton !== "hidden"
-                    role: "danger"
-                    text: (detailBox.d.refundButton === "locked" ? "🔒 " : "") + Tr.t("refund")
-                    onClicked: dialog.history.pressRefund()
+                    objectName: "printCopy"
+                    role: "primary"
+                    text: Tr.t("printCopy")
+                    onClicked: dialog.reprint()
                 }
                 KButton {
                     objectName: "paperToggle"
@@ -477,10 +482,11 @@ ModalDialog {
                     onClicked: dialog.history.paperShown ? dialog.history.hidePaper() : dialog.history.showPaper(-1)
                 }
                 KButton {
-                    objectName: "printCopy"
-                    role: "primary"
-                    text: Tr.t("printCopy")
-                    onClicked: dialog.reprint()
+                    objectName: "refundButton"
+                    visible: detailBox.d.refundButton !== "hidden"
+                    role: "danger"
+                    text: (detailBox.d.refundButton === "locked" ? "🔒 " : "") + Tr.t("refund")
+                    onClicked: dialog.history.pressRefund()
                 }
             }
         }
