@@ -6,6 +6,7 @@
 #include "app/devicelinker.h"
 #include "app/referencedata.h"
 #include "app/saleprinting.h"
+#include "app/salescreens.h"
 #include "app/serialcommands.h"
 #include "app/sessioncontroller.h"
 #include "app/tillrecords.h"
@@ -47,7 +48,7 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     m_reference = new ReferenceData(m_clock, this);
     m_sync = new SyncStatus(this);
     SessionController::Hooks sessionHooks;
-    sessionHooks.holdCart = [this] { return m_sale && m_sale->cart().count() > 0 && holdOpenCart(); };
+    sessionHooks.holdCart = [this] { return m_screens->cartHasLines() && m_screens->holdOpenCart(); };
     sessionHooks.syncNow = [this] { onSync(); };
     m_session = new SessionController(m_clock, m_language, *m_sync, std::move(sessionHooks), this);
     connect(m_session, &SessionController::changed, this, &ApplicationRoot::changed);
@@ -58,12 +59,25 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     connect(m_records, &TillRecords::toast, this, &ApplicationRoot::toast);
     m_linker = new DeviceLinker(
         m_language, { [this] { return m_store != nullptr; }, [this](const DeviceLink &link) { onDone(link); } }, this);
-    connect(m_reference, &ReferenceData::indexReady, this, &ApplicationRoot::referenceChanged);
+    connect(m_reference, &ReferenceData::indexReady, this, [this] {
+        // A new catalog index reaches the sale screen.
+        m_screens->catalogChanged();
+        Q_EMIT indexReady();
+        changed();
+    });
     connect(m_reference, &ReferenceData::changed, this, &ApplicationRoot::changed);
     connect(m_printing, &SalePrinting::toast, this, &ApplicationRoot::toast);
     m_display = new CustomerDisplay(m_clock, m_language, serialWriteVia(*m_devices), this);
     m_display->setSettings(m_settings.vfd);
     connect(this, &ApplicationRoot::settingsChanged, this, [this] { m_display->setSettings(m_settings.vfd); });
+    m_screens = new SaleScreens({ m_clock, m_language, *m_reference, *m_session, *m_records, *m_printing, *m_display,
+                                    [this] {
+                                        return SaleScreens::Till { m_store, m_boot.value_or(Bootstrap()), demo(),
+                                            m_settings.touch, hasPrinter() };
+                                    },
+                                    [this]() -> QCoro::Task<void> { return onSync(); } },
+        this);
+    connect(m_screens, &SaleScreens::saleChanged, this, &ApplicationRoot::saleChanged);
     const bool demoMode = m_modeFlag.isDemoMode();
     m_opener = std::make_unique<StoreOpener>(deps.dataDir, ModeFlag::databaseFor(demoMode), m_clock, m_secrets);
     m_language.setCurrent(m_settings.lang);
@@ -71,8 +85,18 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
 
 ApplicationRoot::~ApplicationRoot()
 {
-    // Sale screens (also one waiting for deleteLater) go while the store and language they use live.
-    qDeleteAll(findChildren<SaleScreenModel *>(Qt::FindDirectChildrenOnly));
+    // The sale screens (also one waiting for deleteLater) go while the store and language they use live.
+    delete m_screens;
+}
+
+SaleScreenModel *ApplicationRoot::sale() const
+{
+    return m_screens->sale();
+}
+
+CheckoutController *ApplicationRoot::checkout() const
+{
+    return m_screens->checkout();
 }
 
 QString ApplicationRoot::screen() const
@@ -120,10 +144,10 @@ void ApplicationRoot::changed()
 {
     // The sale screen's model exists before the screen shows and goes only after it has gone.
     if (m_session->cashier())
-        updateSaleScreen();
+        m_screens->update();
     Q_EMIT stateChanged();
     if (!m_session->cashier())
-        updateSaleScreen();
+        m_screens->update();
     updateSchedules();
 }
 
@@ -293,7 +317,7 @@ int ApplicationRoot::countHeld()
 
 bool ApplicationRoot::terminalOperationRefusesLeaving()
 {
-    if (!m_sale || !m_sale->terminalOperationRunning())
+    if (!m_screens->terminalOperationRunning())
         return false;
     Q_EMIT toast(QStringLiteral("error"), QStringLiteral("termOperationRunning"));
     return true;
@@ -307,7 +331,7 @@ bool ApplicationRoot::allowClose()
     if (m_exitConfirmed)
         return true;
     // An unpaid cart counts as one more waiting customer: "close anyway" keeps it as a held sale.
-    const int waiting = countHeld() + (m_sale && m_sale->cart().count() > 0 ? 1 : 0);
+    const int waiting = countHeld() + (m_screens->cartHasLines() ? 1 : 0);
     if (waiting == 0)
         return true;
     m_closeWarning = waiting;
@@ -328,7 +352,7 @@ void ApplicationRoot::quitApplication()
         Q_EMIT stateChanged();
         return;
     }
-    if (!holdOpenCart()) {
+    if (!m_screens->holdOpenCart()) {
         // The sale screen said why; the program stays open rather than lose the cart.
         m_closeWarning = 0;
         Q_EMIT stateChanged();

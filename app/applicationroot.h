@@ -44,6 +44,7 @@ class ModeFlag;
 class SecretStore;
 class StoreOpener;
 class SaleScreenModel;
+class SaleScreens;
 class CheckoutController;
 class ReferenceData;
 struct TerminalLink;
@@ -124,18 +125,13 @@ public:
     // The catalog, clients and cards as cached and refreshed.
     [[nodiscard]] ReferenceData &reference() const { return *m_reference; }
     [[nodiscard]] Backend *api() const { return m_api.get(); }
-    [[nodiscard]] SaleScreenModel *sale() const { return m_sale; }
-    // The sale screen's card side on the terminals; null while no cashier is logged in.
-    [[nodiscard]] CheckoutController *checkout() const { return m_checkout; }
-    // The session's price tiers: the catalog's with the shop's own.
-    [[nodiscard]] std::vector<PriceTier> tiers() const;
-    void setTonePlayer(TonePlayer *player) { m_tones = player; }
+    // The sale screen per login, and its card side on the terminals (null while nobody is logged in).
+    [[nodiscard]] SaleScreens *screens() const { return m_screens; }
+    [[nodiscard]] SaleScreenModel *sale() const;
+    [[nodiscard]] CheckoutController *checkout() const;
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
     [[nodiscard]] DeviceCommands &devices() const { return *m_devices; }
     [[nodiscard]] Clock &clock() const { return m_clock; }
-    // The bank terminal operations over the current store: the sale screen's payment and refund views,
-    // the administrator's terminals tab and the journal of open outcomes.
-    [[nodiscard]] TerminalOps terminalOps();
     // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
     [[nodiscard]] QString publicBase() const;
 
@@ -192,9 +188,6 @@ private:
     // Cached copies of server data: a failed write is logged and the till goes on with memory.
     void cacheKV(const QString &key, const QJsonValue &value);
     void deleteKV(const QString &key);
-    // The unpaid cart of the sale screen becomes a held sale (before the screen goes); false when it
-    // could not be kept.
-    bool holdOpenCart();
     // A terminal operation is waiting for the terminal: says so and answers true (leaving is refused).
     bool terminalOperationRefusesLeaving();
     // A printer is configured (kind other than "none").
@@ -205,9 +198,6 @@ private:
     void updateSchedules();
     void changed();
     QCoro::Task<void> askBootstrap();
-    void updateSaleScreen();
-    // A new catalog index or client and card lists reach the sale screen.
-    void referenceChanged();
 
     Clock &m_clock;
     SecretStore &m_secrets;
@@ -220,8 +210,6 @@ private:
     DeviceCommands *m_devices = nullptr;
     SalePrinting *m_printing = nullptr; // a child
     CustomerDisplay *m_display = nullptr; // a child
-    std::unique_ptr<QNetworkAccessManager> m_terminalNetwork;
-    std::unique_ptr<TerminalLink> m_terminalLink;
     Language m_language;
 
     bool m_loading = true;
@@ -239,10 +227,7 @@ private:
     SessionController *m_session = nullptr; // a child
     TillRecords *m_records = nullptr; // a child
     DeviceLinker *m_linker = nullptr; // a child
-    QJsonArray m_cardsSeen; // the card list the sale screen last received
-    SaleScreenModel *m_sale = nullptr; // a child; dropped with deleteLater while QML may still hold it
-    CheckoutController *m_checkout = nullptr; // the card side of m_sale, its child
-    TonePlayer *m_tones = nullptr;
+    SaleScreens *m_screens = nullptr; // a child, deleted first
     AppSettings m_settings;
 
     std::unique_ptr<ClockTimer> m_syncTimer;

@@ -1,6 +1,7 @@
 // Linking the till to a shop and unlinking it, and the root's part of a logout.
 
 #include "app/applicationroot.h"
+#include "app/salescreens.h"
 #include "app/sessioncontroller.h"
 #include "app/tillrecords.h"
 #include "core/log/log.h"
@@ -20,7 +21,7 @@ void ApplicationRoot::onDone(const DeviceLink &link)
     m_sync->clearRevoked();
     // A new link starts without a cashier: whoever sold before logs in again (and opens a new shift).
     if (m_session->cashier()) {
-        holdOpenCart();
+        m_screens->holdOpenCart();
         m_session->forgetCashier();
     }
     setDevice(link);
@@ -46,8 +47,8 @@ void ApplicationRoot::onLogout()
     if (!m_session->cashier())
         return;
     // The shift report goes to the printer in the background when the settings ask for it.
-    if (m_sale && m_settings.printSessionReport && hasPrinter())
-        m_records->printShiftReport(m_sale->openedAt());
+    if (m_screens->sale() && m_settings.printSessionReport && hasPrinter())
+        m_records->printShiftReport(m_screens->sale()->openedAt());
     m_session->logout();
     onSync();
 }

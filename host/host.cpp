@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include "app/devicelinker.h"
+#include "app/salescreens.h"
 #include "app/serialcommands.h"
 #include "core/log/log.h"
 #include "core/settings/modeflag.h"
@@ -111,7 +112,7 @@ bool Host::startUi(QString *error)
     m_root = std::make_unique<ApplicationRoot>(
         ApplicationRoot::Dependencies { m_dataDir, m_clock, m_secrets, *m_modeFlag, m_makeBackend, m_devices.get() });
     m_root->sync()->setPass(m_syncPass);
-    m_root->setTonePlayer(m_tones.get());
+    m_root->screens()->setTonePlayer(m_tones.get());
     m_root->linking()->setLinking(m_deviceLinking);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &Host::restartUi, Qt::QueuedConnection);
     connect(m_root.get(), &ApplicationRoot::quitRequested, this, [this] {
