@@ -7,23 +7,18 @@
 // bootstrap, the settings and leaving the program.
 
 #include "app/syncstatus.h"
-#include "catalog/pricetiers.h"
 #include "core/i18n/translator.h"
 #include "core/records/bootstrap.h"
 #include "core/server/backend.h"
 #include "core/settings/appsettings.h"
-#include "sale/refundrules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QVariantList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace kassa {
 
@@ -35,10 +30,6 @@ class ClockTimer;
 class DeviceCommands;
 class CustomerDisplay;
 class SalePrinting;
-struct CashMove;
-struct Receipt;
-struct Refund;
-struct RefundRequest;
 class LocalStore;
 class ModeFlag;
 class SecretStore;
@@ -47,9 +38,6 @@ class SaleScreenModel;
 class SaleScreens;
 class CheckoutController;
 class ReferenceData;
-struct TerminalLink;
-struct TerminalOps;
-class TonePlayer;
 
 // The property types are complete where the meta-object is generated.
 Q_MOC_INCLUDE("app/checkoutcontroller.h")

@@ -51,6 +51,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QtQuickTest/quicktest.h>
+#include <cmath>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
@@ -85,6 +86,33 @@ void snapshot(QQuickWindow *window, const QString &name)
         return;
     QTest::qWait(350); // let the entrance animations finish
     window->grabWindow().save(dir + "/" + name + ".png");
+}
+
+// WCAG contrast of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The card bar's bonus switch is drawn in the theme's colours: its label readable and its "on" track
+// visible on the bar.
+void bonusSwitchReadable(QQuickWindow *window, const QString &look)
+{
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    QQuickItem *bar = findItem(window->contentItem(), "cardBar");
+    QQuickItem *label = findItem(window->contentItem(), "useBonusText");
+    QQuickItem *track = findItem(window->contentItem(), "useBonusTrack");
+    QVERIFY2(bar && label && track && label->isVisible(), qPrintable(look));
+    const QColor background = bar->property("color").value<QColor>();
+    const double text = contrast(label->property("color").value<QColor>(), background);
+    const double on = contrast(track->property("color").value<QColor>(), background);
+    QVERIFY2(text >= 4.5, qPrintable(look + QString(": label %1 : 1").arg(text, 0, 'f', 2)));
+    QVERIFY2(on >= 3.0, qPrintable(look + QString(": track %1 : 1").arg(on, 0, 'f', 2)));
 }
 
 // The receipts history's actions lie inside the receipt's pane and apart from each other: pressing
@@ -285,6 +313,12 @@ private Q_SLOTS:
         sale->cardState().setUseBonus(true);
         sale->tier().choose("wholesale");
         snapshot(host->window(), "sale-card-tier");
+        const AppSettings before = host->root()->settings();
+        inEveryLook(host->root(), [&](const QString &look) {
+            bonusSwitchReadable(host->window(), look);
+            snapshot(host->window(), "sale-card-" + look);
+        });
+        host->root()->onSaveSettings(before);
         QTest::keyClick(window, Qt::Key_F12);
         QCOMPARE(sale->dialog(), SaleDialog::None);
         QCOMPARE(sale->cart().count(), 0);

@@ -115,6 +115,9 @@ private Q_SLOTS:
             { "onBrand", "brandFill", 4.5 },
             { "onBrand", "brandFillHover", 4.5 },
             { "onAccent", "accent", 4.5 },
+            { "brand", "surface", 3.0 }, // a switch that is on
+            { "brand", "surface2", 3.0 }, // ... on the card bar
+            { "text", "surface2", 4.5 }, // the card bar's bonus switch label
             { "dashed", "surface", 3.0 }, // a switch that is off
             { "dashed", "surface2", 3.0 },
             { "dim", "surface", 3.0 },

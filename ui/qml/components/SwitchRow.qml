@@ -47,7 +47,7 @@ Item {
         width: Theme.switchWidth
         height: Theme.switchHeight
         radius: height / 2
-        color: row.checked ? Theme.brandFill : Theme.dashed
+        color: row.checked ? Theme.brand : Theme.dashed
         Behavior on color { ColorAnimation { duration: Theme.pressMs } }
         Rectangle {
             width: Theme.switchKnob

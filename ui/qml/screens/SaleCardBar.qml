@@ -58,7 +58,10 @@ Rectangle {
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
             }
+            // Drawn in the theme's colours: the control style's own text and track vanish on the dark
+            // theme, and its "on" is a grey.
             Switch {
+                id: bonusSwitch
                 objectName: "useBonus"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: cardBar.screen.cards !== null && cardBar.screen.cards.bonusOffered
@@ -68,6 +71,31 @@ Rectangle {
                 font.pixelSize: Theme.fsLabel
                 font.family: Theme.fontFamily
                 onToggled: cardBar.screen.cards.useBonus = checked
+                indicator: Rectangle {
+                    objectName: "useBonusTrack"
+                    implicitWidth: Theme.switchWidth
+                    implicitHeight: Theme.switchHeight
+                    x: bonusSwitch.leftPadding // qmllint disable deferred-property-id
+                    y: (bonusSwitch.height - height) / 2 // qmllint disable deferred-property-id
+                    radius: height / 2
+                    color: bonusSwitch.checked ? Theme.brand : Theme.dashed // qmllint disable deferred-property-id
+                    Rectangle {
+                        width: Theme.switchKnob
+                        height: Theme.switchKnob
+                        radius: width / 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: bonusSwitch.checked ? parent.width - width - 3 : 3 // qmllint disable deferred-property-id
+                        color: "white"
+                    }
+                }
+                contentItem: Text {
+                    objectName: "useBonusText"
+                    leftPadding: Theme.switchWidth + 8
+                    text: bonusSwitch.text // qmllint disable deferred-property-id
+                    font: bonusSwitch.font // qmllint disable deferred-property-id
+                    color: Theme.text
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
             KButton {
                 anchors.verticalCenter: parent.verticalCenter
