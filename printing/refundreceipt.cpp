@@ -51,6 +51,16 @@ ReceiptCanvas layoutRefundReceipt(
     saleLines(canvas, refund.lines, sizes);
     canvas.sep(false);
 
+    // On a discounted sale the lines keep their prices and the discount's share stays with the shop.
+    double goods = 0;
+    for (const RefundLine &line : refund.lines)
+        goods = roundMoney(goods + lineSum(line.price, line.qty));
+    if (const double share = roundMoney(goods - refund.total); share > 0) {
+        canvas.pair(Translator::t(lang, QStringLiteral("subtotal")), formatAmount(goods), body);
+        canvas.pair(
+            Translator::t(lang, QStringLiteral("refundDiscount")), QStringLiteral("−") + formatAmount(share), body);
+    }
+
     canvas.pair(Translator::t(lang, QStringLiteral("rRefundTotal")), withSign(refund.total), { sizes.total, true });
     canvas.pair(methodLabel(lang, refund.method), formatAmount(refund.total), body);
     if (refund.terminal.isObject())

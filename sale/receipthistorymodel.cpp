@@ -286,6 +286,12 @@ void ReceiptHistoryModel::buildDetail()
         { QStringLiteral("cashierName"), r.cashierName },
         { QStringLiteral("customerName"), r.customer ? r.customer->name : QString() },
         { QStringLiteral("serverError"), r.error }, { QStringLiteral("total"), formatMoney(r.total) },
+        // As the receipt prints: the goods, then the card's discount, when there was one.
+        { QStringLiteral("subtotal"),
+            r.discount.value_or(0) != 0 ? formatMoney(roundMoney(r.total + *r.discount)) : QString() },
+        { QStringLiteral("discount"),
+            r.discount.value_or(0) != 0 ? QStringLiteral("−") + formatMoney(*r.discount) : QString() },
+        { QStringLiteral("discountPercent"), r.card ? r.card->percent.value_or(0) : 0 },
         { QStringLiteral("lines"), lines }, { QStringLiteral("payments"), payments },
         { QStringLiteral("refunds"), refunds }, { QStringLiteral("refundButton"), refundButton } };
 }

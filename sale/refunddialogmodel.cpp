@@ -90,6 +90,22 @@ QString RefundDialogModel::totalText() const
     return formatMoney(total());
 }
 
+QString RefundDialogModel::goodsText() const
+{
+    return discountText().isEmpty() ? QString() : formatMoney(refundGoodsSum(m_receipt, m_qty));
+}
+
+QString RefundDialogModel::discountText() const
+{
+    const double share = roundMoney(refundGoodsSum(m_receipt, m_qty) - total());
+    return share > 0 ? QStringLiteral("−") + formatMoney(share) : QString();
+}
+
+double RefundDialogModel::discountPercent() const
+{
+    return m_receipt.card ? m_receipt.card->percent.value_or(0) : 0;
+}
+
 double RefundDialogModel::refundableWith(const QString &method) const
 {
     return kassa::refundableWith(m_receipt, m_refunds, method);

@@ -20,6 +20,11 @@ class RefundDialogModel : public QAbstractListModel {
     Q_PROPERTY(QString method READ method WRITE setMethod NOTIFY changed)
     Q_PROPERTY(double total READ total NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    // On a discounted receipt: the goods at their line prices and the discount's share that stays
+    // with the shop (empty otherwise), with the card's percent, so the refund reads as the receipt.
+    Q_PROPERTY(QString goodsText READ goodsText NOTIFY changed)
+    Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
+    Q_PROPERTY(double discountPercent READ discountPercent CONSTANT)
     Q_PROPERTY(bool over READ over NOTIFY changed)
     Q_PROPERTY(QString refundableText READ refundableText NOTIFY changed)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
@@ -63,6 +68,9 @@ public:
     void setMethod(const QString &method);
     [[nodiscard]] double total() const;
     [[nodiscard]] QString totalText() const;
+    [[nodiscard]] QString goodsText() const;
+    [[nodiscard]] QString discountText() const;
+    [[nodiscard]] double discountPercent() const;
     [[nodiscard]] double refundable() const;
     [[nodiscard]] QString refundableText() const;
     [[nodiscard]] bool over() const;

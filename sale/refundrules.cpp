@@ -73,12 +73,17 @@ double discountRatio(const Receipt &receipt)
     return receipt.total / (receipt.total + *receipt.discount);
 }
 
-double refundTotal(const Receipt &receipt, const QList<double> &qtys)
+double refundGoodsSum(const Receipt &receipt, const QList<double> &qtys)
 {
     double sum = 0;
     for (qsizetype i = 0; i < receipt.lines.size() && i < qtys.size(); ++i)
         sum = roundMoney(sum + lineSum(receipt.lines.at(i).price, qtys.at(i)));
-    return roundMoney(sum * discountRatio(receipt));
+    return sum;
+}
+
+double refundTotal(const Receipt &receipt, const QList<double> &qtys)
+{
+    return roundMoney(refundGoodsSum(receipt, qtys) * discountRatio(receipt));
 }
 
 bool overLimit(double total, double refundable)

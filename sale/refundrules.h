@@ -23,6 +23,8 @@ class LocalStore;
 [[nodiscard]] QStringList offeredMethods(const Receipt &receipt, const QList<Refund> &refunds);
 // total / (total + discount) on a discounted receipt, else 1.
 [[nodiscard]] double discountRatio(const Receipt &receipt);
+// What the chosen quantities come to at their line prices, before the receipt's discount.
+[[nodiscard]] double refundGoodsSum(const Receipt &receipt, const QList<double> &qtys);
 // The money returned for these quantities per line position (missing positions count as 0).
 [[nodiscard]] double refundTotal(const Receipt &receipt, const QList<double> &qtys);
 // True when a refund exceeds what the method may still return (a cent of float noise allowed).

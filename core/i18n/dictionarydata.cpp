@@ -176,6 +176,7 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "bonusAccrued", "Бонус есептелді", "Начислено бонусов" },
         { "bonusPaid", "Бонуспен төленді", "Оплачено бонусами" },
         { "subtotal", "Тауарлар", "Товары" },
+        { "refundDiscount", "Жеңілдік", "Скидка" },
         { "card", "Карта", "Карта" },
         { "debt", "Қарызға", "В долг" },
         { "exact", "Дәл сома", "Точная сумма" },

@@ -556,6 +556,50 @@ private Q_SLOTS:
             host->root()->store()->loadRefunds().at(0).toObject().value("status").toString(), QString("synced"), 10000);
     }
 
+    // A sale with the card's discount: the history shows the goods and the discount above the total,
+    // and the refund dialog the discount's share under the lines, in every look.
+    void discountedSaleReadsAsItsReceipt()
+    {
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-owner");
+        QVERIFY(sale);
+        QQuickWindow *window = host->window();
+        scan(*host, codeOf(*sale, 7));
+        QTRY_VERIFY(!sale->demoAids().cards().isEmpty()); // the cards come after the catalog
+        scan(*host, "0400019000006"); // the demo discount card
+        QVERIFY(sale->cardState().hasCard());
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+
+        QTest::keyClick(window, Qt::Key_F8);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
+        ReceiptHistoryModel *history = sale->history();
+        QTRY_VERIFY(history->dayCount() >= 1);
+        history->select(history->shown().first().uuid);
+        const AppSettings before = host->root()->settings();
+        inEveryLook(host->root(), [&](const QString &look) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QQuickItem *discount = findItem(window->contentItem(), "detailDiscount");
+            QVERIFY2(discount && discount->isVisible(), qPrintable(look));
+            snapshot(window, "history-discount-" + look);
+        });
+        history->pressRefund();
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Refund);
+        sale->refundDialog()->plus(0);
+        QVERIFY(!sale->refundDialog()->discountText().isEmpty());
+        inEveryLook(host->root(), [&](const QString &look) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QQuickItem *share = findItem(window->contentItem(), "refundDiscount");
+            QVERIFY2(share && share->isVisible(), qPrintable(look));
+            snapshot(window, "refund-discount-" + look);
+        });
+        host->root()->onSaveSettings(before);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+    }
+
     // Touch mode: a field the on-screen keyboard opens for stays in sight above it, with the rows under
     // it, and the screen behind the dialog keeps its height.
     void onScreenKeyboardKeepsTheFocusedFieldInSight()

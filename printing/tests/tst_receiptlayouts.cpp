@@ -243,6 +243,20 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // A refund of a discounted sale: the lines at their prices, then the goods and the discount's
+    // share, so the slip adds up to what went back.
+    void refundReceiptOfADiscountedSale()
+    {
+        Refund refund = Refund::fromJson(samples::refund());
+        refund.total = 225;
+        const QStringList actual
+            = script(layoutRefundReceipt(refund, samples::shop(), settings(58), QStringLiteral("ru")));
+        const qsizetype goods = actual.indexOf("T 22 Товары | 250");
+        QVERIFY2(goods > actual.indexOf("T 22    1 шт × 250 | 250"), qPrintable(actual.join('\n')));
+        QCOMPARE(actual.value(goods + 1), QString("T 22 Скидка | −25"));
+        QCOMPARE(actual.value(goods + 2), QString("T 32 b ВОЗВРАЩЕНО | 225 ₸"));
+    }
+
     void shiftReport()
     {
         const QStringList actual

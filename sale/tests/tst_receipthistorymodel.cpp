@@ -192,6 +192,26 @@ private Q_SLOTS:
         QCOMPARE(model.detail().value("lines").toList().size(), 2);
     }
 
+    // A discounted receipt shows its goods and the card's discount above the total, as it prints.
+    void detailShowsTheCardDiscount()
+    {
+        QJsonObject r = receipt("a", 1, at(kToday, 9));
+        r["discount"] = 284;
+        r["card"] = QJsonObject { { "code", "2000000000001" }, { "kind", "discount" }, { "percent", 10 } };
+        const double total = r["total"].toDouble();
+        m_store->putReceipt(r);
+        ReceiptHistoryModel model(m_store, m_clock, false, true);
+        model.load();
+        QCOMPARE(model.detail().value("subtotal").toString(), formatMoney(total + 284));
+        QCOMPARE(model.detail().value("discount").toString(), QString("−") + formatMoney(284));
+        QCOMPARE(model.detail().value("discountPercent").toDouble(), 10.0);
+
+        m_store->putReceipt(receipt("b", 2, at(kToday, 10)));
+        model.load();
+        model.select("b");
+        QCOMPARE(model.detail().value("discount").toString(), QString());
+    }
+
     // The paper view draws the selected record through the printing path and follows the selection.
     void paperFollowsTheSelection()
     {

@@ -1,5 +1,6 @@
 // The refund dialog without a window: the steppers on piece and weight lines, the number toggle,
 // "whole receipt", the methods with their limits and the footer, and one press making one refund.
+#include "core/money/money.h"
 #include "sale/refunddialogmodel.h"
 
 #include <QTest>
@@ -122,6 +123,29 @@ private Q_SLOTS:
         QCOMPARE(qtyOf(second, 0), 2.0);
         second.toggle(0);
         QCOMPARE(qtyOf(second, 0), 0.0);
+    }
+
+    // The sale: 310 less the card's 10 %. The line keeps its price, the footer its 279, and
+    // the discount's share shows between them; an undiscounted receipt shows none.
+    void discountShareShowsBetweenLinesAndTotal()
+    {
+        Receipt receipt = receiptOf({ { 310, 1 } }, { { "cash", 279 } });
+        receipt.discount = 31;
+        receipt.total = 279;
+        receipt.card = ReceiptCard {};
+        receipt.card->percent = 10;
+        RefundDialogModel model(receipt, {}, {});
+        QCOMPARE(model.discountText(), QString());
+        model.plus(0);
+        QCOMPARE(model.total(), 279.0);
+        QCOMPARE(model.goodsText(), formatMoney(310));
+        QCOMPARE(model.discountText(), QString("−") + formatMoney(31));
+        QCOMPARE(model.discountPercent(), 10.0);
+
+        RefundDialogModel plain(receiptOf({ { 310, 1 } }, { { "cash", 310 } }), {}, {});
+        plain.plus(0);
+        QCOMPARE(plain.discountText(), QString());
+        QCOMPARE(plain.goodsText(), QString());
     }
 
     void wholeReceiptTogglesAndSkipsDoneLines()

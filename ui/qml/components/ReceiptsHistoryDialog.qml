@@ -324,6 +324,34 @@ ModalDialog {
                         }
                     }
                     Rectangle { width: parent.width; height: 1; color: Theme.rowLine }
+                    // As the receipt prints: the goods, then the card's discount, when there was one.
+                    Repeater {
+                        model: detailBox.d.discount ? [
+                            { objectName: "detailSubtotal", label: Tr.t("subtotal"), value: detailBox.d.subtotal },
+                            { objectName: "detailDiscount", label: Tr.t("cardDiscount", { p: detailBox.d.discountPercent }), value: detailBox.d.discount }
+                        ] : []
+                        delegate: Item {
+                            id: sumRow
+                            required property var modelData
+                            objectName: sumRow.modelData.objectName
+                            width: parent ? parent.width : 0
+                            height: sumLabel.implicitHeight
+                            Text {
+                                id: sumLabel
+                                text: sumRow.modelData.label
+                                color: Theme.muted
+                                font.pixelSize: Theme.fsLabel
+                                font.family: Theme.fontFamily
+                            }
+                            Text {
+                                anchors.right: parent.right
+                                text: sumRow.modelData.value
+                                color: Theme.text
+                                font.pixelSize: Theme.fsLabel
+                                font.family: Theme.fontFamily
+                            }
+                        }
+                    }
                     Item {
                         width: parent.width
                         height: totalValue.implicitHeight

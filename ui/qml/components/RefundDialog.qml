@@ -198,6 +198,21 @@ ModalDialog {
         }
     }
 
+    // On a discounted receipt the lines keep their prices: the discount's share shows under them, so
+    // the sum to refund reads as the receipt did.
+    Text {
+        objectName: "refundDiscount"
+        visible: !dialog.manual && dialog.refund.discountText !== ""
+        width: parent.width
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.Wrap
+        text: Tr.t("subtotal") + " " + dialog.refund.goodsText + " · "
+              + Tr.t("cardDiscount", { p: dialog.refund.discountPercent }) + " " + dialog.refund.discountText
+        color: Theme.muted
+        font.pixelSize: Theme.fsLabel
+        font.family: Theme.fontFamily
+    }
+
     Loader {
         objectName: "refundTerminal"
         active: dialog.manual && dialog.terminalFlow !== null
