@@ -61,7 +61,13 @@ bool RefundDesk::openRefund(const Receipt &receipt, const QJsonObject &approver)
         storeFailed(error.message);
         return false;
     }
-    drop();
+    // The history that asked stays behind the refund dialog: the next refund starts where this one did.
+    if (m_refund) {
+        m_refund->deleteLater();
+        m_refund = nullptr;
+    }
+    if (m_checkout)
+        m_checkout->dropRefund();
     m_refundApprover = approver;
     m_refund = new RefundDialogModel(receipt, refunds, fieldText(m_refundApprover, "name"), this);
     Q_EMIT modelsChanged();
@@ -138,6 +144,21 @@ void RefundDesk::terminalDone(const QJsonObject &result)
         m_checkout->refundRecorded();
     m_checkout->dropRefund();
     Q_EMIT done();
+}
+
+bool RefundDesk::backToHistory()
+{
+    if (!m_history || !m_refund)
+        return false;
+    const QString uuid = m_refund->receipt().uuid;
+    m_refund->deleteLater();
+    m_refund = nullptr;
+    if (m_checkout)
+        m_checkout->dropRefund();
+    m_history->load(); // the refund just recorded shows
+    m_history->select(uuid);
+    Q_EMIT modelsChanged();
+    return true;
 }
 
 void RefundDesk::terminalBack()

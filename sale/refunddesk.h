@@ -62,6 +62,9 @@ public:
     bool openRefund(const Receipt &receipt, const QJsonObject &approver);
     // The dialog closed: the models go (deleteLater: QML may still hold them), a refund view with them.
     void drop();
+    // After a refund asked from the history: the refund dialog goes and the history shows again on the
+    // refunded receipt, with its approver. False (nothing changed) without a history behind it.
+    bool backToHistory();
 
     // The refund dialog's confirm: records the refund (done follows); a store failure keeps the
     // dialog open with the store's message. A press while a refund is being recorded does nothing.

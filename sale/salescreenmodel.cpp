@@ -67,7 +67,13 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     m_demo->setClients(m_session.clients);
     m_refunds->setCashierName(cashierName());
     connect(m_refunds.get(), &RefundDesk::toast, this, &SaleScreenModel::toast);
-    connect(m_refunds.get(), &RefundDesk::done, this, &SaleScreenModel::endDialog);
+    // An administrator refunding several receipts stays in the history, approved, until closing it.
+    connect(m_refunds.get(), &RefundDesk::done, this, [this] {
+        if (m_refunds->backToHistory())
+            showDialog(SaleDialog::Receipts);
+        else
+            endDialog();
+    });
     connect(m_refunds.get(), &RefundDesk::refundAsked, this, &SaleScreenModel::openRefund);
     m_scalePrefixes = parseScalePrefixes(m_session.boot.scalePrefixes);
     m_cardState->setCart(m_cart.get());

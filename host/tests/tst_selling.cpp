@@ -498,6 +498,9 @@ private Q_SLOTS:
         QVERIFY(refund->canConfirm());
         snapshot(host->window(), "refund");
         sale->refunds().confirm();
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts); // back on the history, on the refunded receipt
+        snapshot(host->window(), "history-after-refund");
+        QTest::keyClick(window, Qt::Key_Escape);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         QTRY_COMPARE(jobs.size(), 4);

@@ -538,7 +538,9 @@ private Q_SLOTS:
         QSignalSpy toasts(model.get(), &SaleScreenModel::toast);
 
         const auto openRefund = [&] {
-            if (approver.isEmpty())
+            if (model->dialog() == SaleDialog::Receipts)
+                ; // back on the history after a refund, with its approval
+            else if (approver.isEmpty())
                 QVERIFY(model->functionKey(Qt::Key_F8));
             else
                 model->openReceipts(false, QJsonObject::fromVariantMap(approver));
@@ -557,7 +559,10 @@ private Q_SLOTS:
         QCOMPARE(model->refundDialog()->approverName(), approver.value("name").toString());
         model->refundDialog()->plus(0);
         model->refunds().confirm();
-        QCOMPARE(model->dialog(), SaleDialog::None);
+        // Back on the history, on the refunded receipt, which now lists the refund.
+        QCOMPARE(model->dialog(), SaleDialog::Receipts);
+        QCOMPARE(model->history()->selectedUuid(), QString("r1"));
+        QCOMPARE(model->history()->detail().value("refunds").toList().size(), 1);
         const QJsonArray stored = m_store->loadRefunds();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first()["approvedByName"].toString(), approver.value("name").toString());
@@ -576,11 +581,10 @@ private Q_SLOTS:
         QCOMPARE(toasts.last().at(1).toString(), QString("storeFailed"));
         m_storeFails = false;
         model->refunds().confirm();
-        QCOMPARE(model->dialog(), SaleDialog::None);
+        QCOMPARE(model->dialog(), SaleDialog::Receipts);
         QCOMPARE(m_store->loadRefunds().size(), 2);
 
         // Everything refunded: the history offers no refund any more.
-        QVERIFY(model->functionKey(Qt::Key_F8));
         QCOMPARE(model->history()->detail().value("refundButton").toString(), QString("hidden"));
         QCOMPARE(model->history()->detail().value("refunds").toList().size(), 2);
     }
