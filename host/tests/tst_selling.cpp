@@ -603,6 +603,59 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
     }
 
+    // A weighed line paid half by card: its refund dialog shows the weight to the gram, and the limit
+    // of a method, in every look, starts inside the dialog.
+    void weighedLineRefundFitsItsDialog()
+    {
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-owner");
+        QVERIFY(sale);
+        QQuickWindow *window = host->window();
+        const auto &items = sale->session().index.items();
+        std::size_t weighed = 0;
+        while (weighed < items.size() && (items[weighed].unit != "кг" || items[weighed].barcodes.isEmpty()))
+            ++weighed;
+        QVERIFY(weighed < items.size());
+        scan(*host, codeOf(*sale, int(weighed)));
+        QCOMPARE(sale->lines().submitQty(sale->cart().lines().front().key, 0.756), QString());
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
+        sale->payment().setMode("mixed");
+        sale->payment().keypadChange(QString::number(int(sale->payment().total() / 2)));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+
+        QTest::keyClick(window, Qt::Key_F8);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
+        QTRY_VERIFY(sale->history()->dayCount() >= 1);
+        sale->history()->select(sale->history()->shown().first().uuid);
+        sale->history()->pressRefund();
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Refund);
+        RefundDialogModel *refund = sale->refundDialog();
+        refund->whole();
+        refund->setMethod("cash"); // more than the cash part: over the limit
+        QVERIFY(refund->over());
+        const AppSettings before = host->root()->settings();
+        inEveryLook(host->root(), [&](const QString &look) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QQuickItem *qty = findItem(window->contentItem(), "refundQty_0");
+            QVERIFY2(qty, qPrintable(look));
+            auto *label = qty->property("contentItem").value<QQuickItem *>();
+            QVERIFY2(label && !label->property("truncated").toBool(), qPrintable(look + ": the weight is cut"));
+            QCOMPARE(label->property("text").toString(), QString("0,756"));
+            QQuickItem *box = findItem(window->contentItem(), "dialogBox");
+            QQuickItem *footer = findItem(window->contentItem(), "refundFooter");
+            QVERIFY2(box && footer, qPrintable(look));
+            const QRectF boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+            const QRectF footerRect = footer->mapRectToScene(QRectF(0, 0, footer->width(), footer->height()));
+            QVERIFY2(boxRect.contains(footerRect), qPrintable(look + ": the limit leaves the dialog"));
+            snapshot(window, "refund-weighed-" + look);
+        });
+        host->root()->onSaveSettings(before);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+    }
+
     // Touch mode: a field the on-screen keyboard opens for stays in sight above it, with the rows under
     // it, and the screen behind the dialog keeps its height.
     void onScreenKeyboardKeepsTheFocusedFieldInSight()

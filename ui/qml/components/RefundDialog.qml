@@ -148,7 +148,7 @@ ModalDialog {
                         spacing: 6
                         Text {
                             visible: line.done
-                            width: 200
+                            width: 228
                             horizontalAlignment: Text.AlignHCenter
                             text: Tr.t("refundDone")
                             color: Theme.payText
@@ -163,10 +163,11 @@ ModalDialog {
                             enabled: line.canMinus && !dialog.refund.busy
                             onClicked: dialog.refund.minus(line.index)
                         }
+                        // Wide enough for a weight to the gram ("0,750").
                         KButton {
                             objectName: "refundQty_" + line.index
                             visible: !line.done
-                            width: 76
+                            width: 104
                             text: line.qtyText
                             enabled: !dialog.refund.busy
                             onClicked: dialog.refund.toggle(line.index)
@@ -236,10 +237,16 @@ ModalDialog {
     }
 
     footer: [
+        // Over a method's limit the text is long: it wraps within the footer's room left of the buttons
+        // rather than start outside the dialog.
         Text {
             objectName: "refundFooter"
             visible: !dialog.manual
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, dialog.dialogWidth - 44 - 16 - refundCancel.width - refundDo.width - 30)
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            horizontalAlignment: Text.AlignRight
             text: (dialog.refund.over ? Tr.t("refundOver", { sum: dialog.refund.refundableText }) : Tr.t("refundSum"))
                   + " " + dialog.refund.totalText
             color: dialog.refund.over ? Theme.danger : Theme.text
@@ -249,6 +256,7 @@ ModalDialog {
         },
         Item { width: 16; height: 1 },
         KButton {
+            id: refundCancel
             objectName: "refundCancel"
             visible: !dialog.manual
             text: Tr.t("cancel")
@@ -256,6 +264,7 @@ ModalDialog {
             onClicked: dialog.requestClose()
         },
         KButton {
+            id: refundDo
             objectName: "refundDo"
             visible: !dialog.manual
             role: "danger"
