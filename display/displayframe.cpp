@@ -37,7 +37,7 @@ DisplayTexts DisplayTexts::forLanguage(const QString &lang)
 {
     return { Translator::t(lang, QStringLiteral("vfdPay")), Translator::t(lang, QStringLiteral("vfdTotal")),
         Translator::t(lang, QStringLiteral("vfdThanks")), Translator::t(lang, QStringLiteral("vfdChange")),
-        Translator::t(lang, QStringLiteral("vfdWelcome")) };
+        Translator::t(lang, QStringLiteral("vfdWelcome")), Translator::t(lang, QStringLiteral("vfdThanksShort")) };
 }
 
 QString twoColumn(const QString &left, const QString &right, int width)
@@ -77,7 +77,9 @@ DisplayPlan displayPlanFor(const DisplaySituation &s)
         return plan;
     }
     if (s.hasLastSale && s.lastChange <= 0) {
-        frame = { centred(t.thanks, w), twoColumn(t.total, formatAmount(s.lastTotal), w), s.lastTotal,
+        // A display cuts what does not fit: a thanks longer than the width gives way to its short form.
+        const QString thanks = codePoints(t.thanks) <= w || t.thanksShort.isEmpty() ? t.thanks : t.thanksShort;
+        frame = { centred(thanks, w), twoColumn(t.total, formatAmount(s.lastTotal), w), s.lastTotal,
             QStringLiteral("total") };
         return plan;
     }

@@ -20,6 +20,7 @@ struct DisplayTexts {
     QString thanks; // vfdThanks
     QString change; // vfdChange
     QString welcome; // vfdWelcome
+    QString thanksShort; // vfdThanksShort: where the whole thanks does not fit the width
 
     [[nodiscard]] static DisplayTexts forLanguage(const QString &lang);
 };
@@ -27,7 +28,7 @@ struct DisplayTexts {
 struct DisplaySituation {
     std::span<const CartLine> lines; // the cart
     QString selectedKey;
-    double afterDiscount = 0; // the subtotal less the card discount, before bonus
+    double afterDiscount = 0; // what the customer pays: the subtotal less the card discount and the bonus
     bool paymentOpen = false;
     bool hasLastSale = false; // the banner of the previous sale is shown
     double lastTotal = 0;

@@ -680,7 +680,8 @@ void SaleScreenModel::setPaymentOpen(bool open)
 
 double SaleScreenModel::customerTotal() const
 {
-    return m_paying ? m_paying->total : m_cardState->afterDiscount();
+    // What the customer pays: after the card's discount and what the bonus pays.
+    return m_paying ? roundMoney(m_paying->total - m_paying->bonusSpent) : m_cardState->toPay();
 }
 
 } // namespace kassa

@@ -180,7 +180,7 @@ public:
     [[nodiscard]] SaleDialog::Kind dialog() const { return m_dialog; }
     [[nodiscard]] QVariantList picks() const { return m_picks; }
     // What the customer display shows: the payment dialog is open, and the total the customer sees
-    // (the sale being paid, else the cart after the card discount). customerViewChanged tells when
+    // (the sale being paid, else the cart, after the card discount and the bonus). customerViewChanged tells when
     // any of it, the cart or the last sale changes.
     [[nodiscard]] bool paymentOpen() const { return m_paymentOpen; }
     [[nodiscard]] double customerTotal() const;

@@ -308,6 +308,7 @@ const std::array<DictionaryEntry, kDictionarySize> &dictionaryEntries()
         { "vfdPay", "Төлеуге", "К оплате" },
         { "vfdChange", "Қайтарым", "Сдача" },
         { "vfdThanks", "Сатып алғаныңызға рахмет!", "Спасибо за покупку!" },
+        { "vfdThanksShort", "Рахмет!", "Спасибо!" },
         { "vfdKind", "Дисплей түрі", "Вид дисплея" },
         { "vfdKindPole", "Табло (COM-порт)", "Табло (COM-порт)" },
         { "vfdKindScreen", "Екінші монитор", "Второй монитор" },

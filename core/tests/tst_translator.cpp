@@ -55,8 +55,8 @@ private Q_SLOTS:
     void dictionariesAreWholeAndParallel()
     {
         const QStringList keys = Translator::keys();
-        QCOMPARE(keys.size(), 422);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 422);
+        QCOMPARE(keys.size(), 423);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 423);
         QCOMPARE(keys.first(), QString("close"));
         QCOMPARE(keys.last(), QString("lock"));
         static const QRegularExpression placeholder("\\{([a-z]+)\\}");

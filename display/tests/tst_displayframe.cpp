@@ -112,9 +112,25 @@ private Q_SLOTS:
             << "Итого" + QString(10, ' ') + "1" + nbsp + "850|Сдача" + QString(12, ' ') + "150|150|change";
         QTest::newRow("welcome") << false << "" << false << QVariant() << 0
                                  << QString(7, ' ') + "Береке| Добро пожаловать!|0|off";
+        QTest::newRow("thanks wider than the display: the short form")
+            << false << "" << false << QVariant("1850/0") << 12 << "  Спасибо!|Итого  1" + nbsp + "850|1850|total";
         QTest::newRow("narrow display") << true << "k1" << false << QVariant() << 12
                                         << "Хлеб     200|Итого  1" + nbsp + "100|200|price";
     }
+    // The Kazakh thanks is 25 letters: a 20-column display shows the short form whole, a 40-column one
+    // the whole thanks.
+    void kazakhThanksFitsTheWidth()
+    {
+        DisplaySituation s = situation();
+        s.texts = DisplayTexts::forLanguage("kk");
+        s.hasLastSale = true;
+        s.lastTotal = 500;
+        s.width = 20;
+        QCOMPARE(displayPlanFor(s).frame.l1, QString(6, ' ') + "Рахмет!");
+        s.width = 40;
+        QCOMPARE(displayPlanFor(s).frame.l1.trimmed(), QString("Сатып алғаныңызға рахмет!"));
+    }
+
     void frames()
     {
         QFETCH(bool, withLines);

@@ -353,7 +353,7 @@ private Q_SLOTS:
         }
         model->setCards(cards);
         QCOMPARE(model->payment().total(), toPay);
-        QCOMPARE(model->customerTotal(), total); // the customer display gets what is being paid
+        QCOMPARE(model->customerTotal(), toPay); // the customer display shows what the customer pays
 
         QVERIFY(model->payment().confirm());
         QCOMPARE(completed.size(), 1);
