@@ -39,6 +39,7 @@
 #include "ui/testsupport/finditem.h"
 #include "ui/testsupport/screentext.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
@@ -652,6 +653,38 @@ private Q_SLOTS:
             snapshot(window, "refund-weighed-" + look);
         });
         host->root()->onSaveSettings(before);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+    }
+
+    // A cashier without the right to refund sees the refund button locked: the lock is drawn, and the
+    // button's text has only glyphs its font has (the lock character had none: an empty box).
+    void lockedRefundShowsADrawnLock()
+    {
+        auto host = startTill();
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        QQuickWindow *window = host->window();
+        scan(*host, codeOf(*sale, 7));
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+        QTest::keyClick(window, Qt::Key_F8);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
+        QTRY_VERIFY(sale->history()->dayCount() >= 1);
+        sale->history()->select(sale->history()->shown().first().uuid);
+        QCOMPARE(sale->history()->detail().value("refundButton").toString(), QString("locked"));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QQuickItem *button = findItem(window->contentItem(), "refundButton");
+        QVERIFY(button);
+        QQuickItem *lock = findItem(button, "lockIcon");
+        QVERIFY(lock && lock->isVisible());
+        const QString text = button->property("text").toString();
+        const QFontMetricsF metrics(button->property("font").value<QFont>());
+        for (const uint c : text.toUcs4())
+            QVERIFY2(metrics.inFontUcs4(c), qPrintable(QString("U+%1 in \"%2\"").arg(c, 4, 16, QChar('0')).arg(text)));
+        snapshot(window, "history-locked-refund");
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
     }

@@ -8,10 +8,17 @@ Button {
 
     property string role: "plain" // "plain", "primary", "danger", "topbar", "pay"
     property bool large: false
+    // A lock drawn before the text: the press asks for a right the user lacks. Drawn, not a
+    // character: the embedded font has no lock glyph.
+    property bool locked: false
+    readonly property color textColor: role === "primary" ? Theme.onBrand
+                                     : role === "pay" ? "white"
+                                     : role === "danger" ? Theme.danger
+                                     : role === "topbar" ? Theme.topbarText : Theme.text
 
     focusPolicy: Qt.TabFocus
     implicitHeight: large ? Theme.controlHeightLarge : Theme.controlHeight
-    leftPadding: Theme.controlPadding
+    leftPadding: Theme.controlPadding + (locked ? lockIcon.width + 6 : 0)
     rightPadding: Theme.controlPadding
     font.pixelSize: large ? Theme.fsTitle : Theme.fsBody
     font.weight: Font.DemiBold
@@ -26,10 +33,33 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        color: control.role === "primary" ? Theme.onBrand
-             : control.role === "pay" ? "white"
-             : control.role === "danger" ? Theme.danger
-             : control.role === "topbar" ? Theme.topbarText : Theme.text
+        color: control.textColor
+    }
+
+    Item {
+        id: lockIcon
+        objectName: "lockIcon"
+        visible: control.locked
+        x: Theme.controlPadding
+        anchors.verticalCenter: parent.verticalCenter
+        width: 14
+        height: 16
+        Rectangle { // the shackle
+            x: 2
+            width: 10
+            height: 12
+            radius: 5
+            color: "transparent"
+            border.width: 2
+            border.color: control.textColor
+        }
+        Rectangle { // the body
+            y: 6
+            width: 14
+            height: 10
+            radius: 2
+            color: control.textColor
+        }
     }
 
     background: Rectangle {

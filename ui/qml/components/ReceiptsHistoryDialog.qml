@@ -513,7 +513,8 @@ ModalDialog {
                     objectName: "refundButton"
                     visible: detailBox.d.refundButton !== "hidden"
                     role: "danger"
-                    text: (detailBox.d.refundButton === "locked" ? "🔒 " : "") + Tr.t("refund")
+                    locked: detailBox.d.refundButton === "locked"
+                    text: Tr.t("refund")
                     onClicked: dialog.history.pressRefund()
                 }
             }
