@@ -47,6 +47,12 @@ void SessionController::setServer(
     m_store = std::move(store);
 }
 
+void SessionController::noteFailure(const ApiError &error)
+{
+    m_sync.noteApiError(error);
+    Q_EMIT changed();
+}
+
 QString SessionController::cashierName() const
 {
     return m_cashier ? m_cashier->value(QStringLiteral("name")).toString() : QString();
@@ -120,8 +126,7 @@ QCoro::Task<QString> SessionController::onPin(QString cashierId, QString pin)
     } catch (const ApiError &error) {
         if (!self)
             co_return QString();
-        m_sync.noteApiError(error);
-        Q_EMIT changed();
+        noteFailure(error);
         // The cache is read now, after the wait: a re-check may have changed it meanwhile.
         PinCache cache(m_store.get());
         if (error.noVerdict()) {
@@ -196,8 +201,7 @@ QCoro::Task<std::variant<QJsonObject, QString>> SessionController::checkAdmin(QS
     } catch (const ApiError &error) {
         if (!self)
             co_return QString();
-        m_sync.noteApiError(error);
-        Q_EMIT changed();
+        noteFailure(error);
         if (error.noVerdict()) {
             const std::optional<QJsonObject> cashier = PinCache(m_store.get()).findByPin(token, pin);
             refusedPin = !cashier || !mayUseDrawer(*cashier);
@@ -235,8 +239,7 @@ QCoro::Task<void> SessionController::recheckCashier()
     } catch (const ApiError &error) {
         if (!self)
             co_return;
-        m_sync.noteApiError(error);
-        Q_EMIT changed();
+        noteFailure(error);
         static const QRegularExpression notFound(
             QStringLiteral("cashier not found"), QRegularExpression::CaseInsensitiveOption);
         const bool gone = error.status == 403 || (error.status == 404 && notFound.match(error.message).hasMatch());
@@ -279,8 +282,7 @@ QCoro::Task<void> SessionController::refreshCashierList()
     } catch (const ApiError &error) {
         if (!self)
             co_return;
-        m_sync.noteApiError(error);
-        Q_EMIT changed();
+        noteFailure(error);
     }
 }
 

@@ -20,6 +20,7 @@
 namespace kassa {
 
 class Backend;
+struct ApiError;
 class Clock;
 class Language;
 class LocalStore;
@@ -88,6 +89,8 @@ Q_SIGNALS:
 
 private:
     void recordSessionEvent(const QString &kind, const QJsonObject &cashier);
+    // A server failure: the sync status hears of it, and the screen may change (a revoked till).
+    void noteFailure(const ApiError &error);
     void begin(const QJsonObject &cashier);
     // verifyAdmin without the delay; refusedPin tells a PIN that does not open the drawer apart from
     // a failure of the check itself.

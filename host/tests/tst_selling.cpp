@@ -230,6 +230,22 @@ class TestSelling : public QObject {
     {
         return sale.session().index.items()[std::size_t(position)].barcodes.first().trimmed();
     }
+    // F12 and Enter: the cart paid in cash, as it stands.
+    static void payInCash(QWindow *window, SaleScreenModel *sale)
+    {
+        QTest::keyClick(window, Qt::Key_F12);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+    }
+    // F8, and the newest receipt of the day selected.
+    static void openHistoryOnNewest(QWindow *window, SaleScreenModel *sale)
+    {
+        QTest::keyClick(window, Qt::Key_F8);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
+        QTRY_VERIFY(sale->history()->dayCount() >= 1);
+        sale->history()->select(sale->history()->shown().first().uuid);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -572,16 +588,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!sale->demoAids().cards().isEmpty()); // the cards come after the catalog
         scan(*host, "0400019000006"); // the demo discount card
         QVERIFY(sale->cardState().hasCard());
-        QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
-        QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
-
-        QTest::keyClick(window, Qt::Key_F8);
-        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
+        payInCash(window, sale);
+        openHistoryOnNewest(window, sale);
         ReceiptHistoryModel *history = sale->history();
-        QTRY_VERIFY(history->dayCount() >= 1);
-        history->select(history->shown().first().uuid);
         const AppSettings before = host->root()->settings();
         inEveryLook(host->root(), [&](const QString &look) {
             QVERIFY(QQuickTest::qWaitForPolish(window));
@@ -626,10 +635,7 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
-        QTest::keyClick(window, Qt::Key_F8);
-        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
-        QTRY_VERIFY(sale->history()->dayCount() >= 1);
-        sale->history()->select(sale->history()->shown().first().uuid);
+        openHistoryOnNewest(window, sale);
         sale->history()->pressRefund();
         QTRY_COMPARE(sale->dialog(), SaleDialog::Refund);
         RefundDialogModel *refund = sale->refundDialog();
@@ -666,14 +672,8 @@ private Q_SLOTS:
         QVERIFY(sale);
         QQuickWindow *window = host->window();
         scan(*host, codeOf(*sale, 7));
-        QTest::keyClick(window, Qt::Key_F12);
-        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
-        QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
-        QTest::keyClick(window, Qt::Key_F8);
-        QTRY_COMPARE(sale->dialog(), SaleDialog::Receipts);
-        QTRY_VERIFY(sale->history()->dayCount() >= 1);
-        sale->history()->select(sale->history()->shown().first().uuid);
+        payInCash(window, sale);
+        openHistoryOnNewest(window, sale);
         QCOMPARE(sale->history()->detail().value("refundButton").toString(), QString("locked"));
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QQuickItem *button = findItem(window->contentItem(), "refundButton");
