@@ -193,6 +193,39 @@ private Q_SLOTS:
         QCOMPARE(host->window()->windowState(), Qt::WindowFullScreen);
     }
 
+    // A press on the demo button asks first, on the setup and the login screen alike: "no" leaves the
+    // till as it was, "yes" switches it.
+    void demoModeAsksFirst()
+    {
+        auto host = makeHost();
+        MainWindow *window = host->window();
+        QCOMPARE(host->root()->screen(), QString("setup"));
+        const auto press = [window](const QString &name) {
+            QQuickItem *item = find(window, name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            QTest::qWait(0);
+            QTest::mouseClick(
+                window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        QObject *question = window->rootObject()->findChild<QObject *>("demoQuestion");
+        QVERIFY(question);
+        press("demoButton");
+        QTRY_VERIFY(question->property("opened").toBool());
+        QVERIFY(showsText(window->rootObject(), host->root()->language()->t("demoHint")));
+        snapshot(window, "setup-demo-question");
+        press("demoQuestionNo");
+        QTRY_VERIFY(!question->property("visible").toBool());
+        QVERIFY(!host->root()->demo());
+
+        QSignalSpy started(host.get(), &Host::uiStarted);
+        press("demoButton");
+        QTRY_VERIFY(question->property("opened").toBool());
+        QTRY_VERIFY(find(window, "demoQuestionYes")->isVisible());
+        press("demoQuestionYes");
+        QTRY_COMPARE(started.size(), 1);
+        QVERIFY(host->root()->demo());
+    }
+
     void demoSwitchRestartsTheInterface()
     {
         auto host = makeHost();

@@ -225,7 +225,7 @@ Item {
                 visible: !login.app.demo
                 width: parent.width
                 text: "DEMO · " + Tr.t("demoStart")
-                onClicked: login.app.enterDemo()
+                onClicked: demoQuestion.open()
             }
         }
     }
@@ -316,5 +316,11 @@ Item {
                 onOk: pin.submit()
             }
         }
+    }
+
+    DemoQuestion {
+        id: demoQuestion
+        objectName: "demoQuestion"
+        onAccepted: login.app.enterDemo()
     }
 }

@@ -147,9 +147,15 @@ Item {
                         font.bold: true
                         font.family: Theme.fontFamily
                     }
-                    MouseArea { anchors.fill: parent; onClicked: setup.app.enterDemo() }
+                    MouseArea { anchors.fill: parent; onClicked: demoQuestion.open() }
                 }
             }
         }
+    }
+
+    DemoQuestion {
+        id: demoQuestion
+        objectName: "demoQuestion"
+        onAccepted: setup.app.enterDemo()
     }
 }
