@@ -35,7 +35,7 @@ class SaleScreens : public QObject {
     Q_OBJECT
 
 public:
-    // What a new sale screen takes from the till as it is at the login.
+    // The till as it is now: a new screen takes it at login, the administrator panel when it opens.
     struct Till {
         std::shared_ptr<LocalStore> store;
         Bootstrap boot;

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(qtyOf(second, 0), 0.0);
     }
 
-    // The sale: 310 less the card's 10 %. The line keeps its price, the footer its 279, and
+    // A 310 line less the card's 10 %. The line keeps its price, the footer its 279, and
     // the discount's share shows between them; an undiscounted receipt shows none.
     void discountShareShowsBetweenLinesAndTotal()
     {
