@@ -613,6 +613,25 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
     }
 
+    // The login tiles show a long name whole, on two lines where one is not enough, in both languages.
+    void loginTilesShowWholeNames()
+    {
+        auto host = startTill();
+        ApplicationRoot *root = host->root();
+        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), QString("login"), 10000);
+        QTRY_VERIFY(!root->session()->cashierList().isEmpty());
+        const AppSettings before = root->settings();
+        inEveryLook(root, [&](const QString &look) {
+            QVERIFY(QQuickTest::qWaitForPolish(host->window()));
+            QQuickItem *name = findItem(host->window()->contentItem(), "cashierName_demo-owner");
+            QVERIFY2(name && name->isVisible(), qPrintable(look));
+            QVERIFY2(!name->property("truncated").toBool(),
+                qPrintable(look + ": " + name->property("text").toString() + " is cut"));
+            snapshot(host->window(), "login-tiles-" + look);
+        });
+        root->onSaveSettings(before);
+    }
+
     // A weighed line paid half by card: its refund dialog shows the weight to the gram, and the limit
     // of a method, in every look, starts inside the dialog.
     void weighedLineRefundFitsItsDialog()

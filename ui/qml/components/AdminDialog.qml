@@ -50,6 +50,9 @@ ModalDialog {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
+            // A long name takes a second line before it is cut.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             text: Tr.t("drawerAdmin", { name: dialog.panel.adminName })
             color: Theme.muted

@@ -156,9 +156,13 @@ Item {
                                     font.family: Theme.fontFamily
                                 }
                             }
+                            // A long name takes a second line before it is cut.
                             Text {
+                                objectName: "cashierName_" + cashierRow.modelData.id
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: (listColumn.width - 10) / 2 - 80
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
                                 elide: Text.ElideRight
                                 text: cashierRow.modelData.name
                                 color: Theme.text
