@@ -62,33 +62,33 @@ bool RefundDesk::openRefund(const Receipt &receipt, const QJsonObject &approver)
         return false;
     }
     // The history that asked stays behind the refund dialog: the next refund starts where this one did.
-    if (m_refund) {
-        m_refund->deleteLater();
-        m_refund = nullptr;
-    }
-    if (m_checkout)
-        m_checkout->dropRefund();
+    dropRefund();
     m_refundApprover = approver;
     m_refund = new RefundDialogModel(receipt, refunds, fieldText(m_refundApprover, "name"), this);
     Q_EMIT modelsChanged();
     return true;
 }
 
-void RefundDesk::drop()
+void RefundDesk::dropRefund()
 {
     if (m_checkout)
         m_checkout->dropRefund();
-    if (!m_history && !m_refund)
-        return;
-    if (m_history) {
-        m_history->deleteLater();
-        m_history = nullptr;
-    }
     if (m_refund) {
         m_refund->deleteLater();
         m_refund = nullptr;
     }
-    Q_EMIT modelsChanged();
+}
+
+void RefundDesk::drop()
+{
+    const bool had = m_history || m_refund;
+    dropRefund();
+    if (m_history) {
+        m_history->deleteLater();
+        m_history = nullptr;
+    }
+    if (had)
+        Q_EMIT modelsChanged();
 }
 
 void RefundDesk::confirm()
@@ -151,10 +151,7 @@ bool RefundDesk::backToHistory()
     if (!m_history || !m_refund)
         return false;
     const QString uuid = m_refund->receipt().uuid;
-    m_refund->deleteLater();
-    m_refund = nullptr;
-    if (m_checkout)
-        m_checkout->dropRefund();
+    dropRefund();
     m_history->load(); // the refund just recorded shows
     m_history->select(uuid);
     Q_EMIT modelsChanged();

@@ -90,6 +90,8 @@ Q_SIGNALS:
 
 private:
     bool record(const RefundRequest &request);
+    // The refund dialog's model and its terminal view go (the history stays).
+    void dropRefund();
     void startTerminal();
     void storeFailed(const QString &message);
 

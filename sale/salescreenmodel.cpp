@@ -150,6 +150,14 @@ void SaleScreenModel::setUpCheckout()
     });
 }
 
+QVariantList SaleScreenModel::picks() const
+{
+    QVariantList rows;
+    for (const CatalogItem *item : m_pickItems)
+        rows.append(m_search->rowOf(*item));
+    return rows;
+}
+
 int SaleScreenModel::heldCount() const
 {
     return m_held->count();
@@ -291,8 +299,6 @@ void SaleScreenModel::submitCode()
         play(Sound::Choose);
         openDialog(SaleDialog::PickBarcode);
         m_pickItems = match->items;
-        for (const CatalogItem *item : m_pickItems)
-            m_picks.append(m_search->rowOf(*item));
         Q_EMIT dialogChanged();
     } else {
         play(Sound::Ok);
@@ -365,7 +371,6 @@ void SaleScreenModel::showDialog(SaleDialog::Kind kind)
 {
     m_dialog = kind;
     m_pickItems.clear();
-    m_picks.clear();
     const bool paying = kind == SaleDialog::Pay || kind == SaleDialog::TerminalPay;
     if (!paying) {
         m_paying.reset();
@@ -411,7 +416,6 @@ void SaleScreenModel::endDialog()
     dropDialogModels();
     m_dialog = SaleDialog::None;
     m_pickItems.clear();
-    m_picks.clear();
     m_paying.reset();
     if (m_checkout)
         m_checkout->closeChoice();

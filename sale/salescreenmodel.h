@@ -178,7 +178,7 @@ public:
     [[nodiscard]] SearchField &search() { return *m_search; }
     [[nodiscard]] SearchField *searchObject() const { return m_search.get(); }
     [[nodiscard]] SaleDialog::Kind dialog() const { return m_dialog; }
-    [[nodiscard]] QVariantList picks() const { return m_picks; }
+    [[nodiscard]] QVariantList picks() const;
     // What the customer display shows: the payment dialog is open, and the total the customer sees
     // (the sale being paid, else the cart, after the card discount and the bonus). customerViewChanged tells when
     // any of it, the cart or the last sale changes.
@@ -295,8 +295,7 @@ private:
     std::unique_ptr<LineEdits> m_lines;
     std::unique_ptr<RefundDesk> m_refunds;
     SaleDialog::Kind m_dialog = SaleDialog::None;
-    ItemList m_pickItems;
-    QVariantList m_picks;
+    ItemList m_pickItems; // the PickBarcode dialog's items
     std::unique_ptr<LastSale> m_lastSale;
     std::unique_ptr<DemoAids> m_demo;
     QString m_openedAt;

@@ -36,6 +36,7 @@
 #include "tools/terminalsim/terminalsim.h"
 #include "tools/virtualprinter/escposdecoder.h"
 #include "ui/interface.h"
+#include "ui/testsupport/contrast.h"
 #include "ui/testsupport/finditem.h"
 #include "ui/testsupport/screentext.h"
 
@@ -52,7 +53,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QtQuickTest/quicktest.h>
-#include <cmath>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
@@ -87,17 +87,6 @@ void snapshot(QQuickWindow *window, const QString &name)
         return;
     QTest::qWait(350); // let the entrance animations finish
     window->grabWindow().save(dir + "/" + name + ".png");
-}
-
-// WCAG contrast of two colours.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The card bar's bonus switch is drawn in the theme's colours: its label readable and its "on" track

@@ -2,6 +2,7 @@
 // borders and state marks at least 3 : 1. And the cart row's own glyphs (quantity, −, +, ×) are drawn
 // in theme colours, not in the toolkit's default palette, which is dark on the dark theme.
 #include "ui/interface.h"
+#include "ui/testsupport/contrast.h"
 #include "ui/testsupport/finditem.h"
 
 #include <QColor>
@@ -12,24 +13,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 
+using kassa::contrast;
+
 namespace {
-
-double luminance(const QColor &color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 const char *kThemeProbe = R"(
 import QtQuick
