@@ -1,7 +1,9 @@
-// The root's own state: start-up, the screen choice, the settings, leaving the program and the mode.
+// The root's own state: start-up, the screen choice, the settings, linking and logging out, leaving the
+// program and the mode.
 
 #include "app/applicationroot.h"
 
+#include "app/cachedkv.h"
 #include "app/customerdisplay.h"
 #include "app/devicelinker.h"
 #include "app/referencedata.h"
@@ -11,8 +13,6 @@
 #include "app/sessioncontroller.h"
 #include "app/tillrecords.h"
 #include "core/log/log.h"
-#include "core/money/uuid.h"
-#include "core/settings/config.h"
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
@@ -21,21 +21,13 @@
 #include "sale/salescreenmodel.h"
 #include "terminals/terminalops.h"
 
-#include <QRegularExpression>
-
 namespace kassa {
-
-namespace {
-// The demo link's token: nothing checks it, it only has to be the same on every demo start.
-const QString kDemoDeviceToken = QStringLiteral("demo-device");
-} // namespace
 
 ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_clock(deps.clock)
     , m_secrets(deps.secrets)
     , m_modeFlag(deps.modeFlag)
-    , m_makeBackend(std::move(deps.makeBackend))
     , m_devices(deps.devices)
 {
     if (!m_devices) {
@@ -49,13 +41,15 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     m_sync = new SyncStatus(this);
     SessionController::Hooks sessionHooks;
     sessionHooks.holdCart = [this] { return m_screens->cartHasLines() && m_screens->holdOpenCart(); };
-    sessionHooks.syncNow = [this] { onSync(); };
+    sessionHooks.syncNow = [this] { m_link->sync(); };
     m_session = new SessionController(m_clock, m_language, *m_sync, std::move(sessionHooks), this);
+    m_link = new ServerLink({ m_clock, *m_sync, *m_reference, *m_session, std::move(deps.makeBackend) }, this);
+    connect(m_link, &ServerLink::changed, this, &ApplicationRoot::changed);
     connect(m_session, &SessionController::changed, this, &ApplicationRoot::changed);
     connect(m_session, &SessionController::toast, this, &ApplicationRoot::toast);
     m_records = new TillRecords(m_clock, *m_sync, *m_session, *m_reference, *m_printing, this);
     connect(m_records, &TillRecords::receiptStored, this, &ApplicationRoot::changed);
-    connect(m_records, &TillRecords::recorded, this, [this] { onSync(); });
+    connect(m_records, &TillRecords::recorded, this, [this] { m_link->sync(); });
     connect(m_records, &TillRecords::toast, this, &ApplicationRoot::toast);
     m_linker = new DeviceLinker(
         m_language, { [this] { return m_store != nullptr; }, [this](const DeviceLink &link) { onDone(link); } }, this);
@@ -72,10 +66,10 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     connect(this, &ApplicationRoot::settingsChanged, this, [this] { m_display->setSettings(m_settings.vfd); });
     m_screens = new SaleScreens({ m_clock, m_language, *m_reference, *m_session, *m_records, *m_printing, *m_display,
                                     [this] {
-                                        return SaleScreens::Till { m_store, m_boot.value_or(Bootstrap()), demo(),
-                                            m_settings.touch, hasPrinter() };
+                                        return SaleScreens::Till { m_store, m_link->boot().value_or(Bootstrap()),
+                                            demo(), m_settings.touch, m_settings.hasPrinter() };
                                     },
-                                    [this]() -> QCoro::Task<void> { return onSync(); } },
+                                    [this]() -> QCoro::Task<void> { return m_link->sync(); } },
         this);
     connect(m_screens, &SaleScreens::saleChanged, this, &ApplicationRoot::saleChanged);
     const bool demoMode = m_modeFlag.isDemoMode();
@@ -103,9 +97,9 @@ QString ApplicationRoot::screen() const
 {
     if (m_loading)
         return QStringLiteral("boot");
-    if (!m_device || m_sync->revoked())
+    if (!m_link->device() || m_sync->revoked())
         return QStringLiteral("setup");
-    if (!m_boot || !m_api)
+    if (!m_link->boot() || !m_link->api())
         return QStringLiteral("noServer");
     if (!m_session->cashier())
         return QStringLiteral("login");
@@ -114,30 +108,20 @@ QString ApplicationRoot::screen() const
 
 QString ApplicationRoot::shopName() const
 {
-    return m_boot ? m_boot->shop.name : QString();
+    const auto &boot = m_link->boot();
+    return boot ? boot->shop.name : QString();
 }
 
 QString ApplicationRoot::tillLine() const
 {
-    if (!m_boot)
+    const auto &boot = m_link->boot();
+    if (!boot)
         return {};
-    QString line = m_boot->deviceName;
-    const QString pos = m_boot->pointOfSale ? m_boot->pointOfSale->name : QString();
+    QString line = boot->deviceName;
+    const QString pos = boot->pointOfSale ? boot->pointOfSale->name : QString();
     if (!pos.isEmpty())
         line += QStringLiteral(" · ") + pos;
     return line;
-}
-
-QString ApplicationRoot::publicBase() const
-{
-    if (!m_device)
-        return {};
-    if (m_device->isDemo())
-        return demoPublicBase();
-    // The same rule as the address normalisation, which accepts "/API" as the API's folder.
-    static const QRegularExpression apiSuffix(QStringLiteral("/api/?$"), QRegularExpression::CaseInsensitiveOption);
-    QString base = m_device->serverUrl;
-    return base.remove(apiSuffix);
 }
 
 void ApplicationRoot::changed()
@@ -148,40 +132,7 @@ void ApplicationRoot::changed()
     Q_EMIT stateChanged();
     if (!m_session->cashier())
         m_screens->update();
-    updateSchedules();
-}
-
-std::optional<QJsonValue> ApplicationRoot::readCached(const QString &key)
-{
-    try {
-        return m_store->getKV(key);
-    } catch (const StoreError &error) {
-        // One damaged entry must not keep the till from starting: it reads as absent.
-        qCWarning(lcRoot) << "cached" << key << "is unreadable and treated as absent:" << error.message;
-        return std::nullopt;
-    }
-}
-
-void ApplicationRoot::cacheKV(const QString &key, const QJsonValue &value)
-{
-    if (!m_store)
-        return;
-    try {
-        m_store->setKV(key, value);
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "could not store" << key << ":" << error.message;
-    }
-}
-
-void ApplicationRoot::deleteKV(const QString &key)
-{
-    if (!m_store)
-        return;
-    try {
-        m_store->delKV(key);
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "could not delete" << key << ":" << error.message;
-    }
+    m_link->updateSchedules();
 }
 
 void ApplicationRoot::start()
@@ -191,6 +142,7 @@ void ApplicationRoot::start()
     try {
         m_store = m_opener->open();
         m_records->setStore(m_store);
+        m_link->setStore(m_store);
     } catch (const StoreError &error) {
         m_startError = error.message;
         qCCritical(lcRoot) << "the local store cannot be used:" << error.message;
@@ -204,24 +156,12 @@ void ApplicationRoot::start()
         qCWarning(lcRoot) << "old receipts were not purged:" << error.message;
     }
 
-    migrateLegacyToken();
+    const std::optional<DeviceLink> link = m_link->loadCached();
     m_sync->readBacklog(*m_store);
-    const auto device = readCached(QStringLiteral("device"));
-    const auto bootstrap = readCached(QStringLiteral("bootstrap"));
-    const auto settings = readCached(QStringLiteral("settings"));
-    const auto cashierList = readCached(QStringLiteral("cashierList"));
-
+    const auto settings = readCachedKV(*m_store, QStringLiteral("settings"));
+    const auto cashierList = readCachedKV(*m_store, QStringLiteral("cashierList"));
     if (cashierList && cashierList->isArray())
         m_session->setCashierList(cashierList->toArray());
-
-    std::optional<DeviceLink> link;
-    if (device) {
-        link = DeviceLink::fromStored(*device);
-        if (link && link->isDemo())
-            link->deviceToken = kDemoDeviceToken;
-    }
-    if (bootstrap && bootstrap->isObject())
-        m_boot = Bootstrap::fromJson(bootstrap->toObject());
     m_reference->loadCached(m_store);
     if (settings && settings->isObject()) {
         m_settings = AppSettings::fromStored(settings->toObject());
@@ -230,53 +170,10 @@ void ApplicationRoot::start()
     }
 
     m_loading = false;
-    if (!link && demoMode) {
-        createDemoLink();
-        return;
-    }
-    setDevice(link);
-}
-
-void ApplicationRoot::migrateLegacyToken()
-{
-    // Older versions kept the device token in the kv text. It moves only when the credential store
-    // takes it; otherwise everything stays as it was and the next start tries again.
-    try {
-        if (m_store->moveLegacySecrets(QStringLiteral("device")))
-            qCInfo(lcRoot) << "the device token moved from the database to the credential store";
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "the device token stays in the database for now:" << error.message;
-    }
-}
-
-void ApplicationRoot::createDemoLink()
-{
-    const DeviceLink link { QString::fromLatin1(kDemoServerUrl), kDemoDeviceToken };
-    try {
-        // The demo token is a placeholder, not a credential: it stays out of the credential store.
-        m_store->setKV(QStringLiteral("device"), DeviceLink { link.serverUrl, {} }.toJson());
-        m_store->addCashMove({ { QStringLiteral("uuid"), newUuid() }, { QStringLiteral("kind"), QStringLiteral("set") },
-            { QStringLiteral("amount"), 50000 }, { QStringLiteral("userId"), QStringLiteral("demo-owner") },
-            { QStringLiteral("userName"), QStringLiteral("Демо администратор") },
-            { QStringLiteral("at"), m_clock.nowIso() }, { QStringLiteral("status"), QStringLiteral("synced") } });
-        qCInfo(lcRoot) << "demo link created with the opening cash count";
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "could not store the demo link:" << error.message;
-    }
-    setDevice(link);
-}
-
-void ApplicationRoot::setDevice(std::optional<DeviceLink> device)
-{
-    m_device = std::move(device);
-    m_api.reset();
-    if (m_device && m_makeBackend)
-        m_api = m_makeBackend(*m_device);
-    m_session->setServer(m_api, m_device ? std::optional(m_device->deviceToken) : std::nullopt, m_store);
-    qCInfo(lcRoot) << "device link:" << (m_device ? (m_device->isDemo() ? "demo" : "linked") : "none")
-                   << "server object:" << (m_api ? "yes" : "none");
-    ++m_apiGeneration;
-    changed();
+    if (!link && demoMode)
+        m_link->linkDemo();
+    else
+        m_link->setDevice(link);
 }
 
 void ApplicationRoot::onSaveSettings(const AppSettings &settings)
@@ -396,6 +293,41 @@ void ApplicationRoot::onDemo()
         leaveDemo();
     else
         enterDemo();
+}
+
+void ApplicationRoot::onDone(const DeviceLink &link)
+{
+    m_link->storeLink(link);
+    // A new link starts without a cashier: whoever sold before logs in again (and opens a new shift).
+    if (m_session->cashier()) {
+        m_screens->holdOpenCart();
+        m_session->forgetCashier();
+    }
+    m_link->setDevice(link);
+}
+
+void ApplicationRoot::onUnlink()
+{
+    m_link->forgetCached();
+    m_session->forgetCashier();
+    m_link->unlink();
+}
+
+void ApplicationRoot::onLogout()
+{
+    if (!m_session->cashier())
+        return;
+    // The shift report goes to the printer in the background when the settings ask for it.
+    if (m_screens->sale() && m_settings.printSessionReport && m_settings.hasPrinter())
+        m_records->printShiftReport(m_screens->sale()->openedAt());
+    m_session->logout();
+    m_link->sync();
+}
+
+void ApplicationRoot::windowFocused()
+{
+    if (m_session->cashier())
+        m_session->recheckCashier();
 }
 
 } // namespace kassa

@@ -1,24 +1,18 @@
 #pragma once
 
 // The composition root of one run of the user interface: it opens the store, reads the mode and the
-// cached data, builds the server object and the controllers (sync status, session, linking, records,
-// customer display, reference data; the sale screen and its card side per login), runs the periodic
-// work and decides which of the five screens is shown. Its own state is the device link, the
-// bootstrap, the settings and leaving the program.
+// cached data, builds the controllers (server link, sync status, session, linking, records, customer
+// display, reference data; the sale screen and its card side per login) and decides which of the five
+// screens is shown. Its own state is the settings and leaving the program.
 
+#include "app/serverlink.h"
 #include "app/syncstatus.h"
 #include "core/i18n/translator.h"
-#include "core/records/bootstrap.h"
-#include "core/server/backend.h"
 #include "core/settings/appsettings.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QObject>
 #include <QVariantMap>
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace kassa {
 
@@ -26,7 +20,6 @@ class Clock;
 class DeviceLinker;
 class SessionController;
 class TillRecords;
-class ClockTimer;
 class DeviceCommands;
 class CustomerDisplay;
 class SalePrinting;
@@ -45,8 +38,6 @@ Q_MOC_INCLUDE("app/customerdisplay.h")
 Q_MOC_INCLUDE("app/devicelinker.h")
 Q_MOC_INCLUDE("app/sessioncontroller.h")
 Q_MOC_INCLUDE("sale/salescreenmodel.h")
-
-using BackendFactory = std::function<std::unique_ptr<Backend>(const DeviceLink &)>;
 
 class ApplicationRoot : public QObject {
     Q_OBJECT
@@ -94,7 +85,7 @@ public:
 
     [[nodiscard]] QString screen() const;
     [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] bool demo() const { return m_device && m_device->isDemo(); }
+    [[nodiscard]] bool demo() const { return m_link->demo(); }
     [[nodiscard]] SyncStatus *sync() const { return m_sync; }
     [[nodiscard]] int closeWarning() const { return m_closeWarning; }
     [[nodiscard]] QString startError() const { return m_startError; }
@@ -108,11 +99,10 @@ public:
     [[nodiscard]] CustomerDisplay *display() const { return m_display; }
 
     [[nodiscard]] const AppSettings &settings() const { return m_settings; }
-    [[nodiscard]] const std::optional<DeviceLink> &device() const { return m_device; }
-    [[nodiscard]] const std::optional<Bootstrap> &boot() const { return m_boot; }
+    // The device link, the bootstrap and the work done with the server.
+    [[nodiscard]] ServerLink &link() const { return *m_link; }
     // The catalog, clients and cards as cached and refreshed.
     [[nodiscard]] ReferenceData &reference() const { return *m_reference; }
-    [[nodiscard]] Backend *api() const { return m_api.get(); }
     // The sale screen per login, and its card side on the terminals (null while nobody is logged in).
     [[nodiscard]] SaleScreens *screens() const { return m_screens; }
     [[nodiscard]] SaleScreenModel *sale() const;
@@ -120,22 +110,12 @@ public:
     [[nodiscard]] std::shared_ptr<LocalStore> store() const { return m_store; }
     [[nodiscard]] DeviceCommands &devices() const { return *m_devices; }
     [[nodiscard]] Clock &clock() const { return m_clock; }
-    // Receipt links: the server address without its "/api", or the vendor's public address in demo mode.
-    [[nodiscard]] QString publicBase() const;
-
     [[nodiscard]] DeviceLinker *linking() const { return m_linker; }
-
-    // Every server failure the root sees passes through here (the sync status, then the screen).
-    void noteApiError(const ApiError &error);
 
     void onDone(const DeviceLink &link);
     void onUnlink();
     // Applies and stores the settings; throws StoreError (and changes nothing) when they cannot be stored.
     void onSaveSettings(const AppSettings &settings);
-    QCoro::Task<void> onSync();
-    QCoro::Task<void> refreshReferenceData();
-    // Throws the server's ApiError when the catalog or clients could not be downloaded.
-    QCoro::Task<void> onRefreshCatalog();
 
     // Sales, refunds and cash moves as they are recorded; each starts a sync pass.
     [[nodiscard]] TillRecords &records() const { return *m_records; }
@@ -150,8 +130,7 @@ public:
     Q_INVOKABLE void minimiseWindow();
     Q_INVOKABLE void dismissCloseWarning();
     Q_INVOKABLE void retry();
-    // Queues the refused records again and starts a pass; how many.
-    Q_INVOKABLE int resendErrors();
+    Q_INVOKABLE int resendErrors() { return m_link->resendErrors(); }
     Q_INVOKABLE void enterDemo();
     Q_INVOKABLE void leaveDemo();
     Q_INVOKABLE void onDemo();
@@ -172,28 +151,15 @@ Q_SIGNALS:
     void indexReady();
 
 private:
-    [[nodiscard]] std::optional<QJsonValue> readCached(const QString &key);
-    // Cached copies of server data: a failed write is logged and the till goes on with memory.
-    void cacheKV(const QString &key, const QJsonValue &value);
-    void deleteKV(const QString &key);
     // A terminal operation is waiting for the terminal: says so and answers true (leaving is refused).
     bool terminalOperationRefusesLeaving();
-    // A printer is configured (kind other than "none").
-    [[nodiscard]] bool hasPrinter() const;
-    void migrateLegacyToken();
-    void setDevice(std::optional<DeviceLink> device);
-    void createDemoLink();
-    void updateSchedules();
     void changed();
-    QCoro::Task<void> askBootstrap();
 
     Clock &m_clock;
     SecretStore &m_secrets;
     ModeFlag &m_modeFlag;
-    BackendFactory m_makeBackend;
     std::unique_ptr<StoreOpener> m_opener;
     std::shared_ptr<LocalStore> m_store;
-    std::shared_ptr<Backend> m_api;
     std::unique_ptr<DeviceCommands> m_ownDevices;
     DeviceCommands *m_devices = nullptr;
     SalePrinting *m_printing = nullptr; // a child
@@ -201,26 +167,17 @@ private:
     Language m_language;
 
     bool m_loading = true;
-    bool m_bootstrapAsked = false;
     bool m_exitConfirmed = false;
-    int m_apiGeneration = 0;
-    int m_scheduledGeneration = 0;
-    bool m_wasWithoutCashier = false;
     int m_closeWarning = 0;
     QString m_startError;
-    std::optional<DeviceLink> m_device;
-    std::optional<Bootstrap> m_boot;
     ReferenceData *m_reference = nullptr; // a child
+    ServerLink *m_link = nullptr; // a child
     SyncStatus *m_sync = nullptr; // a child
     SessionController *m_session = nullptr; // a child
     TillRecords *m_records = nullptr; // a child
     DeviceLinker *m_linker = nullptr; // a child
     SaleScreens *m_screens = nullptr; // a child, deleted first
     AppSettings m_settings;
-
-    std::unique_ptr<ClockTimer> m_syncTimer;
-    std::unique_ptr<ClockTimer> m_refreshTimer;
-    std::unique_ptr<ClockTimer> m_recheckTimer;
 };
 
 } // namespace kassa

@@ -28,7 +28,7 @@ void SalePrinting::afterSale(const Receipt &receipt, const QJsonObject &cashier)
 
 void SalePrinting::copy(const Receipt &receipt, const QJsonObject &cashier)
 {
-    if (m_root.settings().printer.value(QLatin1String("kind")).toString() == QLatin1String("none")) {
+    if (!m_root.settings().hasPrinter()) {
         Q_EMIT toast(QStringLiteral("error"), QStringLiteral("noPrinter"), {});
         return;
     }
@@ -91,12 +91,12 @@ QImage SalePrinting::paper(const std::variant<Receipt, Refund> &record, const QJ
 
 QString SalePrinting::linkOf(const Receipt &receipt) const
 {
-    return m_root.publicBase() + QStringLiteral("/checkview/") + receipt.uuid;
+    return m_root.link().publicBase() + QStringLiteral("/checkview/") + receipt.uuid;
 }
 
 ReceiptShopInfo SalePrinting::shopFor(const QJsonObject &cashier) const
 {
-    const Bootstrap boot = m_root.boot().value_or(Bootstrap());
+    const Bootstrap boot = m_root.link().boot().value_or(Bootstrap());
     return ReceiptShopInfo::from(boot, boot.pointOfSaleFor(cashier));
 }
 
@@ -114,7 +114,7 @@ QCoro::Task<void> SalePrinting::print(bool kick, std::function<QByteArray()> ren
 {
     QPointer<SalePrinting> self(this);
     const QJsonObject printer = m_root.settings().printer;
-    if (printer.value(QLatin1String("kind")).toString() == QLatin1String("none"))
+    if (!m_root.settings().hasPrinter())
         co_return; // no printer: nothing to open, nothing to print, nothing to say
     bool allWent = true;
     const auto failed = [this, &allWent](const QString &message) {

@@ -427,7 +427,7 @@ void SettingsForm::refreshNow()
         std::optional<QString> failure;
         try {
             if (app)
-                co_await app->onRefreshCatalog();
+                co_await app->link().refreshCatalog();
         } catch (const ApiError &error) {
             failure = error.message;
         }

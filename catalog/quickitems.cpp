@@ -20,6 +20,14 @@ QuickSection QuickSection::fromJson(const QJsonObject &json)
     return section;
 }
 
+int quickItemRefs(const QJsonArray &sections)
+{
+    int refs = 0;
+    for (const QJsonValue &section : sections)
+        refs += static_cast<int>(section.toObject().value(QLatin1String("itemIds")).toArray().size());
+    return refs;
+}
+
 std::vector<QuickSection> quickSectionsFromJson(const QJsonArray &sections)
 {
     std::vector<QuickSection> out;

@@ -23,6 +23,8 @@ struct QuickSection {
 
 // A missing or malformed list reads as no sections.
 [[nodiscard]] std::vector<QuickSection> quickSectionsFromJson(const QJsonArray &sections);
+// How many item references the sections hold (an item in two sections counts twice).
+[[nodiscard]] int quickItemRefs(const QJsonArray &sections);
 
 class QuickItems;
 

@@ -1,5 +1,8 @@
 #include "catalog/screenline.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace kassa {
 
 namespace {
@@ -32,6 +35,16 @@ QString screenLine(const QString &text)
         line.append(c);
     }
     return line;
+}
+
+QString initialsOf(const QString &name)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QStringList words = name.split(spaces, Qt::SkipEmptyParts);
+    QString initials;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        initials += words[i].left(1).toUpper();
+    return initials;
 }
 
 } // namespace kassa

@@ -10,4 +10,7 @@ namespace kassa {
 // Receipts are drawn from the stored name and need none of this.
 [[nodiscard]] QString screenLine(const QString &text);
 
+// The first letters of a name's first two words, in capitals: a cashier's avatar.
+[[nodiscard]] QString initialsOf(const QString &name);
+
 } // namespace kassa

@@ -3,6 +3,8 @@
 #include "catalog/kazakhlayout.h"
 #include "sale/cardstate.h"
 
+#include <algorithm>
+
 namespace kassa {
 
 namespace {
@@ -29,6 +31,11 @@ std::optional<CodeMatch> matchCode(
     if (const auto digits = digitsFromKazakhLayout(code))
         return matchOnce(index, *digits, scalePrefixes, cards);
     return std::nullopt;
+}
+
+bool looksLikeName(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) && !digitsFromKazakhLayout(text);
 }
 
 } // namespace kassa

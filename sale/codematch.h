@@ -25,4 +25,7 @@ struct CodeMatch {
 [[nodiscard]] std::optional<CodeMatch> matchCode(
     const BarcodeIndex &index, const QString &code, const QSet<QString> &scalePrefixes, const CardState &cards);
 
+// Letters that no scanner sends: not digits, nor the Kazakh layout's digit row.
+[[nodiscard]] bool looksLikeName(const QString &text);
+
 } // namespace kassa

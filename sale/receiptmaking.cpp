@@ -5,6 +5,7 @@
 #include "core/records/jsonfields.h"
 #include "core/store/localstore.h"
 #include "core/time/clock.h"
+#include "sale/cardstate.h"
 
 #include <cmath>
 #include <limits>
@@ -61,6 +62,26 @@ int takeNextReceiptNo(LocalStore &store)
     const int next = *last + 1;
     store.setKV(key, next);
     return next;
+}
+
+SaleSnapshot saleAsItStands(const QJsonObject &cashier, const QString &priceTierCode,
+    const std::vector<CartLine> &lines, const CardState &cards)
+{
+    const SaleAmounts &amounts = cards.amounts();
+    SaleSnapshot snapshot;
+    snapshot.cashier = cashier;
+    snapshot.priceTierCode = priceTierCode;
+    snapshot.lines = QList<CartLine>(lines.begin(), lines.end());
+    snapshot.total = amounts.afterDiscount;
+    if (const auto &card = cards.appliedCard()) {
+        snapshot.card = ReceiptCard::fromCard(card->toJson());
+        snapshot.discount = amounts.discount;
+        snapshot.bonusSpent = amounts.bonusSpent;
+        snapshot.bonusAccrued = amounts.bonusAccrued;
+    }
+    if (const auto &seller = cards.seller())
+        snapshot.seller = Party { seller->id, seller->name };
+    return snapshot;
 }
 
 Receipt makeReceipt(const SaleSnapshot &sale, int receiptNo, const Clock &clock)

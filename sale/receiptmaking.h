@@ -9,6 +9,7 @@
 
 namespace kassa {
 
+class CardState;
 class Clock;
 class LocalStore;
 
@@ -35,6 +36,10 @@ struct SaleSnapshot {
     double bonusAccrued = 0;
     std::optional<Party> seller;
 };
+
+// The sale on screen now: the cart's lines and the card's amounts, before any tender.
+[[nodiscard]] SaleSnapshot saleAsItStands(const QJsonObject &cashier, const QString &priceTierCode,
+    const std::vector<CartLine> &lines, const CardState &cards);
 
 // A new pending receipt with a new uuid, stamped now. The bonus spent joins the payments last; a sale
 // left with no payment at all (nothing to pay) gets the single cash entry of 0.

@@ -1,9 +1,6 @@
 #include "sale/salescreenmodel.h"
 
-#include "catalog/kazakhlayout.h"
-#include "catalog/quickitems.h"
 #include "catalog/rights.h"
-#include "catalog/screenline.h"
 #include "core/i18n/translator.h"
 #include "core/log/log.h"
 #include "core/money/money.h"
@@ -25,20 +22,9 @@
 #include "sale/toneplayer.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace kassa {
-
-namespace {
-
-// Letters that no scanner sends: not digits, nor the Kazakh layout's digit row.
-bool isName(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) && !digitsFromKazakhLayout(text);
-}
-
-} // namespace
 
 SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &language, QObject *parent)
     : QObject(parent)
@@ -198,53 +184,10 @@ void SaleScreenModel::setCashier(const QJsonObject &cashier)
     Q_EMIT cashierChanged();
 }
 
-QString SaleScreenModel::shopName() const
-{
-    return m_session.boot.shop.name;
-}
-
 QString SaleScreenModel::pointOfSaleName() const
 {
     const std::optional<Place> pos = m_session.boot.pointOfSaleFor(m_session.cashier);
     return pos ? pos->name : QString();
-}
-
-QString SaleScreenModel::cashierName() const
-{
-    return fieldText(m_session.cashier, "name");
-}
-
-QString SaleScreenModel::cashierInitials() const
-{
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    const QStringList words = cashierName().split(spaces, Qt::SkipEmptyParts);
-    QString initials;
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-        initials += words[i].left(1).toUpper();
-    return initials;
-}
-
-bool SaleScreenModel::hasRight(const QString &right) const
-{
-    return kassa::hasRight(m_session.cashier, right);
-}
-
-const CatalogItem *SaleScreenModel::itemById(const QString &id) const
-{
-    return m_itemsById.value(id, nullptr);
-}
-
-QString SaleScreenModel::itemCountText() const
-{
-    return formatCount(itemCount());
-}
-
-int SaleScreenModel::quickItemRefs() const
-{
-    int refs = 0;
-    for (const QJsonValue &section : m_session.quickSections)
-        refs += static_cast<int>(section.toObject().value(QLatin1String("itemIds")).toArray().size());
-    return refs;
 }
 
 void SaleScreenModel::play(Sound sound)
@@ -284,7 +227,7 @@ void SaleScreenModel::submitCode()
         return;
     m_search->clear();
     const std::optional<CodeMatch> match = matchCode(m_session.index, code, m_scalePrefixes, *m_cardState);
-    if (!match && m_session.touch && isName(code)) {
+    if (!match && m_session.touch && looksLikeName(code)) {
         // In touch mode the physical keys are the scanner's, and names are searched from the on-screen
         // keyboard: a name typed on them is no failed scan.
         Q_EMIT toast(QStringLiteral("info"), QStringLiteral("nameSearchHint"), { { QStringLiteral("q"), code } });
@@ -468,7 +411,7 @@ void SaleScreenModel::pay()
     }
     // The dialog and the receipt work from this one picture of the sale: a card list refreshed while
     // the dialog is open must not change the receipt away from the payments taken for it.
-    m_paying = saleAsItStands();
+    m_paying = saleAsItStands(m_session.cashier, m_tier->active(), m_cart->lines(), *m_cardState);
     const double toPay = roundMoney(m_paying->total - m_paying->bonusSpent);
     m_payment->open(toPay, m_session.clients, hasRight(QStringLiteral("posGiveDebt")));
     openDialog(SaleDialog::Pay);
@@ -489,31 +432,20 @@ void SaleScreenModel::resetSale()
     m_tier->reset();
 }
 
-SaleSnapshot SaleScreenModel::saleAsItStands() const
+SaleSnapshot SaleScreenModel::tendered(
+    const QList<Payment> &payments, double change, const std::optional<Party> &customer) const
 {
-    const SaleAmounts &amounts = m_cardState->amounts();
-    SaleSnapshot snapshot;
-    snapshot.cashier = m_session.cashier;
-    snapshot.priceTierCode = m_tier->active();
-    snapshot.lines = QList<CartLine>(m_cart->lines().begin(), m_cart->lines().end());
-    snapshot.total = amounts.afterDiscount;
-    if (const auto &card = m_cardState->appliedCard()) {
-        snapshot.card = ReceiptCard::fromCard(card->toJson());
-        snapshot.discount = amounts.discount;
-        snapshot.bonusSpent = amounts.bonusSpent;
-        snapshot.bonusAccrued = amounts.bonusAccrued;
-    }
-    if (const auto &seller = m_cardState->seller())
-        snapshot.seller = Party { seller->id, seller->name };
+    SaleSnapshot snapshot
+        = m_paying ? *m_paying : saleAsItStands(m_session.cashier, m_tier->active(), m_cart->lines(), *m_cardState);
+    snapshot.payments = payments;
+    snapshot.change = change;
+    snapshot.customer = customer;
     return snapshot;
 }
 
 void SaleScreenModel::completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer)
 {
-    SaleSnapshot snapshot = m_paying ? *m_paying : saleAsItStands();
-    snapshot.payments = payments;
-    snapshot.change = change;
-    snapshot.customer = customer;
+    const SaleSnapshot snapshot = tendered(payments, change, customer);
     Receipt receipt;
     try {
         const int receiptNo = takeNextReceiptNo(*m_session.store);
@@ -548,10 +480,7 @@ void SaleScreenModel::announceSale(const Receipt &receipt)
 
 void SaleScreenModel::startTerminalPayment()
 {
-    SaleSnapshot snapshot = m_paying ? *m_paying : saleAsItStands();
-    snapshot.payments = m_payment->payments();
-    snapshot.change = m_payment->confirmedChange();
-    snapshot.customer = m_payment->customer();
+    const SaleSnapshot snapshot = tendered(m_payment->payments(), m_payment->confirmedChange(), m_payment->customer());
     openDialog(SaleDialog::TerminalPay);
     m_terminalSale->start(snapshot, cashierName());
 }
@@ -667,11 +596,6 @@ void SaleScreenModel::toastStoreFailure(const StoreError &error)
     else
         Q_EMIT toast(
             QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
-}
-
-void SaleScreenModel::showLastSale(int receiptNo, double total, double change, bool hadCash)
-{
-    m_lastSale->show(receiptNo, total, change, hadCash);
 }
 
 void SaleScreenModel::setPaymentOpen(bool open)

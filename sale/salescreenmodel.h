@@ -7,8 +7,13 @@
 #include "catalog/barcodeindex.h"
 #include "catalog/catalogitem.h"
 #include "catalog/pricetiers.h"
+#include "catalog/quickitems.h"
+#include "catalog/rights.h"
+#include "catalog/screenline.h"
+#include "core/money/money.h"
 #include "core/records/bootstrap.h"
 #include "core/records/card.h"
+#include "core/records/jsonfields.h"
 #include "sale/cardcheckout.h"
 #include "sale/cartmodel.h"
 #include "sale/demoaids.h"
@@ -142,7 +147,10 @@ public:
     // The re-check brought a new record of the same cashier: rights take effect at once.
     void setCashier(const QJsonObject &cashier);
     void setPaymentOpen(bool open);
-    void showLastSale(int receiptNo, double total, double change, bool hadCash = true);
+    void showLastSale(int receiptNo, double total, double change, bool hadCash = true)
+    {
+        m_lastSale->show(receiptNo, total, change, hadCash);
+    }
     // A full disk in the cashier's language; any other failure with the store's own message.
     void toastStoreFailure(const StoreError &error);
 
@@ -166,10 +174,10 @@ public:
     [[nodiscard]] int heldCount() const;
     [[nodiscard]] const SaleSession &session() const { return m_session; }
 
-    [[nodiscard]] QString shopName() const;
+    [[nodiscard]] QString shopName() const { return m_session.boot.shop.name; }
     [[nodiscard]] QString pointOfSaleName() const;
-    [[nodiscard]] QString cashierName() const;
-    [[nodiscard]] QString cashierInitials() const;
+    [[nodiscard]] QString cashierName() const { return fieldText(m_session.cashier, "name"); }
+    [[nodiscard]] QString cashierInitials() const { return initialsOf(cashierName()); }
     [[nodiscard]] bool demo() const { return m_session.demo; }
     [[nodiscard]] TierSelection &tier() { return *m_tier; }
     [[nodiscard]] TierSelection *tierSelection() const { return m_tier.get(); }
@@ -189,13 +197,13 @@ public:
     [[nodiscard]] DemoAids &demoAids() { return *m_demo; }
     [[nodiscard]] DemoAids *demoAidsModel() const { return m_demo.get(); }
     [[nodiscard]] int itemCount() const { return static_cast<int>(m_session.index.items().size()); }
-    [[nodiscard]] QString itemCountText() const;
+    [[nodiscard]] QString itemCountText() const { return formatCount(itemCount()); }
     [[nodiscard]] QJsonObject cashier() const { return m_session.cashier; }
     [[nodiscard]] int quickSectionCount() const { return static_cast<int>(m_session.quickSections.size()); }
-    [[nodiscard]] int quickItemRefs() const;
+    [[nodiscard]] int quickItemRefs() const { return kassa::quickItemRefs(m_session.quickSections); }
     [[nodiscard]] QString openedAt() const { return m_openedAt; }
-    [[nodiscard]] bool hasRight(const QString &right) const;
-    [[nodiscard]] const CatalogItem *itemById(const QString &id) const;
+    [[nodiscard]] bool hasRight(const QString &right) const { return kassa::hasRight(m_session.cashier, right); }
+    [[nodiscard]] const CatalogItem *itemById(const QString &id) const { return m_itemsById.value(id, nullptr); }
 
     // Enter in the search field: item, then card, then scale label, else not found.
     Q_INVOKABLE void submitCode();
@@ -253,7 +261,9 @@ private:
     void play(Sound sound);
     void addItems(const std::vector<const CatalogItem *> &items, double qty);
     // The cart, tier, card amounts and seller now, without a tender.
-    [[nodiscard]] SaleSnapshot saleAsItStands() const;
+    // The sale as it stands, or as it was when the payment opened, with these tenders.
+    [[nodiscard]] SaleSnapshot tendered(
+        const QList<Payment> &payments, double change, const std::optional<Party> &customer) const;
     // The confirmed tender (or none, for a sale paid wholly by bonus) becomes a stored receipt.
     void completeSale(const QList<Payment> &payments, double change, const std::optional<Party> &customer);
     // The banner of the last sale and saleCompleted (printing, the drawer for a cash part).

@@ -108,7 +108,7 @@ std::optional<ApiError> refreshCatalog(ApplicationRoot &root)
     bool done = false;
     [](ApplicationRoot &r, std::optional<ApiError> &f, bool &d) -> QCoro::Task<void> {
         try {
-            co_await r.onRefreshCatalog();
+            co_await r.link().refreshCatalog();
         } catch (const ApiError &error) {
             f = error;
         }
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(root->screen(), QString("boot"));
         root->start();
         QCOMPARE(root->screen(), QString("setup"));
-        QVERIFY(root->api() == nullptr);
+        QVERIFY(root->link().api() == nullptr);
         QCOMPARE(root->language()->lang(), QString("kk"));
     }
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
             root->start();
             QCOMPARE(root->screen(), QString("noServer")); // no demo backend in this build of the root
             QVERIFY(root->demo());
-            QCOMPARE(root->publicBase(), demoPublicBase());
+            QCOMPARE(root->link().publicBase(), demoPublicBase());
         }
         LocalStore store(m_dir->path(), "devav-demo.db", m_clock, m_secrets);
         const QJsonArray moves = store.loadCashMoves();
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(root->screen(), QString("login"));
         QCOMPARE(root->sync()->online(), false);
         QCOMPARE(root->session()->cashierList().size(), 1);
-        QCOMPARE(root->publicBase(), QString("https://shop.example"));
+        QCOMPARE(root->link().publicBase(), QString("https://shop.example"));
     }
 
     void noConnectionCardRecoversOnTheSyncBeat()
@@ -269,7 +269,7 @@ private Q_SLOTS:
         root->start();
         root->session()->setCashier({ { "id", "7" }, { "name", "Айгүл" } });
         QCOMPARE(root->screen(), QString("sale"));
-        root->noteApiError({ message, status });
+        root->link().noteApiError({ message, status });
         QCOMPARE(root->sync()->online(), online);
         QCOMPARE(root->sync()->revoked(), revoked);
         QCOMPARE(root->screen(), revoked ? QString("setup") : QString("sale"));
@@ -346,7 +346,7 @@ private Q_SLOTS:
         holdPass = false;
         Q_EMIT gate->released();
         QCoreApplication::processEvents();
-        root->onSync();
+        root->link().sync();
         QCOMPARE(passes, during + 1);
 
         const int catalogCalls = m_backend->calls.value("catalog");
@@ -727,7 +727,7 @@ private Q_SLOTS:
         QCOMPARE(calls.size(), status == -2 ? 0 : 1);
         if (status == -1) {
             QCOMPARE(calls.first(), QString("owner|   |Касса 2"));
-            QCOMPARE(root->device()->deviceToken, QString("new-token"));
+            QCOMPARE(root->link().device()->deviceToken, QString("new-token"));
             QVERIFY(!root->store()->getKV("cashiers")); // the old link's PIN cache is gone
             QCOMPARE(root->screen(), QString("login"));
         } else {
@@ -757,7 +757,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         QCOMPARE(root->screen(), QString("setup"));
-        QVERIFY(root->api() == nullptr);
+        QVERIFY(root->link().api() == nullptr);
     }
 
     // Refused records are counted with the newest message at start, and the owner's resend queues
@@ -819,7 +819,7 @@ private Q_SLOTS:
         seed({ { "device", QJsonObject { { "serverUrl", serverUrl }, { "deviceToken", "tok" } } } });
         auto root = makeRoot();
         root->start();
-        QCOMPARE(root->publicBase(), publicBase);
+        QCOMPARE(root->link().publicBase(), publicBase);
     }
 
     void syncGoesOnAfterAPassFailsInAnyWay()
@@ -869,7 +869,7 @@ private Q_SLOTS:
         }());
         QVERIFY(root->linking()->error().startsWith("Не удалось сохранить ключ доступа"));
         QCOMPARE(root->screen(), QString("setup"));
-        QVERIFY(!root->device());
+        QVERIFY(!root->link().device());
         QVERIFY(!root->store()->getKV("device"));
     }
 
@@ -898,8 +898,8 @@ private Q_SLOTS:
         m_secrets.locked = !storeWorks;
         auto root = makeRoot();
         root->start();
-        QVERIFY(root->device());
-        QCOMPARE(root->device()->deviceToken, QString("old-tok"));
+        QVERIFY(root->link().device());
+        QCOMPARE(root->link().device()->deviceToken, QString("old-tok"));
         QCOMPARE(root->screen(), QString("login"));
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "legacy");
         db.setDatabaseName(m_dir->filePath("devav.db"));
@@ -943,7 +943,7 @@ private Q_SLOTS:
         root->start();
         root->session()->setCashier(kAigul);
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
-        root->noteApiError(ApiError { "device token revoked", 401 });
+        root->link().noteApiError(ApiError { "device token revoked", 401 });
         QCOMPARE(root->screen(), QString("setup"));
         root->onDone(DeviceLink { "https://shop.example/api", "tok-2" });
         QCOMPARE(root->screen(), QString("login"));

@@ -112,7 +112,7 @@ struct Till {
     {
         return QTest::qWaitFor(
             [this] {
-                root->onSync();
+                root->link().sync();
                 for (const QJsonArray &list : { root->store()->loadCashMoves(), root->store()->loadSessionEvents() })
                     for (const QJsonValue &record : list)
                         if (record["status"].toString() != "synced")

@@ -263,12 +263,12 @@ private Q_SLOTS:
             fault.times = -1;
             server.setFault("/api/pos-terminal/sales", fault);
             const auto seen = salesAsked();
-            QTRY_VERIFY((root->onSync(), salesAsked() > seen));
+            QTRY_VERIFY((root->link().sync(), salesAsked() > seen));
             QTRY_COMPARE(root->sync()->errorCount(), status == 422 ? 1 : 0);
             server.clearFaults();
         }
         QCOMPARE(root->resendErrors(), 1);
-        QTRY_VERIFY((root->onSync(), root->sync()->pendingCount() == 0));
+        QTRY_VERIFY((root->link().sync(), root->sync()->pendingCount() == 0));
 
         // The terminal list is written again (as the settings form saves it), and read back whole.
         QJsonArray terminals = root->store()->loadTerminals();

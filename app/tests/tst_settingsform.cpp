@@ -432,7 +432,7 @@ private Q_SLOTS:
         cashier.form.confirmUnlink();
         QCOMPARE(minimised.size(), 0);
         QVERIFY(!cashier.form.unlinkConfirm());
-        QVERIFY(cashier.fixture.root->device().has_value());
+        QVERIFY(cashier.fixture.root->link().device().has_value());
 
         OpenForm owner(kOwner);
         QVERIFY(owner.form.isOwner());
@@ -447,14 +447,14 @@ private Q_SLOTS:
 
         // The confirmation comes first; "no" goes back.
         owner.form.confirmUnlink();
-        QVERIFY(owner.fixture.root->device().has_value());
+        QVERIFY(owner.fixture.root->link().device().has_value());
         owner.form.askUnlink();
         QVERIFY(owner.form.unlinkConfirm());
         owner.form.cancelUnlink();
         QVERIFY(!owner.form.unlinkConfirm());
         owner.form.askUnlink();
         owner.form.confirmUnlink();
-        QVERIFY(!owner.fixture.root->device().has_value());
+        QVERIFY(!owner.fixture.root->link().device().has_value());
         QCOMPARE(owner.fixture.root->screen(), QString("setup"));
     }
 };

@@ -100,7 +100,7 @@ private Q_SLOTS:
             const qsizetype asked = server.requests.size();
             QVERIFY(!finish([&]() -> QCoro::Task<bool> {
                 try {
-                    co_await root.refreshReferenceData();
+                    co_await root.link().refreshReferenceData();
                 } catch (const ApiError &) {
                     co_return false;
                 }
@@ -131,12 +131,12 @@ private Q_SLOTS:
         for (int no = 1; no <= 3; ++no)
             root.store()->putReceipt(offlineReceipt(no));
         // (A trigger that finds a pass running is dropped, so keep asking until one has run.)
-        QTRY_VERIFY((root.onSync(), root.sync()->pendingCount() == 3));
+        QTRY_VERIFY((root.link().sync(), root.sync()->pendingCount() == 3));
         QVERIFY(server.sales.isEmpty());
 
         // The network is back: the backlog goes out in order and the till is online again.
         server.clearFaults();
-        QTRY_VERIFY((root.onSync(), root.sync()->pendingCount() == 0));
+        QTRY_VERIFY((root.link().sync(), root.sync()->pendingCount() == 0));
         QVERIFY(root.sync()->online());
         QCOMPARE(server.sales.size(), 3);
         for (int i = 0; i < 3; ++i)

@@ -28,6 +28,11 @@ struct AppSettings {
     [[nodiscard]] static QJsonObject defaultVfd();
     [[nodiscard]] static AppSettings fromStored(const QJsonObject &stored);
     [[nodiscard]] QJsonObject toJson() const;
+    // A printer is configured (kind other than "none").
+    [[nodiscard]] bool hasPrinter() const
+    {
+        return printer.value(QLatin1String("kind")).toString() != QLatin1String("none");
+    }
     friend bool operator==(const AppSettings &, const AppSettings &) = default;
 };
 

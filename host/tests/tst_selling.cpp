@@ -333,7 +333,7 @@ private Q_SLOTS:
         // next sale's pass go; "sync now" sends what is left without waiting for the 15 s schedule.
         std::shared_ptr<LocalStore> store = host->root()->store();
         QTRY_COMPARE(host->root()->sync()->busy(), false);
-        host->root()->onSync();
+        host->root()->link().sync();
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 const auto receipts = store->listReceipts();
@@ -560,7 +560,7 @@ private Q_SLOTS:
         snapshot(host->window(), "refund-dark-ru");
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
-        host->root()->onSync();
+        host->root()->link().sync();
         QTRY_COMPARE_WITH_TIMEOUT(
             host->root()->store()->loadRefunds().at(0).toObject().value("status").toString(), QString("synced"), 10000);
     }
@@ -931,7 +931,8 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 
         // The move reached the demo server; the logout prints the report and goes to the login.
-        QTRY_VERIFY_WITH_TIMEOUT((root->onSync(), root->store()->loadCashMoves().last()["status"] == "synced"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (root->link().sync(), root->store()->loadCashMoves().last()["status"] == "synced"), 10000);
         sale->logout();
         QTRY_COMPARE(root->screen(), QString("login"));
         QTRY_COMPARE(jobs.size(), 2);

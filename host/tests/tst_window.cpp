@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::keyClick(host->window(), Qt::Key_Return);
         QTRY_COMPARE(host->root()->screen(), QString("sale"));
         snapshot(host->window(), "sale");
-        host->root()->noteApiError({ "Invalid device token", 401 });
+        host->root()->link().noteApiError({ "Invalid device token", 401 });
         QTRY_VERIFY(find(host->window(), "revokedNotice")->isVisible());
         snapshot(host->window(), "revoked");
     }

@@ -1,6 +1,6 @@
 #include "ui/widgets/pinentrylogic.h"
 
-#include <QRegularExpression>
+#include "catalog/screenline.h"
 
 namespace kassa {
 
@@ -56,11 +56,7 @@ void PinEntryLogic::reset()
 
 QString PinEntryLogic::initials(const QString &name)
 {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    QString out;
-    for (const QString &word : name.split(space, Qt::SkipEmptyParts))
-        out += word.at(0);
-    return out.left(2).toUpper();
+    return initialsOf(name);
 }
 
 } // namespace kassa

@@ -311,7 +311,7 @@ int main(int argc, char *argv[])
     if (parser.isSet("drain")) {
         waitFor(
             [&] {
-                root.onSync();
+                root.link().sync();
                 return everythingSent(*root.store());
             },
             "the outbox did not drain", 60000, 20);
@@ -343,7 +343,7 @@ int main(int argc, char *argv[])
     // What is still unsent goes out before the end.
     waitFor(
         [&] {
-            root.onSync();
+            root.link().sync();
             return everythingSent(*root.store());
         },
         "the outbox did not drain", 60000);
