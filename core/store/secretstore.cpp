@@ -3,6 +3,10 @@
 #include "core/log/log.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,11 +92,43 @@ JobOutcome runJob(QObject *context, const QString &service, int timeoutMs, Prepa
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
+QString whySecretServiceWouldAsk(const QDBusConnection &bus, const QString &service, int timeoutMs)
+{
+    if (!bus.isConnected())
+        return QStringLiteral("no D-Bus session");
+    QDBusMessage alias = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    const QDBusMessage path = bus.call(alias, QDBus::Block, timeoutMs);
+    if (path.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("no Secret Service answers: ") + path.errorMessage();
+    const QString collection = path.arguments().value(0).value<QDBusObjectPath>().path();
+    // Storing into a missing default collection makes the keyring ask for a password to create it.
+    if (collection.isEmpty() || collection == QLatin1String("/"))
+        return QStringLiteral("the Secret Service has no default collection");
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, collection, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage locked = bus.call(get, QDBus::Block, timeoutMs);
+    if (locked.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("the Secret Service's default collection does not answer: ") + locked.errorMessage();
+    if (locked.arguments().value(0).value<QDBusVariant>().variant().toBool())
+        return QStringLiteral("the Secret Service's default collection is locked");
+    return {};
+}
+
+KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs, std::function<QString()> whyWouldAsk)
     : m_worker(std::make_unique<Worker>())
     , m_service(std::move(service))
     , m_timeoutMs(timeoutMs)
+    , m_whyWouldAsk(std::move(whyWouldAsk))
 {
+    if (!m_whyWouldAsk) {
+        m_whyWouldAsk = [timeoutMs] {
+            return whySecretServiceWouldAsk(
+                QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.secrets"), timeoutMs);
+        };
+    }
     m_worker->thread.setObjectName(QStringLiteral("keychain"));
     m_worker->context.moveToThread(&m_worker->thread);
     m_worker->thread.start();
@@ -106,6 +142,8 @@ KeychainSecretStore::~KeychainSecretStore()
 
 SecretStore::Read KeychainSecretStore::read(const QString &key)
 {
+    if (const QString why = m_whyWouldAsk(); !why.isEmpty())
+        return { Status::Unavailable, {}, why };
     const JobOutcome outcome = runJob<QKeychain::ReadPasswordJob>(
         &m_worker->context, m_service, m_timeoutMs, [key](QKeychain::ReadPasswordJob &job) { job.setKey(key); });
     if (outcome.error == QKeychain::NoError)
@@ -117,6 +155,11 @@ SecretStore::Read KeychainSecretStore::read(const QString &key)
 
 bool KeychainSecretStore::write(const QString &key, const QString &value, QString *error)
 {
+    if (const QString why = m_whyWouldAsk(); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     const JobOutcome outcome = runJob<QKeychain::WritePasswordJob>(
         &m_worker->context, m_service, m_timeoutMs, [key, value](QKeychain::WritePasswordJob &job) {
             job.setKey(key);
@@ -129,6 +172,11 @@ bool KeychainSecretStore::write(const QString &key, const QString &value, QStrin
 
 bool KeychainSecretStore::remove(const QString &key, QString *error)
 {
+    if (const QString why = m_whyWouldAsk(); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     const JobOutcome outcome = runJob<QKeychain::DeletePasswordJob>(
         &m_worker->context, m_service, m_timeoutMs, [key](QKeychain::DeletePasswordJob &job) { job.setKey(key); });
     if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound)

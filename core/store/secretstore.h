@@ -6,7 +6,10 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
+
+class QDBusConnection;
 
 namespace kassa {
 
@@ -39,11 +42,20 @@ public:
     QHash<QString, QString> entries;
 };
 
+// Why a job on the Secret Service `service` of `bus` would make the desktop ask the user something (a
+// password for a new keyring, or to unlock it): no service, no default collection, or a locked one.
+// Empty when a job can run without a word to the user.
+[[nodiscard]] QString whySecretServiceWouldAsk(const QDBusConnection &bus, const QString &service, int timeoutMs);
+
 // The operating system's credential store (Secret Service on Linux) through QtKeychain. The jobs run
-// on a thread of their own so a slow or prompting keyring never re-enters the event thread.
+// on a thread of their own so a slow keyring never re-enters the event thread. A store that would
+// prompt the user is not used at all: the prompt would come in the desktop's language, over the till,
+// for a question the till answers itself with its private file.
 class KeychainSecretStore final : public SecretStore {
 public:
-    explicit KeychainSecretStore(QString service, int timeoutMs = 3000);
+    // whyWouldAsk: empty when the store can be used without a prompt (the session bus's Secret Service
+    // is asked when none is given).
+    explicit KeychainSecretStore(QString service, int timeoutMs = 3000, std::function<QString()> whyWouldAsk = nullptr);
     ~KeychainSecretStore() override;
 
     [[nodiscard]] Read read(const QString &key) override;
@@ -55,6 +67,7 @@ private:
     std::unique_ptr<Worker> m_worker;
     QString m_service;
     int m_timeoutMs;
+    std::function<QString()> m_whyWouldAsk;
 };
 
 // One file per entry, readable only by the user, in a folder of its own outside the database, sealed

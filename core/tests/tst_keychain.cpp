@@ -4,10 +4,14 @@
 #include "core/store/secretstore.h"
 #include "core/time/clock.h"
 
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusServer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace kassa;
 
@@ -28,6 +32,70 @@ public:
         return false;
     }
     bool remove(const QString &, QString *) override { return ++calls, false; }
+};
+
+// A Secret Service's answers to the two questions the till asks before using it.
+class FakeCollection : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Secret.Collection")
+    Q_PROPERTY(bool Locked READ locked)
+public:
+    bool isLocked = false;
+    [[nodiscard]] bool locked() const { return isLocked; }
+};
+
+class FakeSecretService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Secret.Service")
+public:
+    QString defaultAlias = "/org/freedesktop/secrets/collection/login";
+    FakeCollection collection;
+public Q_SLOTS:
+    QDBusObjectPath ReadAlias(const QString &name) { return QDBusObjectPath(name == "default" ? defaultAlias : "/"); }
+};
+
+// The fake on a private peer-to-peer bus, served from a thread of its own (the till's calls block).
+class PeerBus {
+public:
+    FakeSecretService service;
+    QDBusConnection client { QString() };
+
+    PeerBus(const QString &socketDir, bool withService)
+    {
+        service.moveToThread(&m_thread);
+        service.collection.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &service,
+            [this, socketDir, withService] {
+                m_server = new QDBusServer("unix:dir=" + socketDir);
+                QObject::connect(m_server, &QDBusServer::newConnection, m_server,
+                    [this, withService](const QDBusConnection &connection) {
+                        QDBusConnection peer(connection);
+                        if (withService) {
+                            peer.registerObject("/org/freedesktop/secrets", &service, QDBusConnection::ExportAllSlots);
+                            peer.registerObject("/org/freedesktop/secrets/collection/login", &service.collection,
+                                QDBusConnection::ExportAllProperties);
+                        }
+                    });
+                m_address = m_server->address();
+            },
+            Qt::BlockingQueuedConnection);
+        client = QDBusConnection::connectToPeer(m_address, "kassa-test-peer");
+    }
+    ~PeerBus()
+    {
+        QDBusConnection::disconnectFromPeer("kassa-test-peer");
+        QMetaObject::invokeMethod(
+            &service, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    QDBusServer *m_server = nullptr;
+    QString m_address;
 };
 } // namespace
 
@@ -109,6 +177,51 @@ private Q_SLOTS:
         QVERIFY(!file.readAll().contains("CANARY"));
         file.close();
         QCOMPARE(FileSecretStore(folder, "machine-a").read("device/deviceToken").value, QString("CANARY-OLD"));
+    }
+
+    // A store that would prompt the user is not used: the till goes to its private file instead.
+    void aStoreThatWouldPromptIsNotUsed_data()
+    {
+        QTest::addColumn<bool>("withService");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("unlocked default") << true << "/org/freedesktop/secrets/collection/login" << false << "";
+        QTest::newRow("locked default") << true << "/org/freedesktop/secrets/collection/login" << true << "locked";
+        QTest::newRow("no default collection") << true << "/" << false << "no default collection";
+        QTest::newRow("default names a missing collection")
+            << true << "/org/freedesktop/secrets/collection/gone" << false << "does not answer";
+        QTest::newRow("no service") << false << "" << false << "no Secret Service answers";
+    }
+    void aStoreThatWouldPromptIsNotUsed()
+    {
+        QFETCH(bool, withService);
+        QFETCH(QString, alias);
+        QFETCH(bool, locked);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        PeerBus bus(dir.path(), withService);
+        QVERIFY(bus.client.isConnected());
+        bus.service.defaultAlias = alias;
+        bus.service.collection.isLocked = locked;
+        const QString answer = whySecretServiceWouldAsk(bus.client, QString(), 2000);
+        if (why.isEmpty())
+            QCOMPARE(answer, QString());
+        else
+            QVERIFY2(answer.contains(why), qPrintable(answer));
+
+        // Refused before any job: the keyring is never asked, and the fallback takes the secret.
+        auto keychain = std::make_unique<KeychainSecretStore>("kelbora-kassa-test", 2000, [answer] { return answer; });
+        if (why.isEmpty())
+            return;
+        QString error;
+        QVERIFY(!keychain->write("k", "v", &error));
+        QCOMPARE(error, answer);
+        QCOMPARE(keychain->read("k").status, SecretStore::Status::Unavailable);
+        FallbackSecretStore secrets(std::move(keychain), std::make_unique<FileSecretStore>(dir.filePath("secrets")));
+        QVERIFY(secrets.write("k", "v", &error));
+        QCOMPARE(secrets.read("k").value, QString("v"));
+        QCOMPARE(QDir(dir.filePath("secrets")).entryList(QDir::Files).size(), 1);
     }
 
     void anAbsentStoreIsAskedOncePerRun()
