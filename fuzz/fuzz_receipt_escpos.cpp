@@ -119,7 +119,7 @@ ShiftReport shiftReport(FuzzedDataProvider &in)
     ShiftReport report { hostile(in), hostile(in), hostile(in), in.ConsumeIntegral<int>(), amount(in), amount(in),
         amount(in), amount(in), in.ConsumeIntegral<int>(), amount(in), std::nullopt };
     if (in.ConsumeBool())
-        report.drawer = amount(in);
+        report.drawer = DrawerFigures { hostile(in), amount(in), amount(in), amount(in), amount(in), amount(in), amount(in) };
     return report;
 }
 

@@ -94,7 +94,7 @@ void refundRecords(const QJsonObject &json)
         writesStably(refund, "a new refund");
         (void)refundSnapshot(receipt, request, QJsonObject());
     }
-    (void)shiftReportFrom(QJsonObject(), QString(), QString(), { receipt }, refundsFromJson(list), 0.0);
+    (void)shiftReportFrom(QJsonObject(), QString(), QString(), { receipt }, refundsFromJson(list), DrawerFigures {});
 }
 
 // {"moves": [...], "refunds": [...], "typed": "..."}: the drawer's ledger and the amount entry.

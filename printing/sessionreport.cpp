@@ -36,9 +36,21 @@ ReceiptCanvas layoutSessionReport(
     canvas.sep(false);
 
     canvas.pair(t("rTotal"), withSign(report.total), { sizes.total, true });
-    if (report.drawer) {
+    if (const auto &drawer = report.drawer) {
+        // The drawer's own ledger line by line: the sum expected is the sum of what is above it.
         canvas.sep();
-        canvas.pair(t("drawerExpected"), withSign(*report.drawer), { sizes.body, true });
+        canvas.text(t("drawer") + QStringLiteral(" · ")
+                + Translator::t(lang, QStringLiteral("drawerSince"), { { "at", formatReceiptTime(drawer->since) } }),
+            { sizes.body - 2 });
+        canvas.pair(t("drawerOpening"), formatAmount(drawer->opening), body);
+        canvas.pair(t("drawerCashSales"), formatAmount(drawer->cashSales), body);
+        canvas.pair(t("drawerIn"), formatAmount(drawer->cashIn), body);
+        const auto taken = [](double amount) {
+            return amount != 0 ? QStringLiteral("−") + formatAmount(amount) : formatAmount(amount);
+        };
+        canvas.pair(t("drawerOut"), taken(drawer->cashOut), body);
+        canvas.pair(t("drawerRefunds"), taken(drawer->cashRefunds), body);
+        canvas.pair(t("drawerExpected"), withSign(drawer->expected), { sizes.body, true });
     }
 
     canvas.gap(24).text(t("signature"), { sizes.body - 2 });

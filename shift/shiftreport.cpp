@@ -8,7 +8,7 @@
 namespace kassa {
 
 ShiftReport shiftReportFrom(const QJsonObject &cashier, const QString &from, const QString &to,
-    const QList<Receipt> &receipts, const QList<Refund> &refunds, std::optional<double> drawer)
+    const QList<Receipt> &receipts, const QList<Refund> &refunds, std::optional<DrawerFigures> drawer)
 {
     const QString cashierId = idText(cashier.value(QLatin1String("id")));
     ShiftReport report;
@@ -69,8 +69,12 @@ ShiftReport computeShiftReport(LocalStore &store, const QJsonObject &cashier, co
     QList<Receipt> receipts;
     for (const QJsonObject &receipt : store.listReceiptsSince(from))
         receipts.append(Receipt::fromJson(receipt));
-    return shiftReportFrom(cashier, from, to, receipts, refundsFromJson(store.loadRefunds()),
-        drawer.since ? std::optional<double>(drawer.expected) : std::nullopt);
+    std::optional<DrawerFigures> figures;
+    if (drawer.since) {
+        figures = DrawerFigures { *drawer.since, drawer.opening, drawer.cashSales, drawer.cashIn, drawer.cashOut,
+            drawer.cashRefunds, drawer.expected };
+    }
+    return shiftReportFrom(cashier, from, to, receipts, refundsFromJson(store.loadRefunds()), figures);
 }
 
 } // namespace kassa

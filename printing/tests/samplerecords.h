@@ -62,7 +62,8 @@ inline QJsonObject refund()
 inline ShiftReport shiftReport()
 {
     return { QStringLiteral("Айгүл Серікқызы"), QStringLiteral("2026-03-14T03:00:00.000Z"),
-        QStringLiteral("2026-03-14T15:00:00.000Z"), 87, 412500.5, 200000, 200500.5, 12000, 3, 4500, 215000.0 };
+        QStringLiteral("2026-03-14T15:00:00.000Z"), 87, 412500.5, 200000, 200500.5, 12000, 3, 4500,
+        DrawerFigures { QStringLiteral("2026-03-14T02:55:00.000Z"), 20000, 200000, 5000, 7000, 3000, 215000 } };
 }
 
 // The sale of the benchmark: 50 lines and a QR link, on 80 mm paper.

@@ -278,6 +278,12 @@ private Q_SLOTS:
             "R solid",
             "T 40 b ЖИЫНЫ | 412" + nb + "500,5 ₸",
             "R dashed",
+            "T 24 Касса жәшігі · " + formatReceiptTime("2026-03-14T02:55:00.000Z") + " бастап",
+            "T 26 Бастапқы сома | 20" + nb + "000",
+            "T 26 Қолма-қол сатылымдар | 200" + nb + "000",
+            "T 26 Салынды | 5" + nb + "000",
+            "T 26 Алынды | −7" + nb + "000",
+            "T 26 Қолма-қол қайтарулар | −3" + nb + "000",
             "T 26 b Жәшікте болуы керек | 215" + nb + "000 ₸",
             "T 24 Қолы: ____________",
         };
@@ -292,6 +298,7 @@ private Q_SLOTS:
         QVERIFY(!text.contains("Возвраты"));
         QVERIFY(!text.contains("В долг"));
         QVERIFY(!text.contains("Должно быть"));
+        QVERIFY(!text.contains("Внесено"));
         QCOMPARE(text.count("R dashed"), 2);
     }
 

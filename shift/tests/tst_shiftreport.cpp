@@ -110,7 +110,11 @@ private Q_SLOTS:
         store.putReceipt(receipt("a", "2026-12-14T10:00:00.000Z", { pay("cash", 2000) }, 2000, "6"));
         const ShiftReport report = computeShiftReport(store, kCashier, kFrom, kTo);
         QCOMPARE(report.receipts, 0);
-        QCOMPARE(report.drawer, std::optional<double>(12000));
+        QVERIFY(report.drawer);
+        QCOMPARE(report.drawer->expected, 12000.0);
+        QCOMPARE(report.drawer->opening, 10000.0);
+        QCOMPARE(report.drawer->cashSales, 2000.0);
+        QCOMPARE(report.drawer->since, QString("2026-12-14T08:00:00.000Z"));
     }
 };
 
