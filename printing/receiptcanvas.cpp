@@ -247,8 +247,8 @@ QStringList ReceiptCanvas::wrapLines(const QString &text, const QFont &font, dou
 QStringList ReceiptCanvas::wrapLines(
     const QString &text, const std::function<double(const QString &)> &measured, double maxWidth)
 {
-    // Leading spaces indent the first line: the layouts indent detail lines (quantities, change,
-    // terminal lines) under the line they belong to.
+    // Leading spaces indent every line of the text: the layouts indent detail lines (quantities,
+    // change, terminal lines) under the line they belong to, and a wrapped one stays under it.
     qsizetype lead = 0;
     while (lead < text.size() && text.at(lead).isSpace())
         ++lead;
@@ -268,7 +268,7 @@ QStringList ReceiptCanvas::wrapLines(
     }
     if (words.isEmpty())
         return {};
-    QString indent(lead, QLatin1Char(' '));
+    const QString indent(lead, QLatin1Char(' '));
     // Most texts fit on one line. Each candidate below is a prefix of the whole, and never wider
     // than it, so when the whole fits it is the one line the walk would end with: one measure
     // instead of one per word.
@@ -286,19 +286,19 @@ QStringList ReceiptCanvas::wrapLines(
     for (const QStringView word : std::as_const(words)) {
         QString candidate = current.isEmpty() ? indent : current + QLatin1Char(' ');
         candidate += word;
-        indent.clear();
         if (measured(candidate) <= maxWidth) {
             current = candidate;
             continue;
         }
         if (!current.isEmpty())
             lines.append(current);
-        current.clear();
-        // A word that fits starts a fresh line; a wider one is broken between characters.
+        // A word that fits starts a fresh line; a wider one is broken between characters, each line
+        // holding at least one.
+        current = indent;
         for (const QChar ch : word) {
-            if (!current.isEmpty() && measured(current + ch) > maxWidth) {
+            if (current.size() > indent.size() && measured(current + ch) > maxWidth) {
                 lines.append(current);
-                current.clear();
+                current = indent;
             }
             current += ch;
         }

@@ -61,8 +61,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("blank gives nothing") << "   \t " << 10.0 << QStringList {};
         QTest::newRow("runs of spaces collapse") << "ab   cd  " << 10.0 << QStringList { "ab cd" };
-        QTest::newRow("leading spaces indent the first line") << "   ab  cd" << 10.0 << QStringList { "   ab cd" };
-        QTest::newRow("indent counts in the width") << "   ММ ММ" << 4.8 << QStringList { "   ММ", "ММ" };
+        QTest::newRow("leading spaces indent the line") << "   ab  cd" << 10.0 << QStringList { "   ab cd" };
+        QTest::newRow("a wrapped line keeps the indent") << "   ММ ММ" << 4.8 << QStringList { "   ММ", "   ММ" };
+        QTest::newRow("so does a word broken between characters")
+            << "  ММММ" << 3.5 << QStringList { "  ММ", "  ММ" };
         QTest::newRow("word moves to a new line") << "ММ ММ ММ" << 5.5 << QStringList { "ММ ММ", "ММ" };
         QTest::newRow("long word split between characters") << "ММММММ" << 2.5 << QStringList { "ММ", "ММ", "ММ" };
         QTest::newRow("fitting word after a long one starts fresh")
@@ -92,23 +94,22 @@ private Q_SLOTS:
             qsizetype lead = 0;
             while (lead < text.size() && text.at(lead).isSpace())
                 ++lead;
-            QString indent(lead, QLatin1Char(' '));
+            const QString indent(lead, QLatin1Char(' '));
             QStringList lines;
             QString current;
             for (const QString &word : text.split(whitespace, Qt::SkipEmptyParts)) {
                 const QString candidate = current.isEmpty() ? indent + word : current + QLatin1Char(' ') + word;
-                indent.clear();
                 if (metrics.horizontalAdvance(candidate) <= maxWidth) {
                     current = candidate;
                     continue;
                 }
                 if (!current.isEmpty())
                     lines.append(current);
-                current.clear();
+                current = indent;
                 for (const QChar ch : word) {
-                    if (!current.isEmpty() && metrics.horizontalAdvance(current + ch) > maxWidth) {
+                    if (current.size() > lead && metrics.horizontalAdvance(current + ch) > maxWidth) {
                         lines.append(current);
-                        current.clear();
+                        current = indent;
                     }
                     current += ch;
                 }
