@@ -124,6 +124,26 @@ inline void historyActionsFitThePane(QQuickWindow *window, const QString &look)
     }
 }
 
+// The payment dialog's terminal tiles show their titles and hints whole: none elided.
+inline void choiceTextsWhole(QQuickWindow *window, const QString &look)
+{
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    QQuickItem *tiles = findItem(window->contentItem(), "terminalChoice");
+    QVERIFY2(tiles && tiles->isVisible(), qPrintable(look));
+    int seen = 0;
+    const std::function<void(QQuickItem *)> check = [&](QQuickItem *item) {
+        if (item->isVisible() && item->inherits("QQuickText")) {
+            ++seen;
+            QVERIFY2(!item->property("truncated").toBool(),
+                qPrintable(look + ": " + item->property("text").toString()));
+        }
+        for (QQuickItem *child : item->childItems())
+            check(child);
+    };
+    check(tiles);
+    QVERIFY2(seen >= 4, qPrintable(look));
+}
+
 // Both themes in both languages, one after the other: look names "kk-light", "ru-dark"...
 inline void inEveryLook(ApplicationRoot *root, const std::function<void(const QString &look)> &shoot)
 {

@@ -464,7 +464,11 @@ private Q_SLOTS:
         click(window, "termBack");
         QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         QCOMPARE(root->store()->listReceipts().size(), stored);
-        snapshot(window, "terminal-choice-ru-dark");
+        // Every tile of the choice, hints too, whole in both languages.
+        inEveryLook(root, [&](const QString &look) {
+            snapshot(window, "terminal-choice-" + look);
+            choiceTextsWhole(window, look);
+        });
 
         // Halyk, switched off while the customer is at it: an open outcome, no recheck, the administrator.
         halyk.script.operationMs = 60'000;

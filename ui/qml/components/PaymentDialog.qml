@@ -65,9 +65,12 @@ ModalDialog {
                 font.weight: Font.Bold
                 font.family: Theme.fontFamily
             }
+            // A hint longer than the tile takes a second line rather than lose its end.
             Text {
                 width: parent.width
                 text: choice.line
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 color: Theme.muted
                 font.pixelSize: Theme.fsHint
