@@ -318,8 +318,9 @@ QCoro::Task<void> TerminalFlow::runRecheck()
     }
     if (!self)
         co_return;
-    // Still open: same process, same state.
+    // Still open: same process, same state, one more answer to show.
     self->m_rechecking = false;
+    ++self->m_rechecks;
     Q_EMIT self->changed();
 }
 

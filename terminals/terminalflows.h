@@ -34,6 +34,8 @@ class TerminalFlow : public QObject {
     Q_PROPERTY(bool canRecheck READ canRecheck NOTIFY changed)
     // unknown: a recheck runs; the three buttons are disabled and recheck reads "termChecking".
     Q_PROPERTY(bool rechecking READ rechecking NOTIFY changed)
+    // unknown: how many rechecks came back with the outcome still open (the view says when it asked).
+    Q_PROPERTY(int rechecks READ rechecks NOTIFY changed)
     // wait: the cashier stopped waiting; the operation is ending (the stop button is disabled).
     Q_PROPERTY(bool stopping READ stopping NOTIFY changed)
     // done() or back() was emitted: every button is ignored from then on.
@@ -49,6 +51,7 @@ public:
     [[nodiscard]] QString message() const;
     [[nodiscard]] bool canRecheck() const { return m_state == QLatin1String("unknown") && !m_processId.isEmpty(); }
     [[nodiscard]] bool rechecking() const { return m_rechecking; }
+    [[nodiscard]] int rechecks() const { return m_rechecks; }
     [[nodiscard]] bool stopping() const { return m_stopping; }
     [[nodiscard]] bool finished() const { return m_finished; }
     [[nodiscard]] QString processId() const { return m_processId; }
@@ -113,6 +116,7 @@ protected:
     std::optional<TerminalError> m_error;
     QString m_errorText;
     bool m_rechecking = false;
+    int m_rechecks = 0;
     bool m_stopping = false;
     bool m_finished = false;
     bool m_left = false;

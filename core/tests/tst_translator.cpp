@@ -55,8 +55,8 @@ private Q_SLOTS:
     void dictionariesAreWholeAndParallel()
     {
         const QStringList keys = Translator::keys();
-        QCOMPARE(keys.size(), 423);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 423);
+        QCOMPARE(keys.size(), 425);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 425);
         QCOMPARE(keys.first(), QString("close"));
         QCOMPARE(keys.last(), QString("lock"));
         static const QRegularExpression placeholder("\\{([a-z]+)\\}");
@@ -71,7 +71,7 @@ private Q_SLOTS:
             QVERIFY2(*entry.kk && *entry.ru, entry.key);
             withPlaceholders += kk.isEmpty() ? 0 : 1;
         }
-        QCOMPARE(withPlaceholders, 70);
+        QCOMPARE(withPlaceholders, 72);
     }
 
     void calendarNamesAndLocale()

@@ -470,12 +470,41 @@ private Q_SLOTS:
             choiceTextsWhole(window, look);
         });
 
+        // Kaspi, whose customer never finishes: the wait stopped leaves the outcome open, and a recheck
+        // that finds it still open says when it was answered.
+        kaspi.script = {};
+        kaspi.script.outcome = KaspiSimulator::Script::Running;
+        const int kaspiPayments = kaspi.count("/v2/payment");
+        click(window, "terminal_0");
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::TerminalPay);
+        TerminalFlow *kaspiPayment = host->root()->checkout()->payment();
+        QTRY_COMPARE(kaspi.count("/v2/payment"), kaspiPayments + 1);
+        click(window, "termStopWait");
+        QTRY_COMPARE(kaspiPayment->state(), QString("unknown"));
+        QVERIFY(kaspiPayment->canRecheck());
+        QQuickItem *recheckedAt = findItem(window->contentItem(), "terminalRecheckedAt");
+        QVERIFY(recheckedAt && !recheckedAt->isVisible());
+        click(window, "termRecheck");
+        QTRY_COMPARE(kaspiPayment->rechecks(), 1);
+        QTRY_VERIFY(recheckedAt->isVisible());
+        QVERIFY2(recheckedAt->property("text").toString().contains(QRegularExpression("\\d\\d:\\d\\d:\\d\\d")),
+            qPrintable(recheckedAt->property("text").toString()));
+        snapshot(window, "terminal-pay-rechecked-ru-dark");
+        click(window, "termNotPaid");
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
+        kaspi.script = {};
+
         // Halyk, switched off while the customer is at it: an open outcome, no recheck, the administrator.
         halyk.script.operationMs = 60'000;
         click(window, "terminal_1");
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), SaleDialog::TerminalPay);
         QTRY_COMPARE(halyk.held(), 1);
+        // The wait names the terminal and counts the time.
+        const QString waitHint = findItem(window->contentItem(), "terminalStateHint")->property("text").toString();
+        QVERIFY2(waitHint.contains("Halyk") && waitHint.contains(QRegularExpression("\\d:\\d\\d")), qPrintable(waitHint));
+        snapshot(window, "terminal-pay-waiting-ru-dark");
         halyk.switchOff();
         QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("unknown"));
         QVERIFY(!host->root()->checkout()->payment()->canRecheck());

@@ -229,6 +229,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!flow.rechecking());
         QCOMPARE(flow.state(), QString("unknown"));
         QCOMPARE(flow.processId(), QString("p-9"));
+        QCOMPARE(flow.rechecks(), 1); // the view shows that this press was answered
 
         flow.recheck();
         bench.fake.answer(bench.fake.last("recheck"), cardResult(kKaspi, terminal.name));

@@ -20,6 +20,26 @@ Column {
         function onPinChecked(message) { pinPanel.finish(message); }
     }
 
+    // The wait's clock and the last recheck's time: what the cashier sees, not what the flow decides.
+    property double waitStartedMs: Date.now()
+    property int waitedS: 0
+    property string recheckedAt: ""
+    onStateChanged: {
+        if (state === "wait") {
+            waitStartedMs = Date.now();
+            waitedS = 0;
+        }
+        recheckedAt = "";
+    }
+    readonly property int rechecks: flow.rechecks
+    onRechecksChanged: if (rechecks > 0) recheckedAt = Qt.formatTime(new Date(), "hh:mm:ss")
+    Timer {
+        interval: 1000
+        repeat: true
+        running: view.state === "wait"
+        onTriggered: view.waitedS = Math.floor((Date.now() - view.waitStartedMs) / 1000)
+    }
+
     component Line: Text {
         width: parent ? parent.width : 0
         wrapMode: Text.Wrap
@@ -113,12 +133,24 @@ Column {
                 }
                 color: view.state === "fail" ? Theme.danger : Theme.text
             }
+            // A recheck that left the outcome open says when it was answered: the press did something.
+            Line {
+                objectName: "terminalRecheckedAt"
+                visible: view.state === "unknown" && view.recheckedAt !== ""
+                color: Theme.text
+                font.weight: Font.DemiBold
+                text: Tr.t("termRecheckedAt", { at: view.recheckedAt })
+            }
             Line {
                 objectName: "terminalStateHint"
                 visible: text !== ""
                 color: Theme.muted
                 text: {
                     switch (view.state) {
+                    case "wait":
+                        return Tr.t("termWaiting", { name: view.flow.terminalName,
+                                                     t: Math.floor(view.waitedS / 60) + ":"
+                                                        + String(view.waitedS % 60).padStart(2, "0") });
                     case "fail": return Tr.t(view.refund ? "trNotReturned" : "termNotCharged");
                     case "unknown":
                         return view.refund ? Tr.t("trCheckScreen")
