@@ -134,8 +134,8 @@ inline void choiceTextsWhole(QQuickWindow *window, const QString &look)
     const std::function<void(QQuickItem *)> check = [&](QQuickItem *item) {
         if (item->isVisible() && item->inherits("QQuickText")) {
             ++seen;
-            QVERIFY2(!item->property("truncated").toBool(),
-                qPrintable(look + ": " + item->property("text").toString()));
+            QVERIFY2(
+                !item->property("truncated").toBool(), qPrintable(look + ": " + item->property("text").toString()));
         }
         for (QQuickItem *child : item->childItems())
             check(child);

@@ -147,7 +147,32 @@ private Q_SLOTS:
         panel->checkPin("1234");
         QTRY_VERIFY(panel->approved());
         QVERIFY(!panel->terminalSettings()); // the drawer comes first
-        click(window, "adminTab_terminals");
+
+        // Between its tabs the dialog keeps its title, tabs and close button where they are, in every look.
+        const auto sceneRect = [window](const char *name) {
+            (void)QQuickTest::qWaitForPolish(window);
+            QQuickItem *dialog = findItem(window->contentItem(), "adminDialog");
+            // Measured once the box has stopped moving (its opening animation).
+            QQuickItem *box = dialog ? findItem(dialog, "dialogBox") : nullptr;
+            (void)QTest::qWaitFor([box] {
+                return box && qFuzzyCompare(box->scale(), 1.0) && qFuzzyIsNull(box->property("slide").toReal());
+            });
+            QQuickItem *found = dialog ? findItem(dialog, name) : nullptr;
+            return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height())) : QRectF();
+        };
+        inEveryLook(root, [&](const QString &look) {
+            click(window, "adminTab_drawer");
+            QTRY_COMPARE(panel->tab(), QString("drawer"));
+            const QRectF tabs = sceneRect("adminTab_drawer");
+            const QRectF close = sceneRect("dialogClose");
+            QVERIFY2(!tabs.isEmpty() && !close.isEmpty(), qPrintable(look));
+            for (const char *tab : { "terminals", "drawer", "terminals" }) {
+                click(window, QStringLiteral("adminTab_%1").arg(tab));
+                QTRY_COMPARE(panel->tab(), QString(tab));
+                QVERIFY2(sceneRect("adminTab_drawer") == tabs, qPrintable(look + ": " + tab));
+                QVERIFY2(sceneRect("dialogClose") == close, qPrintable(look + ": " + tab));
+            }
+        });
         QTRY_VERIFY(panel->terminalSettings());
         TerminalSettingsModel *terminals = panel->terminalSettings();
         QCOMPARE(terminals->count(), 0);
@@ -480,6 +505,8 @@ private Q_SLOTS:
         QTRY_COMPARE(sale->dialog(), SaleDialog::TerminalPay);
         TerminalFlow *kaspiPayment = host->root()->checkout()->payment();
         QTRY_COMPARE(kaspi.count("/v2/payment"), kaspiPayments + 1);
+        const int polled = kaspi.count("/v2/status");
+        QTRY_VERIFY(kaspi.count("/v2/status") > polled); // the till knows the process and asks after it
         click(window, "termStopWait");
         QTRY_COMPARE(kaspiPayment->state(), QString("unknown"));
         QVERIFY(kaspiPayment->canRecheck());
@@ -503,7 +530,8 @@ private Q_SLOTS:
         QTRY_COMPARE(halyk.held(), 1);
         // The wait names the terminal and counts the time.
         const QString waitHint = findItem(window->contentItem(), "terminalStateHint")->property("text").toString();
-        QVERIFY2(waitHint.contains("Halyk") && waitHint.contains(QRegularExpression("\\d:\\d\\d")), qPrintable(waitHint));
+        QVERIFY2(
+            waitHint.contains("Halyk") && waitHint.contains(QRegularExpression("\\d:\\d\\d")), qPrintable(waitHint));
         snapshot(window, "terminal-pay-waiting-ru-dark");
         halyk.switchOff();
         QTRY_COMPARE(host->root()->checkout()->payment()->state(), QString("unknown"));

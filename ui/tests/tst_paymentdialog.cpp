@@ -17,6 +17,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,11 +40,13 @@ Window {
     property QtObject language
     property QtObject payment
     property QtObject held
+    property bool dark: false
     property int showHeldPresses: 0
     property int logoutPresses: 0
 
     Binding { target: Tr; property: "language"; value: win.language }
     Binding { target: Layers; property: "dialogs"; value: area }
+    Binding { target: Theme; property: "dark"; value: win.dark }
     Item { id: area; anchors.fill: parent }
 
     PaymentDialog { objectName: "payDialog"; model: win.payment }
@@ -174,10 +177,10 @@ private Q_SLOTS:
         typeOnKeypad("1000");
         QCOMPARE(textOf("resultLabel"), QString("Не хватает"));
         QCOMPARE(textOf("resultAmount"), QString("850 ₸"));
-        QVERIFY(!shown("payError"));
+        QCOMPARE(textOf("payError"), QString());
         press("payBtn");
         QCOMPARE(m_payment.errorField(), QString("tendered"));
-        QVERIFY(!shown("payError")); // a shortage only marks the field
+        QCOMPARE(textOf("payError"), QString()); // a shortage only marks the field
         press("key_back");
         press("key_back");
         press("key_back");
@@ -188,6 +191,52 @@ private Q_SLOTS:
         QCOMPARE(textOf("payError"), QString("Слишком большая сдача. Проверьте сумму"));
         QVERIFY(!m_payment.busy());
         openDialog("payDialog", false);
+    }
+
+    // An error appearing keeps the dialog's size and every button in its place: its line is reserved.
+    void errorsTakeAReservedLine_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : { false, true })
+            for (const char *lang : { "kk", "ru" })
+                QTest::newRow(qPrintable(QString("%1-%2").arg(lang, dark ? "dark" : "light"))) << QString(lang) << dark;
+    }
+    void errorsTakeAReservedLine()
+    {
+        QFETCH(QString, lang);
+        QFETCH(bool, dark);
+        m_language.setCurrent(lang);
+        m_window->setProperty("dark", dark);
+        const auto restore = qScopeGuard([this] {
+            m_language.setCurrent("ru");
+            m_window->setProperty("dark", false);
+        });
+        QQuickItem *dialog = item("payDialog");
+        const auto sceneRect = [this, dialog](const QString &name) {
+            (void)QQuickTest::qWaitForPolish(m_window);
+            QQuickItem *found = findItem(dialog, name);
+            return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height())) : QRectF();
+        };
+        for (const char *mode : { "normal", "mixed" }) {
+            m_payment.open(1850, kClients, true);
+            openDialog("payDialog");
+            press(QStringLiteral("tab_%1").arg(mode));
+            QQuickItem *boxItem = findItem(dialog, "dialogBox");
+            QTRY_VERIFY(qFuzzyCompare(boxItem->scale(), 1.0) && qFuzzyIsNull(boxItem->property("slide").toReal()));
+            const QString button = QString(mode) == "normal" ? "quick_2000" : "key_5";
+            const QRectF box = sceneRect("dialogBox");
+            const QRectF before = sceneRect(button);
+            const QRectF pay = sceneRect("payBtn");
+            QVERIFY2(!before.isEmpty(), mode);
+            typeOnKeypad("300000");
+            m_keys->key(Qt::Key_Return, "\r");
+            QVERIFY2(!textOf("payError").isEmpty(), mode);
+            QCOMPARE(sceneRect("dialogBox"), box);
+            QCOMPARE(sceneRect(button), before);
+            QCOMPARE(sceneRect("payBtn"), pay);
+            openDialog("payDialog", false);
+        }
     }
 
     void mixedShowsTheComputedSideAndSwitchesOnTouch()

@@ -438,6 +438,38 @@ private Q_SLOTS:
         QVERIFY(m_fixture->root->display()->screenOn());
     }
 
+    // Switching tabs never moves the tab bar or the dialog's title: the next press lands on the tab
+    // the finger aims at.
+    void tabBarStaysWhereItIs_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("theme");
+        for (const char *theme : { "light", "dark" })
+            for (const char *lang : { "kk", "ru" })
+                QTest::newRow(qPrintable(QString("%1-%2").arg(lang, theme))) << QString(lang) << QString(theme);
+    }
+    void tabBarStaysWhereItIs()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, theme);
+        QVERIFY(show(kOwner, { { "lang", lang }, { "theme", theme } }, { "XP-80" }));
+        open();
+        const auto sceneRect = [this](const QString &name) {
+            (void)m_window->grabWindow();
+            QQuickItem *found = item(name);
+            return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height())) : QRectF();
+        };
+        const QRectF tabs = sceneRect("tab_general");
+        const QRectF close = sceneRect("dialogClose");
+        QVERIFY(!tabs.isEmpty() && !close.isEmpty());
+        for (const char *tab : { "printer", "display", "more", "general", "more" }) {
+            click(QStringLiteral("tab_%1").arg(tab));
+            QTRY_COMPARE(form()->tab(), QString(tab));
+            QCOMPARE(sceneRect("tab_general"), tabs);
+            QCOMPARE(sceneRect("dialogClose"), close);
+        }
+    }
+
     void screenshots()
     {
         QTemporaryDir scratch;

@@ -6,11 +6,15 @@ import Kassa.Ui
 // terminals (720 wide) for as long as it stays open. `panel` is the sale model's admin panel.
 ModalDialog {
     id: dialog
+    objectName: "adminDialog"
 
     required property AdminPanelModel panel
 
     title: Tr.t("admin")
     dialogWidth: panel.approved ? 720 : 440
+    // Approved, it takes the height the window gives: neither tab then moves the other's controls.
+    steadyHeight: true
+    minHeight: panel.approved ? height : 0
 
     Connections {
         target: dialog.panel

@@ -13,13 +13,16 @@ FocusScope {
     property bool closable: true
     property bool opened: false
     // A dialog with tabs or modes keeps its size while open: it never shrinks when a shorter tab is
-    // chosen (it starts at minHeight, so the usual tabs never make it grow either).
+    // chosen (it starts at minHeight, so the usual tabs never make it grow either), and when a taller
+    // one makes it grow it grows downwards: its title and tabs stay where the finger expects them.
     property bool steadyHeight: false
     property int minHeight: 0
     property real heldHeight: 0
+    property real heldTop: -1
     readonly property real naturalHeight: head.height + bodyColumn.implicitHeight + body.anchors.bottomMargin
                                           + (footerArea.visible ? footerArea.height : 0)
     onNaturalHeightChanged: if (steadyHeight && opened) heldHeight = Math.max(heldHeight, naturalHeight)
+    onMinHeightChanged: if (steadyHeight && opened) heldHeight = Math.max(heldHeight, minHeight)
     default property alias body: bodyColumn.data
     property alias footer: footerRow.data
 
@@ -47,6 +50,7 @@ FocusScope {
         if (!opened)
             return;
         heldHeight = steadyHeight ? Math.max(minHeight, naturalHeight) : 0;
+        heldTop = steadyHeight ? Math.max(16, (height - Math.min(heldHeight, height - 32)) / 2) : -1;
         if (!keepKeyboard)
             Keyboard.hide();
         forceActiveFocus();
@@ -71,8 +75,15 @@ FocusScope {
     Rectangle {
         id: box
         objectName: "dialogBox"
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: dialog.opened ? 0 : 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        // Centred, or from the top it opened at while it fits below it.
+        readonly property real centredY: (dialog.height - height) / 2
+        readonly property real bottomMargin: Keyboard.open ? 6 : 16
+        property real slide: dialog.opened ? 0 : 10
+        Behavior on slide { NumberAnimation { duration: Theme.dialogPopMs } }
+        y: (dialog.heldTop < 0 ? centredY
+                               : Math.max(0, Math.min(dialog.heldTop, dialog.height - bottomMargin - height)))
+           + slide
         width: Math.min(dialog.dialogWidth, dialog.width - 32)
         // Above the on-screen keyboard every line of height counts: the margins shrink.
         height: Math.min(Math.max(dialog.naturalHeight, dialog.heldHeight), dialog.height - (Keyboard.open ? 12 : 32))
@@ -85,7 +96,7 @@ FocusScope {
         enabled: dialog.opened
         Behavior on opacity { NumberAnimation { duration: Theme.dialogPopMs } }
         Behavior on scale { NumberAnimation { duration: Theme.dialogPopMs; easing.type: Easing.OutCubic } }
-        Behavior on anchors.verticalCenterOffset { NumberAnimation { duration: Theme.dialogPopMs } }
+
 
         // Presses inside the box stay inside it.
         MouseArea { anchors.fill: parent }

@@ -365,10 +365,14 @@ ModalDialog {
                 }
             }
 
+            // The error has its line kept while the dialog is open: when it appears, the quick-cash
+            // buttons under it stay where the finger is.
             Text {
+                id: payError
                 objectName: "payError"
-                visible: text !== ""
                 width: parent.width
+                height: Math.max(implicitHeight, Math.ceil(errorLine.height))
+                FontMetrics { id: errorLine; font: payError.font }
                 text: dialog.model.errorKey !== "" ? Tr.t(dialog.model.errorKey) : ""
                 wrapMode: Text.Wrap
                 color: Theme.danger

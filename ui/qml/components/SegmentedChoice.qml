@@ -49,11 +49,14 @@ Row {
                     font.family: Theme.fontFamily
                 }
                 // The label's one-line width is measured apart: a wrapping text's own implicit width
-                // follows the width it is given.
+                // follows the width it is given. It is measured in the chosen label's bolder weight,
+                // so choosing a button never makes its label wrap, even for a moment, and grow the row.
                 TextMetrics {
                     id: labelMetrics
                     text: option.modelData.label
-                    font: label.font
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fsLabel
+                    font.weight: Font.DemiBold
                 }
                 Text {
                     id: label
