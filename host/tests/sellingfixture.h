@@ -144,6 +144,41 @@ inline void choiceTextsWhole(QQuickWindow *window, const QString &look)
     QVERIFY2(seen >= 4, qPrintable(look));
 }
 
+// Every toast on screen keeps clear of the open dialogs' titles and of the field that has the focus.
+inline void toastsKeepClear(QQuickWindow *window, const QString &where)
+{
+    QList<QQuickItem *> toasts;
+    QList<QQuickItem *> titles;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == QLatin1String("toast"))
+            toasts.append(item);
+        if (item->objectName() == QLatin1String("dialogTitle"))
+            titles.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(window->contentItem());
+    QVERIFY2(!toasts.isEmpty(), qPrintable(where + ": no toast"));
+    // Measured where they come to rest.
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::all_of(
+            toasts.begin(), toasts.end(), [](QQuickItem *t) { return t->property("rise").toReal() == 0; });
+    }));
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const auto sceneRect
+        = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QList<QQuickItem *> keep = titles;
+    if (QQuickItem *focused = window->activeFocusItem(); focused && focused != window->contentItem())
+        keep.append(focused);
+    for (QQuickItem *toast : std::as_const(toasts))
+        for (QQuickItem *other : std::as_const(keep))
+            QVERIFY2(!sceneRect(toast).intersects(sceneRect(other)),
+                qPrintable(
+                    where + ": a toast covers " + other->objectName() + " " + other->property("text").toString()));
+}
+
 // Both themes in both languages, one after the other: look names "kk-light", "ru-dark"...
 inline void inEveryLook(ApplicationRoot *root, const std::function<void(const QString &look)> &shoot)
 {

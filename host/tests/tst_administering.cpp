@@ -188,6 +188,7 @@ private Q_SLOTS:
         click(window, "termFormSave");
         QTRY_VERIFY(!toasts.isEmpty());
         QCOMPARE(toasts.last().at(1).toString(), QString("termNeedIp"));
+        toastsKeepClear(window, "the terminal form's refusal");
         QVERIFY(terminals->formOpen());
         QCOMPARE(terminals->count(), 0);
 

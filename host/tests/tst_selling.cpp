@@ -622,6 +622,12 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Down);
         sale->search().setText(sale->search().text() + "x");
         QCOMPARE(sale->search().highlight(), -1);
+
+        // Refused scans one after the other: their toasts never cover the scanner's field.
+        sale->search().setText(QString());
+        for (int i = 0; i < 3; ++i)
+            scan(*host, "000000000" + QString::number(i));
+        toastsKeepClear(host->window(), "three refused scans");
     }
 };
 

@@ -105,16 +105,44 @@ Item {
         }
 
         // Toasts run in the top bar's empty middle, where they cover none of the screen's controls
-        // (the cart's rows and the last-sale banner sit lower) nor a dialog's.
+        // (the cart's rows and the last-sale banner sit lower). Over an open dialog they go above or
+        // below its box where there is room, else to the window's foot, or under the dialog's head
+        // when the field with the focus is down there: never over its title or that field.
         ToastView {
             id: toastView
             z: 30
             // The lane's bar spans the window from its left edge, so the lane's own x is the window's.
             readonly property Item lane: Layers.toastLane
-            maxWidth: lane ? Math.max(lane.width, 320) : Theme.toastMaxWidth
-            x: lane ? lane.x + (lane.width - width) / 2 : (parent.width - width) / 2
-            anchors.top: parent.top
-            anchors.topMargin: 6
+            readonly property Item box: Layers.dialogBox
+            // Mapped afresh whenever the box moves or resizes (the names make the binding depend on them).
+            readonly property rect boxRect: {
+                if (!box)
+                    return Qt.rect(0, 0, 0, 0);
+                const moved = box.x + box.y + box.width + box.height;
+                return moved === moved ? box.mapToItem(parent, 0, 0, box.width, box.height) : Qt.rect(0, 0, 0, 0);
+            }
+            readonly property Item focusItem: Window.activeFocusItem
+            readonly property real focusBottom: {
+                if (!focusItem || !box)
+                    return 0;
+                const moved = focusItem.y + focusItem.height + boxRect.y;
+                return moved === moved ? focusItem.mapToItem(parent, 0, focusItem.height).y : 0;
+            }
+            maxWidth: box ? Theme.toastMaxWidth : lane ? Math.max(lane.width, 320) : Theme.toastMaxWidth
+            shown: box ? 2 : 1
+            x: box ? boxRect.x + (boxRect.width - width) / 2
+                   : lane ? lane.x + (lane.width - width) / 2 : (parent.width - width) / 2
+            y: {
+                if (!box || height === 0)
+                    return 6;
+                if (boxRect.y >= height + 12)
+                    return (boxRect.y - height) / 2;
+                const below = parent.height - boxRect.y - boxRect.height;
+                if (below >= height + 12)
+                    return boxRect.y + boxRect.height + (below - height) / 2;
+                const foot = parent.height - height - 6;
+                return focusBottom > foot ? boxRect.y + 68 : foot;
+            }
         }
 
         CloseWarningDialog {

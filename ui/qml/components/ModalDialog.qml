@@ -47,15 +47,22 @@ FocusScope {
     focus: opened
     onOpenedChanged: {
         Layers.openDialogs += opened ? 1 : -1;
-        if (!opened)
+        if (!opened) {
+            Layers.dialogClosed(box);
             return;
+        }
+        Layers.dialogOpened(box);
         heldHeight = steadyHeight ? Math.max(minHeight, naturalHeight) : 0;
         heldTop = steadyHeight ? Math.max(16, (height - Math.min(heldHeight, height - 32)) / 2) : -1;
         if (!keepKeyboard)
             Keyboard.hide();
         forceActiveFocus();
     }
-    Component.onDestruction: if (opened) Layers.openDialogs -= 1
+    Component.onDestruction: {
+        if (opened)
+            Layers.openDialogs -= 1;
+        Layers.dialogClosed(box);
+    }
     Keys.onEscapePressed: requestClose()
 
     Rectangle {
@@ -109,6 +116,7 @@ FocusScope {
 
             Text {
                 id: titleText
+                objectName: "dialogTitle"
                 anchors.left: parent.left
                 anchors.right: closeButton.left
                 anchors.leftMargin: 22

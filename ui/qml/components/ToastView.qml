@@ -9,19 +9,25 @@ Column {
     id: stack
 
     property real maxWidth: Theme.toastMaxWidth
+    // How many of the newest toasts show at once: a stack taller than its place would cover what lies
+    // under it (the top bar's lane has room for one).
+    property int shown: 3
     spacing: 8
     Accessible.role: Accessible.AlertMessage
 
     Repeater {
+        id: toasts
         model: Toasts
         delegate: Rectangle {
             id: toast
+            required property int index
             required property double toastId
             required property string text
             required property string kind
             required property string actionLabel
 
             objectName: "toast"
+            visible: index >= toasts.count - stack.shown
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(row.implicitWidth + 36, stack.maxWidth)
             height: row.implicitHeight + 24
