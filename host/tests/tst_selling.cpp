@@ -492,6 +492,14 @@ private Q_SLOTS:
             }
             return bottom - top;
         };
+        // How far below the top of its scrolling view the item sits: room for its label above it.
+        const auto roomAbove = [](QQuickItem *item) {
+            for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+                if (view->inherits("QQuickFlickable") && view->clip())
+                    return item->mapToScene(QPointF(0, 0)).y() - view->mapToScene(QPointF(0, 0)).y();
+            }
+            return 1e9;
+        };
         QQuickItem *screen = findItem(root, "screen");
         const double screenHeight = screen->height();
 
@@ -503,11 +511,28 @@ private Q_SLOTS:
         QTRY_VERIFY(findItem(root, "keyboard")->height() > 200);
         QQuickItem *host_ = findItem(root, "hostField");
         QTRY_COMPARE(shownHeight(host_), host_->height());
+        QTRY_VERIFY2(roomAbove(host_) >= 24, qPrintable(QString::number(roomAbove(host_))));
         QCOMPARE(screen->height(), screenHeight);
         snapshot(window, "settings-keyboard");
         click(window, "portField");
         QQuickItem *port = findItem(root, "portField");
         QTRY_COMPARE(shownHeight(port), port->height());
+        QTRY_VERIFY2(roomAbove(port) >= 24, qPrintable(QString::number(roomAbove(port))));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::None);
+
+        // The universal item with the keyboard open: its name's label in sight, a way to add in sight.
+        QTest::keyClick(window, Qt::Key_F3);
+        QTRY_COMPARE(sale->dialog(), SaleDialog::Universal);
+        QTRY_VERIFY(findItem(root, "uniName")->hasActiveFocus());
+        QTRY_VERIFY(findItem(root, "keyboard")->height() > 200);
+        inEveryLook(host->root(), [&](const QString &look) {
+            QQuickItem *label = findItem(root, "uniNameLabel");
+            QTRY_COMPARE(shownHeight(label), label->height());
+            QQuickItem *add = findItem(root, "uniAdd");
+            QVERIFY2(add->isVisible() && shownHeight(add) == add->height(), qPrintable(look));
+            snapshot(window, "universal-keyboard-" + look);
+        });
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
 

@@ -176,10 +176,10 @@ Item {
                 return;
             for (let view = field.parent; view; view = view.parent) {
                 if (view.contentY !== undefined && view.contentHeight !== undefined) {
-                    // Near the top of the view: what follows the field (a list of matches) shows
-                    // under it.
+                    // Near the top of the view, its label above it still in sight: what follows the
+                    // field (a list of matches) shows under it.
                     const y = field.mapToItem(view.contentItem, 0, 0).y;
-                    const target = y - Math.min(8, view.height / 4);
+                    const target = y - Math.min(Theme.fieldLabelRoom, view.height / 4);
                     view.contentY = Math.max(0, Math.min(target, view.contentHeight - view.height));
                     return;
                 }

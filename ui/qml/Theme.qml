@@ -103,6 +103,8 @@ QtObject {
     readonly property int iconButton: 44
     readonly property int fieldHeight: 48
     readonly property int fieldPadding: 14
+    // Room kept above a field scrolled into view over the on-screen keyboard: its label and the gap.
+    readonly property int fieldLabelRoom: 34
     readonly property int searchFieldHeight: 54
     readonly property int segmentHeight: 44
     readonly property int switchWidth: 52

@@ -215,6 +215,7 @@ private Q_SLOTS:
         QCOMPARE(name->property("text").toString(), QString("itemDefault"));
         QCOMPARE(name->property("selectedText").toString(), QString("itemDefault"));
         QVERIFY(!find("uniKeypad")->isVisible());
+        QVERIFY(find("uniAdd")->isVisible()); // a way to add in sight while the name is typed
 
         for (const QChar c : QString(" Пакет ")) // replaces the selected default
             key(c == u' ' ? Qt::Key_Space : Qt::Key_unknown, c);
@@ -243,6 +244,24 @@ private Q_SLOTS:
         QCOMPARE(added.value("qty").toDouble(), 2.5);
         QVERIFY(!d->property("opened").toBool());
         QMetaObject::invokeMethod(keyboard, "hide");
+    }
+
+    // "Add" pressed before any price: the keypad comes onto the price and says what is missing; with
+    // a price the line is added straight from the name.
+    void universalItemAddsFromTheNameField()
+    {
+        QObject *d = dialog("universal");
+        QMetaObject::invokeMethod(d, "open");
+        QTRY_VERIFY(find("uniName")->hasActiveFocus());
+        click(find("uniAdd"));
+        QTRY_VERIFY(find("uniKeypad")->isVisible());
+        QCOMPARE(find("uniError")->property("text").toString(), QString("needPrice"));
+        click(find("key_7"));
+        click(find("uniName"));
+        QTRY_VERIFY(find("uniAdd")->isVisible());
+        click(find("uniAdd"));
+        QTRY_VERIFY(!d->property("opened").toBool());
+        QCOMPARE(m_window->property("added").toMap().value("price").toDouble(), 7.0);
     }
 
     void tierPickerChoosesWithoutTakingTheFocus()

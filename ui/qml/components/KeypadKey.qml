@@ -25,8 +25,15 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
 
+    // A label wider than the key (a long word in one of the languages) is set smaller to keep its
+    // margins, rather than touch the key's edges.
     Text {
+        objectName: "keyLabel"
         anchors.centerIn: parent
+        width: key.width - 20
+        horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 12
         text: key.label
         color: key.primary ? Theme.onBrand : Theme.text
         font.pixelSize: key.small ? Theme.fsTitle : Theme.fsField

@@ -51,6 +51,7 @@ ModalDialog {
         width: parent.width
         spacing: 6
         Text {
+            objectName: "uniNameLabel"
             text: Tr.t("itemName")
             color: Theme.muted
             font.pixelSize: Theme.fsLabel
@@ -126,6 +127,21 @@ ModalDialog {
         color: Theme.danger
         font.pixelSize: Theme.fsLabel
         font.family: Theme.fontFamily
+    }
+
+    // While the name is typed the keypad is away: the way to add stays in sight, and a press without
+    // a price brings the keypad onto the price.
+    KButton {
+        objectName: "uniAdd"
+        visible: dialog.opened && form.active === "name"
+        anchors.right: parent.right
+        role: "primary"
+        text: Tr.t("add")
+        onClicked: {
+            if (form.price === "")
+                dialog.activate("price");
+            form.submit();
+        }
     }
 
     NumericKeypad {
