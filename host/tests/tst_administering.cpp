@@ -196,9 +196,19 @@ private Q_SLOTS:
         type("termHostField", " 127.0.0. 1");
         QCOMPARE(terminals->formHost(), QString("127.0.0.1"));
         type("termPortField", QString::number(halykPort));
+        // On a touch screen the keyboard opened for the fields goes with the saved form.
+        AppSettings touch = root->settings();
+        touch.touch = true;
+        root->onSaveSettings(touch);
+        click(window, "termPortField");
+        QQuickItem *keyboard = findItem(window->contentItem(), "keyboard");
+        QTRY_VERIFY(keyboard->height() > 200);
         click(window, "termFormSave");
         QTRY_VERIFY(!terminals->formOpen());
         QCOMPARE(toasts.last().at(1).toString(), QString("saved"));
+        QTRY_COMPARE(keyboard->height(), 0.0);
+        touch.touch = false;
+        root->onSaveSettings(touch);
         QCOMPARE(terminals->count(), 1);
         QCOMPARE(terminals->terminals().first().port, int(halykPort));
         QTRY_COMPARE(terminals->index(0).data(TerminalSettingsModel::StatusRole).toString(), QString("online"));

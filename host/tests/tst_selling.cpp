@@ -545,6 +545,15 @@ private Q_SLOTS:
         QQuickItem *search = findItem(root, "clientSearch");
         QQuickItem *list = findItem(root, "clientList");
         QTRY_COMPARE(shownHeight(search), search->height());
+        // One focus ring: the search's; no amount field is marked as the keypad's meanwhile.
+        const std::function<void(QQuickItem *)> oneRing = [&](QQuickItem *item) {
+            if (item->isVisible() && item->objectName().startsWith("field_"))
+                QVERIFY2(item->property("border").value<QObject *>()->property("width").toInt() == 1,
+                    qPrintable(item->objectName()));
+            for (QQuickItem *child : item->childItems())
+                oneRing(child);
+        };
+        oneRing(findItem(root, "payDialog") ? findItem(root, "payDialog") : root);
         snapshot(window, "pay-debt-keyboard");
         QTRY_VERIFY2(
             shownHeight(list) >= std::min(list->height(), 3 * 52.0), qPrintable(QString::number(shownHeight(list))));

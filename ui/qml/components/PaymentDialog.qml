@@ -92,7 +92,8 @@ ModalDialog {
         property string placeholder
         property bool computed: false
         property string hint
-        readonly property bool active: dialog.model.activeField === name && !computed
+        // Marked as the keypad's field unless the client search is being typed into: one focus ring.
+        readonly property bool active: dialog.model.activeField === name && !computed && !clientSearchField.activeFocus
         readonly property bool marked: dialog.model.errorField === name
 
         width: parent ? parent.width : 300
@@ -300,6 +301,7 @@ ModalDialog {
                     }
                 }
                 KTextField {
+                    id: clientSearchField
                     objectName: "clientSearch"
                     visible: !dialog.model.hasClient
                     width: parent.width

@@ -143,7 +143,8 @@ Column {
             objectName: "vfdPortField"
             width: parent.width
             placeholderText: "COM3 / /dev/cu.usbserial-…"
-            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            // A device path: the on-screen keyboard opens on its Latin layout.
+            inputMethodHints: Qt.ImhLatinOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             text: displayPanel.section.portText
             onTextEdited: displayPanel.section.portText = text
             onEditingFinished: displayPanel.section.commitPortText()

@@ -13,6 +13,10 @@ Column {
 
     spacing: 12
 
+    // The form's fields go with the form: saved or cancelled, the keyboard goes too.
+    readonly property bool formShown: model.formOpen
+    onFormShownChanged: if (!formShown) Keyboard.hide()
+
     // A terminal's bank as a coloured tag: Halyk green, Kaspi red.
     component BankTag: Rectangle {
         property string provider
