@@ -27,6 +27,7 @@ void CustomerDisplay::setSale(SaleScreenModel *sale)
     if (sale && !m_saleDisplay) {
         m_saleDisplay = new SaleDisplay(*sale, m_language, m_clock);
         connect(&m_saleDisplay->feed(), &DisplayFeed::frameChanged, this, &CustomerDisplay::show);
+        connect(m_saleDisplay, &SaleDisplay::monitorChanged, this, &CustomerDisplay::frameChanged);
     } else if (!sale) {
         m_saleDisplay = nullptr; // it goes with its sale screen
     }
@@ -41,7 +42,7 @@ void CustomerDisplay::follow()
     }
     const DisplaySettings display = DisplaySettings::fromJson(m_vfd);
     // A new width or kind gives a new frame, which arrives through frameChanged.
-    m_saleDisplay->setDisplay(display.lineWidth(), display.isLed());
+    m_saleDisplay->setDisplay(display.lineWidth(), display.isLed(), display.enabled && display.isScreen());
     show();
 }
 
@@ -66,6 +67,12 @@ QString CustomerDisplay::screenName() const
 QVariantMap CustomerDisplay::frame() const
 {
     return m_saleDisplay ? m_saleDisplay->feed().frameMap() : QVariantMap();
+}
+
+QVariantMap CustomerDisplay::monitor() const
+{
+    return m_saleDisplay ? m_saleDisplay->monitor()
+                         : QVariantMap { { QStringLiteral("phase"), QStringLiteral("idle") } };
 }
 
 } // namespace kassa

@@ -26,6 +26,8 @@ class CustomerDisplay : public QObject {
     Q_PROPERTY(bool screenOn READ screenOn NOTIFY settingsChanged)
     Q_PROPERTY(QString screenName READ screenName NOTIFY settingsChanged)
     Q_PROPERTY(QVariantMap frame READ frame NOTIFY frameChanged)
+    // The same sale laid out for a monitor (SaleDisplay::monitor); phase "idle" without a sale screen.
+    Q_PROPERTY(QVariantMap monitor READ monitor NOTIFY frameChanged)
 
 public:
     CustomerDisplay(Clock &clock, Language &language, SerialWrite write, QObject *parent = nullptr);
@@ -38,6 +40,7 @@ public:
     [[nodiscard]] bool screenOn() const;
     [[nodiscard]] QString screenName() const;
     [[nodiscard]] QVariantMap frame() const;
+    [[nodiscard]] QVariantMap monitor() const;
     [[nodiscard]] DisplayQueue &queue() const { return *m_queue; }
 
 Q_SIGNALS:

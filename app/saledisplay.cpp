@@ -1,6 +1,7 @@
 #include "app/saledisplay.h"
 
 #include "core/i18n/translator.h"
+#include "core/money/money.h"
 #include "display/displayfeed.h"
 #include "display/displayframe.h"
 #include "sale/cartmodel.h"
@@ -19,10 +20,11 @@ SaleDisplay::SaleDisplay(SaleScreenModel &sale, Language &language, Clock &clock
     update();
 }
 
-void SaleDisplay::setDisplay(int width, bool led)
+void SaleDisplay::setDisplay(int width, bool led, bool monitor)
 {
     m_width = width;
     m_led = led;
+    m_monitorShown = monitor;
     update();
 }
 
@@ -41,6 +43,33 @@ void SaleDisplay::update()
     situation.shopName = m_sale.shopName();
     situation.texts = DisplayTexts::forLanguage(m_language.lang());
     m_feed->show(displayPlanFor(situation));
+
+    QVariantMap monitor;
+    if (!m_monitorShown) {
+        monitor.insert(QStringLiteral("phase"), QStringLiteral("idle"));
+    } else if (situation.hasLastSale && situation.lines.empty()) {
+        monitor.insert(QStringLiteral("phase"), QStringLiteral("done"));
+        monitor.insert(QStringLiteral("totalText"), formatMoney(situation.lastTotal));
+        if (situation.lastChange > 0)
+            monitor.insert(QStringLiteral("changeText"), formatMoney(situation.lastChange));
+    } else if (!situation.lines.empty()) {
+        QVariantList lines;
+        for (const CartLine &line : situation.lines) {
+            lines.append(QVariantMap { { QStringLiteral("name"), line.name },
+                { QStringLiteral("qtyText"), formatQty(line.qty) + QLatin1Char(' ') + line.unit },
+                { QStringLiteral("sumText"), formatAmount(lineSum(line.price, line.qty)) },
+                { QStringLiteral("selected"), line.key == situation.selectedKey } });
+        }
+        monitor.insert(QStringLiteral("phase"), situation.paymentOpen ? QStringLiteral("pay") : QStringLiteral("cart"));
+        monitor.insert(QStringLiteral("lines"), lines);
+        monitor.insert(QStringLiteral("totalText"), formatMoney(situation.afterDiscount));
+    } else {
+        monitor.insert(QStringLiteral("phase"), QStringLiteral("idle"));
+    }
+    if (monitor != m_monitor) {
+        m_monitor = monitor;
+        Q_EMIT monitorChanged();
+    }
 }
 
 } // namespace kassa

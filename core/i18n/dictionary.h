@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 425;
+inline constexpr std::size_t kDictionarySize = 426;
 
 struct DictionaryEntry {
     const char *key;

@@ -4,6 +4,8 @@
 
 #include "host/tests/sellingfixture.h"
 
+#include <QScreen>
+
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
 
 using namespace kassa;
@@ -325,51 +327,80 @@ private Q_SLOTS:
         QCOMPARE(TerminalJournal(*root->store(), m_clock).openAttempts().size(), 0);
     }
 
-    // A second monitor as the customer display: its window follows the sale (item and price, then
-    // the change) and greets when the cart is empty; on the till's own monitor it opens beside the
-    // till rather than over it.
+    // A second monitor as the customer display, among two of one model: the window opens full-screen
+    // on the chosen one and never on the till's own; it shows the items, the total in large type,
+    // then the change, and greets when the cart is empty. A setting stored as a bare name finds the
+    // monitor that is not the till's.
     void secondMonitorShowsTheSale()
     {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (screens.size() < 2)
+            QSKIP("needs the two offscreen monitors of twoscreens.json (QT_QPA_PLATFORM=offscreen:configfile=...)");
+        const auto keyOf = [&screens](const QScreen *screen) {
+            const QRect at = screen->geometry();
+            return QString("%1@%2,%3 %4x%5#%6")
+                .arg(screen->name())
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height())
+                .arg(screens.indexOf(screen));
+        };
         auto host = startTill();
         ApplicationRoot *root = host->root();
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
-        AppSettings settings = root->settings();
-        settings.vfd
-            = { { "enabled", true }, { "kind", "screen" }, { "screen", QGuiApplication::primaryScreen()->name() } };
-        root->onSaveSettings(settings);
+        QCOMPARE(host->window()->screen(), screens[0]);
+        const auto showOn = [root](const QString &screen) {
+            AppSettings settings = root->settings();
+            settings.vfd = { { "enabled", true }, { "kind", "screen" }, { "screen", screen } };
+            root->onSaveSettings(settings);
+        };
 
+        showOn(keyOf(screens[0])); // the till's own monitor: nothing opens over the cashier
         QQuickWindow *customer = nullptr;
         for (QWindow *window : QGuiApplication::topLevelWindows())
             if (window->objectName() == "customerScreen")
                 customer = qobject_cast<QQuickWindow *>(window);
         QVERIFY(customer);
+        QCoreApplication::processEvents();
+        QVERIFY(!customer->isVisible());
+
+        showOn(keyOf(screens[1]));
         QTRY_VERIFY(customer->isVisible());
-        QCOMPARE(customer->visibility(), QWindow::Windowed); // beside the till, not over it
-        const auto lineText = [customer](const char *name) {
-            return findItem(customer->contentItem(), name)->property("text").toString();
+        QCOMPARE(customer->screen(), screens[1]);
+        QCOMPARE(customer->visibility(), QWindow::FullScreen);
+        const auto textOf = [customer](const char *name) {
+            QQuickItem *item = findItem(customer->contentItem(), name);
+            return item && item->isVisible() ? item->property("text").toString() : QString();
         };
 
         scan(*host, codeOf(*sale, 7));
         QTRY_COMPARE(sale->cart().lines().size(), std::size_t(1));
         const CartLine line = sale->cart().lines().front();
-        QTRY_COMPARE(lineText("customerLine1"), twoColumn(line.name, formatAmount(line.price)));
-        snapshot(customer, "customer-screen-item-kk-light");
+        QTRY_COMPARE(textOf("customerRowName"), line.name);
+        QCOMPARE(textOf("customerTotal"), formatMoney(line.price));
+        inEveryLook(root, [&](const QString &look) { snapshot(customer, "customer-screen-items-" + look); });
 
         QTest::keyClick(host->window(), Qt::Key_F12);
         QTRY_COMPARE(sale->dialog(), SaleDialog::Pay);
         sale->payment().keypadChange("20000");
         QTest::keyClick(host->window(), Qt::Key_Return);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
-        QTRY_COMPARE(lineText("customerLine2"),
-            twoColumn(Translator::t(root->language()->lang(), "vfdChange"), formatAmount(20000 - line.price)));
+        QTRY_VERIFY(textOf("customerChange").endsWith(formatMoney(20000 - line.price)));
         inEveryLook(root, [&](const QString &look) { snapshot(customer, "customer-screen-change-" + look); });
+
+        // Stored before monitors were told apart: the bare name.
+        showOn("HDMI");
+        QTRY_VERIFY(customer->isVisible());
+        QCOMPARE(customer->screen(), screens[1]);
 
         sale->logout();
         QTRY_COMPARE(root->screen(), QString("login"));
-        QTRY_VERIFY(findItem(customer->contentItem(), "customerShop")->property("text").toString() == root->shopName());
+        QTRY_COMPARE(textOf("customerShop"), root->shopName());
+        QVERIFY(!textOf("customerWelcome").isEmpty());
         snapshot(customer, "customer-screen-idle");
-        settings = root->settings();
+        AppSettings settings = root->settings();
         settings.vfd["enabled"] = false;
         root->onSaveSettings(settings);
         QTRY_VERIFY(!customer->isVisible());

@@ -11,6 +11,8 @@ Item {
     id: main
 
     required property ApplicationRoot app
+    // The till's own monitor (the customer's window never opens on it).
+    readonly property string screenKey: Screens.keyOfWindowScreen(Screen)
 
     Binding { target: Theme; property: "dark"; value: main.app.theme === "dark" }
     Binding { target: Theme; property: "motion"; value: !main.app.fastMode }
@@ -40,7 +42,7 @@ Item {
         // qmllint disable unqualified
         sourceComponent: CustomerScreen {
             app: main.app
-            tillScreen: Screen.name
+            tillKey: main.screenKey
             // Some window managers activate a new window whatever it asks for: the till keeps the keyboard.
             onVisibleChanged: if (main.Window.window) main.Window.window.requestActivate()
         }

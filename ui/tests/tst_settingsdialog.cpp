@@ -432,7 +432,14 @@ private Q_SLOTS:
         click("save");
         const DisplaySettings stored = DisplaySettings::fromJson(m_fixture->root->settings().vfd);
         QVERIFY(stored.enabled && stored.isScreen());
-        QCOMPARE(stored.screen, QGuiApplication::screens().first()->name());
+        const QScreen *first = QGuiApplication::screens().first();
+        QCOMPARE(stored.screen,
+            QString("%1@%2,%3 %4x%5#0")
+                .arg(first->name())
+                .arg(first->geometry().x())
+                .arg(first->geometry().y())
+                .arg(first->geometry().width())
+                .arg(first->geometry().height()));
         QCOMPARE(stored.port, QString("COM3"));
         QCOMPARE(stored.protocol, QString("cd5220"));
         QVERIFY(m_fixture->root->display()->screenOn());

@@ -4,108 +4,213 @@ import QtQuick
 import QtQuick.Window
 import Kassa.Ui
 
-// The customer display on a second monitor: the sale screen's two lines, large enough to read from a
-// metre away, under the shop's name, in the till's theme. On the till's own monitor (an installer
-// trying it out) it opens as a plain window beside the till instead of covering it.
+// The customer display on a second monitor, used as a monitor: the items of the sale with their
+// quantities and sums, the total in large type, then the change; the shop's greeting between sales.
+// It opens full-screen on the chosen monitor only, never on the till's own: a monitor that is not
+// connected, or is the till's, shows nothing (the settings say so).
 Window {
     id: customer
 
     required property ApplicationRoot app
-    // The name of the main window's monitor.
-    property string tillScreen
+    // The key of the main window's monitor (Screens.keyOfWindowScreen).
+    property string tillKey
 
-    readonly property var frame: app.display.frame
-    readonly property var target: {
-        const screens = Qt.application.screens;
-        for (let i = 0; i < screens.length; ++i)
-            if (screens[i].name === app.display.screenName)
-                return screens[i];
-        return null;
-    }
-    readonly property bool beside: target !== null && target.name === tillScreen
-    // No sale, or a sale screen with an empty cart: the shop greets.
-    readonly property bool idle: !frame.l1 && !frame.l2 || frame.lamp === "off"
+    readonly property var view: app.display.monitor
+    readonly property string phase: view.phase || "idle"
+    readonly property int targetIndex: Screens.find(app.display.screenName, tillKey)
+    readonly property var target: targetIndex >= 0 ? Screens.all[targetIndex] : null
+    readonly property bool onTill: target !== null && Screens.keyAt(targetIndex) === tillKey
 
     objectName: "customerScreen"
     title: app.shopName
     color: Theme.bg
     transientParent: null
     // Never takes the keyboard: the scanner types into the till's window.
-    flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | (beside ? 0 : Qt.FramelessWindowHint)
+    flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | Qt.FramelessWindowHint
     screen: target
-    width: 800
-    height: 480
-    // A chosen monitor that is not connected shows nothing rather than covering the till.
-    // One property says whether and how it shows. The window is made hidden and shown once complete:
-    // Qt takes a window made with a visibility but not `visible` for a conflict.
+    x: target ? target.virtualX : 0
+    y: target ? target.virtualY : 0
+    width: target ? target.width : 800
+    height: target ? target.height : 480
+    // One property says whether it shows. The window is made hidden and shown once complete: Qt takes
+    // a window made with a visibility but not `visible` for a conflict.
     property bool complete: false
-    readonly property bool shown: complete && app.display.screenOn && target !== null
-    visibility: !shown ? Window.Hidden : beside ? Window.Windowed : Window.FullScreen
+    readonly property bool shown: complete && app.display.screenOn && target !== null && !onTill
+    visibility: shown ? Window.FullScreen : Window.Hidden
     Component.onCompleted: complete = true
 
-    // The lines come laid out to the display's width with spaces, as a pole shows them: a fixed-pitch
-    // face keeps their columns, sized so the longest fills the panel.
-    readonly property int columns: Math.max(20, (frame.l1 || "").length, (frame.l2 || "").length)
-    component FrameLine: Text {
-        width: parent.width
-        horizontalAlignment: Text.AlignHCenter
-        color: Theme.text
-        font: lineFont.font
-    }
-
-    TextMetrics {
-        id: lineFont
-        font.family: "DejaVu Sans Mono"
-        font.weight: Font.Bold
-        font.pixelSize: Math.max(20, Math.min(customer.height * 0.13, customer.width * 0.8 / (customer.columns * 0.61)))
-        text: "0"
-    }
+    // Type sizes follow the monitor: read from a metre or two away.
+    readonly property real unit: Math.max(14, Math.min(height / 22, width / 36))
 
     Rectangle {
         anchors.fill: parent
         color: Theme.bg
     }
 
-    Column {
-        anchors.centerIn: parent
-        width: parent.width * 0.86
-        spacing: lineFont.height * 0.5
+    Text {
+        objectName: "customerShop"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 4 * customer.unit
+        horizontalAlignment: Text.AlignHCenter
+        text: customer.app.shopName
+        elide: Text.ElideRight
+        color: customer.phase === "idle" ? Theme.brandText : Theme.muted
+        font.family: Theme.fontFamily
+        font.weight: Font.DemiBold
+        font.pixelSize: customer.phase === "idle" ? customer.unit * 2.4 : customer.unit
+        y: customer.phase === "idle" ? parent.height * 0.3 : customer.unit
+    }
 
-        Text {
-            objectName: "customerShop"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: customer.app.shopName
-            elide: Text.ElideRight
-            color: customer.idle ? Theme.brandText : Theme.muted
-            font.family: Theme.fontFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: customer.idle ? lineFont.font.pixelSize * 1.2 : lineFont.font.pixelSize * 0.55
-        }
-        Rectangle {
-            width: parent.width
-            height: lines.height + lineFont.height
-            radius: Theme.radius * 2
-            color: Theme.surface
-            border.color: Theme.border
-            visible: !customer.idle
-            Column {
-                id: lines
-                anchors.centerIn: parent
-                width: parent.width - lineFont.height * 1.4
-                FrameLine { objectName: "customerLine1"; text: customer.frame.l1 || "" }
-                FrameLine { objectName: "customerLine2"; text: customer.frame.l2 || "" }
+    // --- between sales ---------------------------------------------------------------------------
+    Text {
+        objectName: "customerWelcome"
+        visible: customer.phase === "idle"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.55
+        text: Tr.t("vfdWelcome")
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.weight: Font.DemiBold
+        font.pixelSize: customer.unit * 2
+    }
+
+    // --- the items and what they come to -----------------------------------------------------------
+    Rectangle {
+        id: itemsPanel
+        visible: customer.phase === "cart" || customer.phase === "pay"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: totalBar.top
+        anchors.margins: customer.unit * 1.5
+        anchors.topMargin: customer.unit * 3.2
+        radius: Theme.radiusLg
+        color: Theme.surface
+        border.color: Theme.border
+
+        ListView {
+            id: rows
+            objectName: "customerRows"
+            anchors.fill: parent
+            anchors.margins: customer.unit
+            clip: true
+            interactive: false
+            model: customer.view.lines || []
+            // The newest line is the one the customer looks for.
+            onCountChanged: positionViewAtEnd()
+            delegate: Rectangle {
+                id: row
+                required property var modelData
+                required property int index
+                objectName: "customerRow_" + index
+                width: rows.width
+                height: customer.unit * 2.4
+                radius: Theme.radius
+                color: modelData.selected ? Theme.brandSoft : "transparent"
+                Text {
+                    objectName: "customerRowName"
+                    anchors.left: parent.left
+                    anchors.leftMargin: customer.unit * 0.6
+                    anchors.right: qtyText.left
+                    anchors.rightMargin: customer.unit
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.name
+                    elide: Text.ElideRight
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: customer.unit * 1.1
+                }
+                Text {
+                    id: qtyText
+                    anchors.right: sumText.left
+                    anchors.rightMargin: customer.unit * 1.5
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.qtyText
+                    color: Theme.muted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: customer.unit
+                }
+                Text {
+                    id: sumText
+                    anchors.right: parent.right
+                    anchors.rightMargin: customer.unit * 0.6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(implicitWidth, customer.unit * 6)
+                    horizontalAlignment: Text.AlignRight
+                    text: row.modelData.sumText
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.weight: Font.DemiBold
+                    font.pixelSize: customer.unit * 1.1
+                }
             }
         }
+    }
+
+    Item {
+        id: totalBar
+        visible: itemsPanel.visible
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: customer.unit * 1.5
+        height: customer.unit * 4.4
+        Text {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: Tr.t(customer.phase === "pay" ? "vfdPay" : "vfdTotal")
+            color: Theme.muted
+            font.family: Theme.fontFamily
+            font.weight: Font.DemiBold
+            font.pixelSize: customer.unit * 1.6
+        }
+        Text {
+            objectName: "customerTotal"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: customer.view.totalText || ""
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.weight: Font.Bold
+            font.pixelSize: customer.unit * 3.4
+        }
+    }
+
+    // --- after the sale ------------------------------------------------------------------------------
+    Column {
+        visible: customer.phase === "done"
+        anchors.centerIn: parent
+        width: parent.width * 0.8
+        spacing: customer.unit
         Text {
             width: parent.width
-            visible: customer.idle
             horizontalAlignment: Text.AlignHCenter
-            text: Tr.t("vfdWelcome")
+            text: Tr.t("vfdThanks")
+            wrapMode: Text.Wrap
             color: Theme.text
             font.family: Theme.fontFamily
             font.weight: Font.DemiBold
-            font.pixelSize: lineFont.font.pixelSize
+            font.pixelSize: customer.unit * 2
+        }
+        Text {
+            objectName: "customerPaid"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.t("vfdTotal") + "  " + (customer.view.totalText || "")
+            color: Theme.muted
+            font.family: Theme.fontFamily
+            font.pixelSize: customer.unit * 1.6
+        }
+        Text {
+            objectName: "customerChange"
+            visible: !!customer.view.changeText
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.t("vfdChange") + "  " + (customer.view.changeText || "")
+            color: Theme.brandText
+            font.family: Theme.fontFamily
+            font.weight: Font.Bold
+            font.pixelSize: customer.unit * 3.2
         }
     }
 }

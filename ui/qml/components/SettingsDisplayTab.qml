@@ -72,9 +72,11 @@ Column {
 
     Column {
         id: screenPart
-        // The monitors as the system lists them; the till's own window is on the first unless moved.
+        // The monitors as the system lists them, told apart by position and size (two of one model
+        // share a name); the till's own window is on the first unless moved.
         readonly property var screens: Qt.application.screens
-        readonly property string tillScreen: Screen.name
+        readonly property string tillKey: Screens.keyOfWindowScreen(Screen)
+        readonly property int chosen: Screens.find(displayPanel.section.screen, tillKey)
         visible: displayPanel.section.kind === "screen"
         width: parent.width
         spacing: 10
@@ -85,16 +87,17 @@ Column {
                 required property var modelData
                 required property int index
                 objectName: "vfdScreen_" + index
-                label: (modelData.name || Tr.t("vfdScreen") + " " + (index + 1)) + " · " + modelData.width + "×" + modelData.height
+                label: (index + 1) + ". " + (modelData.name || Tr.t("vfdScreen")) + " · " + modelData.width + "×" + modelData.height
+                    + " · " + modelData.virtualX + ", " + modelData.virtualY
                     + (modelData.manufacturer ? " · " + modelData.manufacturer + " " + modelData.model : "")
-                on: displayPanel.section.screen === modelData.name
-                onPicked: displayPanel.section.screen = modelData.name
+                    + (Screens.keyAt(index) === screenPart.tillKey ? " · " + Tr.t("vfdScreenTill") : "")
+                on: screenPart.chosen === index
+                onPicked: displayPanel.section.screen = Screens.keyAt(index)
             }
         }
         SettingsHint {
             objectName: "vfdScreenSame"
-            visible: displayPanel.section.screen === screenPart.tillScreen
-                && Array.prototype.some.call(screenPart.screens, screen => screen.name === displayPanel.section.screen)
+            visible: screenPart.chosen >= 0 && Screens.keyAt(screenPart.chosen) === screenPart.tillKey
             text: Tr.t("vfdScreenSame")
             color: Theme.warnText
         }
