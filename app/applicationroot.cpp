@@ -1,9 +1,10 @@
-// The root's own state: start-up, the screen choice, the settings, linking and logging out, leaving the
-// program and the mode.
+// The root's own state: start-up, the screen choice, the settings, linking and logging out, and the
+// mode.
 
 #include "app/applicationroot.h"
 
 #include "app/cachedkv.h"
+#include "app/closingguard.h"
 #include "app/customerdisplay.h"
 #include "app/devicelinker.h"
 #include "app/referencedata.h"
@@ -64,6 +65,19 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
     m_display = new CustomerDisplay(m_clock, m_language, serialWriteVia(*m_devices), this);
     m_display->setSettings(m_settings.vfd);
     connect(this, &ApplicationRoot::settingsChanged, this, [this] { m_display->setSettings(m_settings.vfd); });
+    m_closing = new ClosingGuard(
+        { [this] { return m_screens->terminalOperationRunning(); }, [this] { return m_screens->cartHasLines(); },
+            [this] { return m_screens->holdOpenCart(); },
+            [this] {
+                try {
+                    return m_store ? m_store->countHeld() : 0;
+                } catch (const StoreError &error) {
+                    qCWarning(lcRoot) << "held sales could not be counted:" << error.message;
+                    return 0;
+                }
+            } },
+        this);
+    connect(m_closing, &ClosingGuard::toast, this, &ApplicationRoot::toast);
     m_screens = new SaleScreens({ m_clock, m_language, *m_reference, *m_session, *m_records, *m_printing, *m_display,
                                     [this] {
                                         return SaleScreens::Till { m_store, m_link->boot().value_or(Bootstrap()),
@@ -198,72 +212,6 @@ void ApplicationRoot::setLang(const QString &lang)
         Q_EMIT toast(
             QStringLiteral("error"), QStringLiteral("storeFailed"), { { QStringLiteral("msg"), error.message } });
     }
-}
-
-int ApplicationRoot::countHeld()
-{
-    if (!m_store)
-        return 0;
-    try {
-        return m_store->countHeld();
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "held sales could not be counted:" << error.message;
-        return 0;
-    }
-}
-
-bool ApplicationRoot::terminalOperationRefusesLeaving()
-{
-    if (!m_screens->terminalOperationRunning())
-        return false;
-    Q_EMIT toast(QStringLiteral("error"), QStringLiteral("termOperationRunning"));
-    return true;
-}
-
-bool ApplicationRoot::allowClose()
-{
-    // Closing while the terminal is charging would leave the customer's payment without a till.
-    if (terminalOperationRefusesLeaving())
-        return false;
-    if (m_exitConfirmed)
-        return true;
-    // An unpaid cart counts as one more waiting customer: "close anyway" keeps it as a held sale.
-    const int waiting = countHeld() + (m_screens->cartHasLines() ? 1 : 0);
-    if (waiting == 0)
-        return true;
-    m_closeWarning = waiting;
-    Q_EMIT stateChanged();
-    return false;
-}
-
-void ApplicationRoot::dismissCloseWarning()
-{
-    m_closeWarning = 0;
-    Q_EMIT stateChanged();
-}
-
-void ApplicationRoot::quitApplication()
-{
-    if (terminalOperationRefusesLeaving()) {
-        m_closeWarning = 0;
-        Q_EMIT stateChanged();
-        return;
-    }
-    if (!m_screens->holdOpenCart()) {
-        // The sale screen said why; the program stays open rather than lose the cart.
-        m_closeWarning = 0;
-        Q_EMIT stateChanged();
-        return;
-    }
-    m_exitConfirmed = true;
-    m_closeWarning = 0;
-    qCInfo(lcRoot) << "quitting";
-    Q_EMIT quitRequested();
-}
-
-void ApplicationRoot::minimiseWindow()
-{
-    Q_EMIT minimiseRequested();
 }
 
 void ApplicationRoot::retry()

@@ -2,8 +2,8 @@
 
 // The composition root of one run of the user interface: it opens the store, reads the mode and the
 // cached data, builds the controllers (server link, sync status, session, linking, records, customer
-// display, reference data; the sale screen and its card side per login) and decides which of the five
-// screens is shown. Its own state is the settings and leaving the program.
+// display, reference data, leaving the program; the sale screen and its card side per login) and
+// decides which of the five screens is shown. Its own state is the settings and the mode.
 
 #include "app/serverlink.h"
 #include "app/syncstatus.h"
@@ -30,10 +30,12 @@ class StoreOpener;
 class SaleScreenModel;
 class SaleScreens;
 class CheckoutController;
+class ClosingGuard;
 class ReferenceData;
 
 // The property types are complete where the meta-object is generated.
 Q_MOC_INCLUDE("app/checkoutcontroller.h")
+Q_MOC_INCLUDE("app/closingguard.h")
 Q_MOC_INCLUDE("app/customerdisplay.h")
 Q_MOC_INCLUDE("app/devicelinker.h")
 Q_MOC_INCLUDE("app/sessioncontroller.h")
@@ -46,7 +48,8 @@ class ApplicationRoot : public QObject {
     Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
     // The server: reachable, revoked, what is not yet sent.
     Q_PROPERTY(kassa::SyncStatus *sync READ sync CONSTANT)
-    Q_PROPERTY(int closeWarning READ closeWarning NOTIFY stateChanged)
+    // Leaving the program: the close warning, quitting, minimising.
+    Q_PROPERTY(kassa::ClosingGuard *closing READ closing CONSTANT)
     Q_PROPERTY(QString startError READ startError NOTIFY stateChanged)
     // The cashier at the till: login, the administrator check, logout.
     Q_PROPERTY(kassa::SessionController *session READ session CONSTANT)
@@ -87,7 +90,7 @@ public:
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool demo() const { return m_link->demo(); }
     [[nodiscard]] SyncStatus *sync() const { return m_sync; }
-    [[nodiscard]] int closeWarning() const { return m_closeWarning; }
+    [[nodiscard]] ClosingGuard *closing() const { return m_closing; }
     [[nodiscard]] QString startError() const { return m_startError; }
     [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] QString shopName() const;
@@ -120,15 +123,7 @@ public:
     // Sales, refunds and cash moves as they are recorded; each starts a sync pass.
     [[nodiscard]] TillRecords &records() const { return *m_records; }
 
-    // Asked by the host before the window closes; false when held sales or an unpaid cart must be
-    // confirmed first.
-    [[nodiscard]] bool allowClose();
-
     Q_INVOKABLE void setLang(const QString &lang);
-    Q_INVOKABLE [[nodiscard]] int countHeld();
-    Q_INVOKABLE void quitApplication();
-    Q_INVOKABLE void minimiseWindow();
-    Q_INVOKABLE void dismissCloseWarning();
     Q_INVOKABLE void retry();
     Q_INVOKABLE int resendErrors() { return m_link->resendErrors(); }
     Q_INVOKABLE void enterDemo();
@@ -144,15 +139,11 @@ Q_SIGNALS:
     void toast(const QString &kind, const QString &key, const QVariantMap &params = {});
     // The whole user interface must start again (mode change, retry).
     void restartRequested();
-    void quitRequested();
-    void minimiseRequested();
     void saleChanged();
     // The catalog index was rebuilt (tests and benchmarks wait for it).
     void indexReady();
 
 private:
-    // A terminal operation is waiting for the terminal: says so and answers true (leaving is refused).
-    bool terminalOperationRefusesLeaving();
     void changed();
 
     Clock &m_clock;
@@ -167,8 +158,6 @@ private:
     Language m_language;
 
     bool m_loading = true;
-    bool m_exitConfirmed = false;
-    int m_closeWarning = 0;
     QString m_startError;
     ReferenceData *m_reference = nullptr; // a child
     ServerLink *m_link = nullptr; // a child
@@ -176,6 +165,7 @@ private:
     SessionController *m_session = nullptr; // a child
     TillRecords *m_records = nullptr; // a child
     DeviceLinker *m_linker = nullptr; // a child
+    ClosingGuard *m_closing = nullptr; // a child
     SaleScreens *m_screens = nullptr; // a child, deleted first
     AppSettings m_settings;
 };

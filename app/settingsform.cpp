@@ -2,6 +2,7 @@
 
 #include "app/applicationroot.h"
 #include "app/autostart.h"
+#include "app/closingguard.h"
 #include "app/displaysection.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
@@ -380,7 +381,7 @@ void SettingsForm::minimize()
         return;
     Q_EMIT closeRequested();
     if (m_app)
-        m_app->minimiseWindow();
+        m_app->closing()->minimise();
 }
 
 void SettingsForm::testPrint()

@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include "app/closingguard.h"
 #include "app/devicelinker.h"
 #include "app/salescreens.h"
 #include "app/serialcommands.h"
@@ -60,7 +61,7 @@ Host::Host(Dependencies deps, QObject *parent)
     addSerialCommands(*m_devices, std::make_shared<SerialService>());
     m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Once an exit is confirmed, later close requests of this process pass unquestioned.
-    m_window->setCloseGuard([this] { return m_exitConfirmed || !m_root || m_root->allowClose(); });
+    m_window->setCloseGuard([this] { return m_exitConfirmed || !m_root || m_root->closing()->allowClose(); });
     connect(m_window.get(), &QWindow::activeChanged, this, [this] {
         if (m_window->isActive() && m_root)
             m_root->windowFocused();
@@ -115,11 +116,11 @@ bool Host::startUi(QString *error)
     m_root->screens()->setTonePlayer(m_tones.get());
     m_root->linking()->setLinking(m_deviceLinking);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &Host::restartUi, Qt::QueuedConnection);
-    connect(m_root.get(), &ApplicationRoot::quitRequested, this, [this] {
+    connect(m_root->closing(), &ClosingGuard::quitRequested, this, [this] {
         m_exitConfirmed = true;
         m_window->close();
     });
-    connect(m_root.get(), &ApplicationRoot::minimiseRequested, m_window.get(), &QWindow::showMinimized);
+    connect(m_root->closing(), &ClosingGuard::minimiseRequested, m_window.get(), &QWindow::showMinimized);
     connect(m_root.get(), &ApplicationRoot::settingsChanged, this, &Host::applyWindowState);
     QString lastScreen;
     connect(m_root.get(), &ApplicationRoot::stateChanged, this, [this, lastScreen]() mutable {

@@ -4,6 +4,7 @@
 // temporary folder with a manual clock.
 
 #include "app/applicationroot.h"
+#include "app/closingguard.h"
 #include "app/devicelinker.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"

@@ -39,15 +39,15 @@ private Q_SLOTS:
     {
         auto root = makeRoot();
         root->start();
-        QVERIFY(root->allowClose());
+        QVERIFY(root->closing()->allowClose());
         root->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
         root->store()->putHeld({ { "id", "b" }, { "createdAt", m_clock.nowIso() } });
-        QVERIFY(!root->allowClose());
-        QCOMPARE(root->closeWarning(), 2);
-        QSignalSpy quit(root.get(), &ApplicationRoot::quitRequested);
-        root->quitApplication();
+        QVERIFY(!root->closing()->allowClose());
+        QCOMPARE(root->closing()->warning(), 2);
+        QSignalSpy quit(root->closing(), &ClosingGuard::quitRequested);
+        root->closing()->quit();
         QCOMPARE(quit.size(), 1);
-        QVERIFY(root->allowClose()); // a confirmed exit is not questioned again
+        QVERIFY(root->closing()->allowClose()); // a confirmed exit is not questioned again
     }
 
     void finishedSaleIsStoredCountedAndSent()
@@ -126,7 +126,7 @@ private Q_SLOTS:
         root->start();
         QCOMPARE(root->screen(), QString("boot"));
         QVERIFY(root->startError().contains("devav.db"));
-        QCOMPARE(root->countHeld(), 0);
+        QCOMPARE(root->closing()->countHeld(), 0);
     }
 
     void modeSwitchAsksForARestart()
@@ -162,15 +162,15 @@ private Q_SLOTS:
         auto root = makeRoot();
         root->start();
         root->session()->setCashier(kAigul);
-        QVERIFY(root->allowClose()); // an empty cart is nothing to lose
+        QVERIFY(root->closing()->allowClose()); // an empty cart is nothing to lose
         root->sale()->cart().setLines({ CartLine { "k1", "i1", "Сүт", "шт", 500, 1, false } });
         root->store()->putHeld({ { "id", "a" }, { "createdAt", m_clock.nowIso() } });
-        QVERIFY(!root->allowClose());
-        QCOMPARE(root->closeWarning(), 2);
-        QSignalSpy quit(root.get(), &ApplicationRoot::quitRequested);
-        root->quitApplication();
+        QVERIFY(!root->closing()->allowClose());
+        QCOMPARE(root->closing()->warning(), 2);
+        QSignalSpy quit(root->closing(), &ClosingGuard::quitRequested);
+        root->closing()->quit();
         QCOMPARE(quit.size(), 1);
-        QCOMPARE(root->countHeld(), 2);
+        QCOMPARE(root->closing()->countHeld(), 2);
         QCOMPARE(root->sale()->cart().count(), 0);
     }
 

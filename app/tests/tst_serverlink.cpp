@@ -491,7 +491,7 @@ private Q_SLOTS:
         root->onDone(DeviceLink { "https://shop.example/api", "tok-2" });
         QCOMPARE(root->screen(), QString("login"));
         QVERIFY(!root->session()->cashier());
-        QCOMPARE(root->countHeld(), 1); // the old cashier's open cart waits
+        QCOMPARE(root->closing()->countHeld(), 1); // the old cashier's open cart waits
     }
 };
 

@@ -177,7 +177,7 @@ private Q_SLOTS:
         m_backend->answers.insert("cashier", ApiError { "Forbidden", 403 });
         m_clock.advance(60'000);
         QCOMPARE(root->screen(), QString("login"));
-        QCOMPARE(root->countHeld(), 1);
+        QCOMPARE(root->closing()->countHeld(), 1);
         QCOMPARE(toasts.last().at(1).toString(), QString("cashierChangedHeld"));
     }
 };

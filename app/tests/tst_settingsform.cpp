@@ -3,6 +3,7 @@
 // preview, the catalog refresh sharing the busy state, what the cashier's rights show, and the full-screen
 // setting and autostart entry of a computer that is only a till (in a configuration folder of the test's).
 #include "app/autostart.h"
+#include "app/closingguard.h"
 #include "app/referencedata.h"
 #include "app/settingsform.h"
 #include "app/tests/settingsfixture.h"
@@ -426,7 +427,7 @@ private Q_SLOTS:
         OpenForm cashier(kCashier);
         QVERIFY(!cashier.form.isOwner());
         QVERIFY(!cashier.form.canMinimize());
-        QSignalSpy minimised(cashier.fixture.root.get(), &ApplicationRoot::minimiseRequested);
+        QSignalSpy minimised(cashier.fixture.root->closing(), &ClosingGuard::minimiseRequested);
         cashier.form.minimize();
         cashier.form.askUnlink();
         cashier.form.confirmUnlink();
@@ -437,7 +438,7 @@ private Q_SLOTS:
         OpenForm owner(kOwner);
         QVERIFY(owner.form.isOwner());
         QVERIFY(owner.form.canMinimize());
-        QSignalSpy ownerMinimised(owner.fixture.root.get(), &ApplicationRoot::minimiseRequested);
+        QSignalSpy ownerMinimised(owner.fixture.root->closing(), &ClosingGuard::minimiseRequested);
         QSignalSpy closed(&owner.form, &SettingsForm::closeRequested);
         owner.form.setTheme("dark");
         owner.form.minimize();

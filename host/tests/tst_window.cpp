@@ -1,5 +1,6 @@
 // The real program window and QML, offscreen: routing, the close guard, restarts and the language. The
 // stored link and terminal carry canary secrets, which no screen may hold in any of its texts.
+#include "app/closingguard.h"
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
 #include "core/store/secretstore.h"
@@ -262,7 +263,7 @@ private Q_SLOTS:
         host->root()->store()->putHeld({ { "id", "b" }, { "createdAt", m_clock.nowIso() } });
         window->close();
         QVERIFY(window->isVisible());
-        QCOMPARE(host->root()->closeWarning(), 2);
+        QCOMPARE(host->root()->closing()->warning(), 2);
         QTRY_VERIFY(find(window, "closeWarning") && find(window, "closeWarning")->isVisible());
         snapshot(window, "close-warning");
 

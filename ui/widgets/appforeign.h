@@ -6,6 +6,7 @@
 #include "app/adminpanelmodel.h"
 #include "app/applicationroot.h"
 #include "app/checkoutcontroller.h"
+#include "app/closingguard.h"
 #include "app/customerdisplay.h"
 #include "app/devicelinker.h"
 #include "app/displaysection.h"
@@ -62,6 +63,13 @@ struct SessionControllerForeign {
     Q_GADGET
     QML_FOREIGN(kassa::SessionController)
     QML_NAMED_ELEMENT(SessionController)
+    QML_UNCREATABLE("Made by the root.")
+};
+
+struct ClosingGuardForeign {
+    Q_GADGET
+    QML_FOREIGN(kassa::ClosingGuard)
+    QML_NAMED_ELEMENT(ClosingGuard)
     QML_UNCREATABLE("Made by the root.")
 };
 

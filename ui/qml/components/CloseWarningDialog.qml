@@ -7,13 +7,13 @@ Item {
 
     required property ApplicationRoot app
 
-    visible: app.closeWarning > 0
+    visible: app.closing.warning > 0
     focus: visible
 
     Rectangle {
         anchors.fill: parent
         color: Theme.overlay
-        MouseArea { anchors.fill: parent; onClicked: dialog.app.dismissCloseWarning() }
+        MouseArea { anchors.fill: parent; onClicked: dialog.app.closing.dismiss() }
     }
 
     Rectangle {
@@ -42,7 +42,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: Tr.t("heldWarnClose", { n: dialog.app.closeWarning })
+                text: Tr.t("heldWarnClose", { n: dialog.app.closing.warning })
                 wrapMode: Text.Wrap
                 color: Theme.muted
                 font.pixelSize: Theme.fsBody
@@ -54,17 +54,17 @@ Item {
                 KButton {
                     objectName: "stay"
                     text: Tr.t("stay")
-                    onClicked: dialog.app.dismissCloseWarning()
+                    onClicked: dialog.app.closing.dismiss()
                 }
                 KButton {
                     objectName: "closeAnyway"
                     role: "danger"
                     text: Tr.t("closeAnyway")
-                    onClicked: dialog.app.quitApplication()
+                    onClicked: dialog.app.closing.quit()
                 }
             }
         }
     }
 
-    Keys.onEscapePressed: app.dismissCloseWarning()
+    Keys.onEscapePressed: app.closing.dismiss()
 }

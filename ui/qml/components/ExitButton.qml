@@ -17,7 +17,7 @@ Item {
         visible: exit.held < 0
         role: "topbar"
         text: Tr.t("exitApp")
-        onClicked: exit.held = exit.app.countHeld()
+        onClicked: exit.held = exit.app.closing.countHeld()
     }
 
     Rectangle {
@@ -53,7 +53,7 @@ Item {
                 objectName: "exitYes"
                 role: "primary"
                 text: Tr.t("yes")
-                onClicked: exit.app.quitApplication()
+                onClicked: exit.app.closing.quit()
             }
         }
     }

@@ -41,7 +41,7 @@ Item {
             visible: boot.app.startError !== ""
             spacing: 12
             KButton { text: Tr.t("retry"); role: "primary"; onClicked: boot.app.retry() }
-            KButton { text: Tr.t("exitApp"); onClicked: boot.app.quitApplication() }
+            KButton { text: Tr.t("exitApp"); onClicked: boot.app.closing.quit() }
         }
     }
 }
