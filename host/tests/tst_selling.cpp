@@ -530,7 +530,9 @@ private Q_SLOTS:
             QQuickItem *label = findItem(root, "uniNameLabel");
             QTRY_COMPARE(shownHeight(label), label->height());
             QQuickItem *add = findItem(root, "uniAdd");
-            QVERIFY2(add->isVisible() && shownHeight(add) == add->height(), qPrintable(look));
+            // Scene positions carry fractions (a centred box): a part of a pixel is rounding, not a cut.
+            QTRY_VERIFY2(add->isVisible() && shownHeight(add) > add->height() - 0.5,
+                qPrintable(look + ": " + QString::number(shownHeight(add))));
             snapshot(window, "universal-keyboard-" + look);
         });
         QTest::keyClick(window, Qt::Key_Escape);
