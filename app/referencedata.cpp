@@ -1,5 +1,6 @@
 #include "app/referencedata.h"
 
+#include "app/cachedkv.h"
 #include "app/catalogloader.h"
 #include "catalog/catalogitem.h"
 #include "core/log/log.h"
@@ -49,18 +50,6 @@ void ReferenceData::loadCached(std::shared_ptr<LocalStore> store)
     loadCachedCatalog();
 }
 
-void ReferenceData::cache(const QString &key, const QJsonValue &value)
-{
-    if (!m_store)
-        return;
-    // A cached copy that cannot be written is logged; the till goes on with what it holds.
-    try {
-        m_store->setKV(key, value);
-    } catch (const StoreError &error) {
-        qCWarning(lcRoot) << "could not store" << key << ":" << error.message;
-    }
-}
-
 std::vector<Card> ReferenceData::cardList() const
 {
     std::vector<Card> list;
@@ -102,7 +91,7 @@ QCoro::Task<void> ReferenceData::refresh(std::shared_ptr<Backend> api)
     const QString at = m_clock.nowIso();
     applyCatalog(catalog, at);
     m_clients = clients;
-    cache(QStringLiteral("clients"), clients);
+    cacheKV(m_store.get(), QStringLiteral("clients"), clients);
     qCInfo(lcRoot) << "reference data refreshed:" << m_itemCount << "items";
     Q_EMIT changed();
 }
@@ -114,7 +103,7 @@ QCoro::Task<void> ReferenceData::refreshCards(std::shared_ptr<Backend> api)
         QJsonArray cards = co_await api->cards();
         if (self) {
             m_cards = cards;
-            cache(QStringLiteral("cards"), cards);
+            cacheKV(m_store.get(), QStringLiteral("cards"), cards);
             Q_EMIT changed();
         }
     } catch (const ApiError &) {
@@ -129,7 +118,7 @@ QCoro::Task<void> ReferenceData::refreshClientsAndCards(std::shared_ptr<Backend>
         if (!self)
             co_return;
         m_clients = clients;
-        cache(QStringLiteral("clients"), clients);
+        cacheKV(m_store.get(), QStringLiteral("clients"), clients);
     } catch (const ApiError &) {
     }
     try {
@@ -137,7 +126,7 @@ QCoro::Task<void> ReferenceData::refreshClientsAndCards(std::shared_ptr<Backend>
         if (!self)
             co_return;
         m_cards = cards;
-        cache(QStringLiteral("cards"), cards);
+        cacheKV(m_store.get(), QStringLiteral("cards"), cards);
     } catch (const ApiError &) {
     }
     if (self)
@@ -154,7 +143,7 @@ void ReferenceData::applyCatalog(const QJsonObject &catalog, const QString &at)
     m_catalogUpdatedAt = at;
     QJsonObject stored = catalog;
     stored.insert(QStringLiteral("at"), at);
-    cache(QStringLiteral("catalog"), stored);
+    cacheKV(m_store.get(), QStringLiteral("catalog"), stored);
     rebuildIndex(items);
 }
 
@@ -163,7 +152,7 @@ void ReferenceData::noteReceipt(const Receipt &receipt)
     if (!receipt.card)
         return;
     m_cards = cardsAfterReceipt(m_cards, receipt);
-    cache(QStringLiteral("cards"), m_cards);
+    cacheKV(m_store.get(), QStringLiteral("cards"), m_cards);
     Q_EMIT changed();
 }
 

@@ -62,7 +62,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void cache(const QString &key, const QJsonValue &value);
     QCoro::Task<void> rebuildIndex(QJsonArray items);
     QCoro::Task<void> loadCachedCatalog();
 
