@@ -1,4 +1,6 @@
-// The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, and
+// The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, the
+// same Enter into the real sale screen up to the frame that shows the new line (0, 50 and 200 lines
+// already in the cart, software renderer, beside a frame of a trivial change of the same screen), and
 // the memory of the whole till logged in with the demo catalog and the sale screen open.
 
 #include "app/referencedata.h"
@@ -8,6 +10,7 @@
 #include "core/store/secretstore.h"
 #include "core/time/clock.h"
 #include "host/host.h"
+#include "host/mainwindow.h"
 #include "sale/cartmodel.h"
 #include "sale/salescreenmodel.h"
 #include "sync/demobackend.h"
@@ -15,13 +18,17 @@
 #include "sync/outbox.h"
 #include "ui/interface.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 Q_IMPORT_QML_PLUGIN(Kassa_UiPlugin)
@@ -176,6 +183,150 @@ void BM_MemoryMillionSaleScreen(benchmark::State &state)
 }
 BENCHMARK(BM_MemoryMillionSaleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMicrosecond);
+
+// The real till, logged in on the sale screen with the demo catalog; made once for the scan benchmarks.
+struct SaleScene {
+    QTemporaryDir dir;
+    SystemClock clock;
+    MemorySecretStore secrets;
+    std::unique_ptr<Host> host;
+    SaleScreenModel *sale = nullptr;
+    QQuickWindow *window = nullptr;
+    QStringList codes;
+
+    SaleScene()
+    {
+        ModeFlag(Host::modeFlagPath(dir.path())).setDemo(true);
+        host = std::make_unique<Host>(Host::Dependencies { dir.path(), clock, secrets,
+            [this](const DeviceLink &) { return std::make_unique<DemoBackend>(clock); }, runSyncPass });
+        QString error;
+        if (!host->start(&error))
+            return;
+        ApplicationRoot *root = host->root();
+        if (!QTest::qWaitFor([root] { return root->screen() == QLatin1String("login"); }, 10000))
+            return;
+        root->session()->submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
+        if (!QTest::qWaitFor(
+                [root] {
+                    return root->screen() == QLatin1String("sale") && !root->reference().index().items().empty();
+                },
+                20000))
+            return;
+        sale = root->sale();
+        window = host->window();
+        for (const CatalogItem &item : sale->session().index.items()) {
+            if (!item.barcodes.isEmpty() && codes.size() < 400)
+                codes << item.barcodes.first().trimmed();
+        }
+        QTest::qWait(500); // the entrance animations
+    }
+    // Waits for the next frame of the window (or a second).
+    void waitFrame()
+    {
+        QEventLoop loop;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        window->update();
+        loop.exec();
+    }
+};
+
+SaleScene &saleScene()
+{
+    static SaleScene scene;
+    return scene;
+}
+
+// Times `cause` to the first frame swapped after it, on manual time.
+template <typename Cause, typename Shown> void toFrame(benchmark::State &state, SaleScene &s, Cause cause, Shown shown)
+{
+    QEventLoop loop;
+    bool framed = false;
+    const auto connection = QObject::connect(s.window, &QQuickWindow::frameSwapped, &loop, [&] {
+        framed = true;
+        loop.quit();
+    });
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    cause();
+    if (!shown())
+        state.SkipWithError("the change did not happen");
+    if (!framed)
+        loop.exec();
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    QObject::disconnect(connection);
+    if (!framed)
+        state.SkipWithError("no frame came");
+}
+
+// The cart holds `lines` lines of different items (none of the codes the benchmark scans after).
+void fillCart(SaleScene &s, int lines)
+{
+    s.sale->cart().clear();
+    for (int i = 0; i < lines; ++i) {
+        s.sale->search().setText(s.codes[s.codes.size() - 1 - i]);
+        s.sale->submitCode();
+    }
+    s.waitFrame();
+}
+
+// The Enter of a scan, as the scanner's key event into the window, to the frame that shows the new
+// line; the code is in the field already. The line is taken out again after each (off the clock).
+void BM_ScanEnterToFrame(benchmark::State &state)
+{
+    SaleScene &s = saleScene();
+    if (!s.sale) {
+        state.SkipWithError("the sale screen did not open");
+        return;
+    }
+    const int lines = int(state.range(0));
+    fillCart(s, lines);
+    int next = 0;
+    for (auto _ : state) {
+        s.sale->search().setText(s.codes[next++ % 100]);
+        s.waitFrame();
+        toFrame(
+            state, s,
+            [&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QGuiApplication::sendEvent(s.window, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QGuiApplication::sendEvent(s.window, &release);
+            },
+            [&] { return s.sale->cart().count() == lines + 1; });
+        s.sale->cart().removeLine(s.sale->cart().lines().back().key);
+        s.waitFrame();
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_ScanEnterToFrame)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+
+// The reference: a frame of the same screen for a change that costs nothing to compute (the search
+// field's text), with the same cart.
+void BM_TrivialChangeToFrame(benchmark::State &state)
+{
+    SaleScene &s = saleScene();
+    if (!s.sale) {
+        state.SkipWithError("the sale screen did not open");
+        return;
+    }
+    fillCart(s, int(state.range(0)));
+    int next = 0;
+    for (auto _ : state) {
+        const QString text = QString::number(next++);
+        toFrame(
+            state, s, [&] { s.sale->search().setText(text); }, [&] { return s.sale->search().text() == text; });
+        s.waitFrame();
+    }
+}
+BENCHMARK(BM_TrivialChangeToFrame)->Arg(0)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
 
