@@ -8,7 +8,7 @@ import Kassa.Ui
 ModalDialog {
     id: dialog
 
-    required property QtObject app
+    required property ApplicationRoot app
     property var cashier: ({})
 
     objectName: "settingsDialog"
@@ -22,7 +22,8 @@ ModalDialog {
     SettingsForm {
         id: form
         app: dialog.app
-        cashier: dialog.cashier
+        // QJsonObject is no QML type to the linter of this Qt version.
+        cashier: dialog.cashier // qmllint disable
         onToast: (kind, text) => Toasts.show(text, kind, "", undefined)
         onCloseRequested: dialog.close()
     }
@@ -42,6 +43,7 @@ ModalDialog {
         id: tabs
         width: parent.width
         spacing: 8
+        // qmllint disable unqualified
         Repeater {
             model: [ { value: "general", label: Tr.t("tabGeneral"), glyph: "⚙" },
                      { value: "printer", label: Tr.t("tabPrinter"), glyph: "" },
@@ -50,8 +52,8 @@ ModalDialog {
             delegate: Rectangle {
                 id: tab
                 required property var modelData
-                readonly property bool on: form.tab === modelData.value
-                objectName: "tab_" + modelData.value
+                readonly property bool on: form.tab === tab.modelData.value
+                objectName: "tab_" + tab.modelData.value
                 width: (tabs.width - tabs.spacing * 3) / 4
                 height: Theme.segmentHeight + 4
                 radius: Theme.radius
@@ -59,7 +61,7 @@ ModalDialog {
                 border.width: on ? 2 : 1
                 border.color: on ? Theme.brand : Theme.border
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData.label
+                Accessible.name: tab.modelData.label
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
@@ -97,6 +99,7 @@ ModalDialog {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     Item { width: 1; height: 4 }
@@ -145,6 +148,8 @@ ModalDialog {
         Rectangle { x: 5; y: 16; width: 10; height: 2; color: parent.color }
     }
 
+    // A bound component cannot be made by the Loader here (Qt 6.4): these reach the dialog unbound.
+    // qmllint disable unqualified
     Component {
         id: generalTab
         SettingsGeneralTab { form: dialog.settingsForm }
@@ -161,4 +166,5 @@ ModalDialog {
         id: moreTab
         SettingsMoreTab { form: dialog.settingsForm; app: dialog.app }
     }
+    // qmllint enable unqualified
 }

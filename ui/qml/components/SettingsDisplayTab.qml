@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -7,8 +9,17 @@ Column {
     id: displayPanel
 
     required property SettingsForm form
-    readonly property QtObject section: displayPanel.form.display
+    readonly property DisplaySection section: displayPanel.form.display
     spacing: 10
+
+    // The command sets from `from` up to `to`, for a row of them.
+    function protocolRow(from, to) {
+        const row = [];
+        const all = displayPanel.section.protocols;
+        for (let i = from; i < to && i < all.length; ++i)
+            row.push(all[i]);
+        return row;
+    }
 
     // One of a list of things to choose (a serial port, a monitor), ticked when chosen.
     component PickRow: Rectangle {
@@ -74,7 +85,7 @@ Column {
         id: screenPart
         // The monitors as the system lists them, told apart by position and size (two of one model
         // share a name); the till's own window is on the first unless moved.
-        readonly property var screens: Qt.application.screens
+        readonly property var screens: Screens.all
         readonly property string tillKey: Screens.keyOfWindowScreen(Screen)
         readonly property int chosen: Screens.find(displayPanel.section.screen, tillKey)
         visible: displayPanel.section.kind === "screen"
@@ -167,14 +178,14 @@ Column {
         SegmentedChoice {
             name: "vfdProtocol"
             width: parent.width
-            options: displayPanel.section.protocols.slice(0, 3)
+            options: displayPanel.protocolRow(0, 3)
             current: displayPanel.section.protocol
             onChosen: value => displayPanel.section.protocol = value
         }
         SegmentedChoice {
             name: "vfdProtocol"
             width: parent.width
-            options: displayPanel.section.protocols.slice(3)
+            options: displayPanel.protocolRow(3, displayPanel.section.protocols.length)
             current: displayPanel.section.protocol
             onChosen: value => displayPanel.section.protocol = value
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -7,7 +9,7 @@ Column {
     id: morePanel
 
     required property SettingsForm form
-    required property QtObject app
+    required property ApplicationRoot app
     // Entering demo mode with records still unsent asks first, naming them.
     property bool demoAsk: false
     spacing: 10
@@ -135,24 +137,25 @@ Column {
                 Text {
                     width: parent.width
                     wrapMode: Text.Wrap
-                    text: Tr.t(key, { n: modelData.unsent }) + " · "
-                          + Tr.t("backlogOldest", { at: modelData.oldestText })
+                    text: Tr.t(kindColumn.key, { n: kindColumn.modelData.unsent }) + " · "
+                          + Tr.t("backlogOldest", { at: kindColumn.modelData.oldestText })
                     color: Theme.text
                     font.pixelSize: Theme.fsBody
                     font.family: Theme.fontFamily
                 }
                 Repeater {
-                    model: modelData.refused
+                    model: kindColumn.modelData.refused
                     delegate: Text {
                         required property var modelData
+                        readonly property var refused: modelData
                         width: parent.width
                         wrapMode: Text.Wrap
                         // A session event is told by its time alone.
                         text: (kindColumn.modelData.kind === "sessionEvents" ? ""
-                               : (modelData.what === "set" ? Tr.t("drawerOpening")
-                                  : modelData.what === "in" ? Tr.t("drawerIn")
-                                  : modelData.what === "out" ? Tr.t("drawerOut") : modelData.what) + " · ")
-                              + modelData.atText + " — " + modelData.message
+                               : (refused.what === "set" ? Tr.t("drawerOpening")
+                                  : refused.what === "in" ? Tr.t("drawerIn")
+                                  : refused.what === "out" ? Tr.t("drawerOut") : refused.what) + " · ")
+                              + refused.atText + " — " + refused.message
                         color: Theme.danger
                         font.pixelSize: Theme.fsLabel
                         font.family: Theme.fontFamily

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kassa.Ui
 
@@ -31,8 +33,8 @@ Column {
                 id: printerRow
                 required property string modelData
                 required property int index
-                readonly property bool on: printerPanel.form.printerName === modelData
-                objectName: "printer_" + index
+                readonly property bool on: printerPanel.form.printerName === printerRow.modelData
+                objectName: "printer_" + printerRow.index
                 width: parent.width
                 height: Theme.controlHeight
                 radius: Theme.radius
@@ -178,7 +180,8 @@ Column {
                 y: 1
                 width: parent.width - 2
                 height: parent.height - 2
-                image: printerPanel.form.preview
+                // QImage is no QML type to the linter of this Qt version.
+                image: printerPanel.form.preview // qmllint disable
             }
         }
     }
