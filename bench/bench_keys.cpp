@@ -1,6 +1,7 @@
 // How fast a key reaches the screen: from a physical key event over the numeric keypad, and from a
 // press on the on-screen keyboard, to the updated value and to the next frame drawn by the software
 // renderer (run with QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software).
+#include "bench/frames.h"
 #include "ui/interface.h"
 
 #include <QElapsedTimer>
@@ -60,14 +61,7 @@ struct Scene {
         waitFrame();
     }
     QQuickItem *item(const char *name) { return window->findChild<QQuickItem *>(name); }
-    void waitFrame()
-    {
-        QEventLoop loop;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        window->update();
-        loop.exec();
-    }
+    void waitFrame() { kassa::bench::waitFrame(window); }
 };
 
 Scene &scene()

@@ -5,6 +5,7 @@
 
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
+#include "bench/frames.h"
 #include "core/i18n/translator.h"
 #include "core/settings/modeflag.h"
 #include "core/store/secretstore.h"
@@ -220,15 +221,7 @@ struct SaleScene {
         }
         QTest::qWait(500); // the entrance animations
     }
-    // Waits for the next frame of the window (or a second).
-    void waitFrame()
-    {
-        QEventLoop loop;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        window->update();
-        loop.exec();
-    }
+    void waitFrame() { kassa::bench::waitFrame(window); }
 };
 
 SaleScene &saleScene()

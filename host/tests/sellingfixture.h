@@ -144,6 +144,13 @@ inline void choiceTextsWhole(QQuickWindow *window, const QString &look)
     QVERIFY2(seen >= 4, qPrintable(look));
 }
 
+// The Kaspi terminal of the card tests on a simulator's port, with the canary tokens of a protected link.
+inline TerminalRecord kaspiTerminal(quint16 port)
+{
+    return TerminalRecord::fromJson({ { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" },
+        { "host", "127.0.0.1" }, { "port", int(port) }, { "token", kCanaries[0] }, { "refreshToken", kCanaries[1] } });
+}
+
 // Every toast on screen keeps clear of the open dialogs' titles and of the field that has the focus.
 inline void toastsKeepClear(QQuickWindow *window, const QString &where)
 {

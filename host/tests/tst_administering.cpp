@@ -416,10 +416,7 @@ private Q_SLOTS:
         ApplicationRoot *root = host->root();
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
-        saveTerminals(*root->store(),
-            { TerminalRecord::fromJson(
-                { { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" },
-                    { "port", kaspi.port() }, { "token", kCanaries[0] }, { "refreshToken", kCanaries[1] } }) });
+        saveTerminals(*root->store(), { kaspiTerminal(kaspi.port()) });
         const auto forget = qScopeGuard([root] { saveTerminals(*root->store(), {}); });
         TerminalSimulator::Fault silent;
         silent.kind = TerminalSimulator::Fault::Silent;
@@ -475,9 +472,7 @@ private Q_SLOTS:
         SaleScreenModel *sale = logIn(*host, "demo-cashier");
         QVERIFY(sale);
         saveTerminals(*root->store(),
-            { TerminalRecord::fromJson(
-                  { { "id", "t-kaspi" }, { "provider", "kaspi" }, { "name", "Kaspi у кассы" }, { "host", "127.0.0.1" },
-                      { "port", kaspi.port() }, { "token", kCanaries[0] }, { "refreshToken", kCanaries[1] } }),
+            { kaspiTerminal(kaspi.port()),
                 TerminalRecord::fromJson({ { "id", "t-halyk" }, { "provider", "halyk" }, { "name", "Halyk" },
                     { "host", "127.0.0.1" }, { "port", halyk.port() } }) });
         QQuickWindow *window = host->window();
