@@ -17,15 +17,6 @@
 
 namespace kassa {
 
-namespace {
-
-BarcodeIndex indexFromJson(const QJsonArray &items)
-{
-    return buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(catalogItemsFromJson(items)));
-}
-
-} // namespace
-
 ReferenceData::ReferenceData(Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
@@ -67,9 +58,9 @@ std::vector<PriceTier> ReferenceData::tiers(const QJsonArray &shopPriceTiers) co
 QCoro::Task<void> ReferenceData::refresh(std::shared_ptr<Backend> api)
 {
     QPointer<ReferenceData> self(this);
-    QCoro::Task<QJsonObject> catalogCall = api->catalog();
+    QCoro::Task<QByteArray> catalogCall = api->catalogText();
     QCoro::Task<QJsonArray> clientsCall = api->clients();
-    QJsonObject catalog;
+    QByteArray catalog;
     QJsonArray clients;
     std::optional<ApiError> failure;
     try {
@@ -88,8 +79,17 @@ QCoro::Task<void> ReferenceData::refresh(std::shared_ptr<Backend> api)
     if (failure)
         throw *failure;
 
-    const QString at = m_clock.nowIso();
-    applyCatalog(catalog, at);
+    // Reading, storing and indexing a large catalog takes seconds: all of it on a worker.
+    // (A named future: g++ 12 mishandles temporaries inside a co_await expression.)
+    const int generation = ++m_indexGeneration;
+    QFuture<std::optional<LoadedCatalog>> job = QtConcurrent::run(
+        prepareRefreshedCatalog, std::move(catalog), m_clock.nowIso(), m_store ? m_store->path() : QString());
+    std::optional<LoadedCatalog> loaded = co_await job;
+    if (!self || generation != m_indexGeneration)
+        co_return; // another store or catalog came meanwhile: this answer is not for it
+    if (!loaded)
+        throw unexpectedAnswer(200);
+    apply(std::move(*loaded));
     m_clients = clients;
     cacheKV(m_store.get(), QStringLiteral("clients"), clients);
     qCInfo(lcRoot) << "reference data refreshed:" << m_itemCount << "items";
@@ -133,20 +133,6 @@ QCoro::Task<void> ReferenceData::refreshClientsAndCards(std::shared_ptr<Backend>
         Q_EMIT changed();
 }
 
-void ReferenceData::applyCatalog(const QJsonObject &catalog, const QString &at)
-{
-    // The items live once, as the index's records; the JSON list only feeds the rebuild.
-    const QJsonArray items = catalog.value(QStringLiteral("items")).toArray();
-    m_itemCount = static_cast<int>(items.size());
-    m_priceTiers = catalog.value(QStringLiteral("priceTiers")).toArray();
-    m_quickSections = catalog.value(QStringLiteral("quickSections")).toArray();
-    m_catalogUpdatedAt = at;
-    QJsonObject stored = catalog;
-    stored.insert(QStringLiteral("at"), at);
-    cacheKV(m_store.get(), QStringLiteral("catalog"), stored);
-    rebuildIndex(items);
-}
-
 void ReferenceData::noteReceipt(const Receipt &receipt)
 {
     if (!receipt.card)
@@ -154,20 +140,6 @@ void ReferenceData::noteReceipt(const Receipt &receipt)
     m_cards = cardsAfterReceipt(m_cards, receipt);
     cacheKV(m_store.get(), QStringLiteral("cards"), m_cards);
     Q_EMIT changed();
-}
-
-QCoro::Task<void> ReferenceData::rebuildIndex(QJsonArray items)
-{
-    QPointer<ReferenceData> self(this);
-    const int generation = ++m_indexGeneration;
-    // Mapping and indexing thousands of items takes longer than a frame: never on the event thread.
-    // (The future is a named variable: g++ 12 mishandles temporaries inside a co_await expression.)
-    QFuture<BarcodeIndex> job = QtConcurrent::run(indexFromJson, std::move(items));
-    BarcodeIndex index = co_await job;
-    if (!self || generation != m_indexGeneration)
-        co_return;
-    m_index = std::move(index);
-    Q_EMIT indexReady();
 }
 
 QCoro::Task<void> ReferenceData::loadCachedCatalog()
@@ -179,11 +151,16 @@ QCoro::Task<void> ReferenceData::loadCachedCatalog()
     std::optional<LoadedCatalog> loaded = co_await job;
     if (!self || generation != m_indexGeneration || !loaded)
         co_return;
-    m_itemCount = loaded->itemCount;
-    m_priceTiers = std::move(loaded->priceTiers);
-    m_quickSections = std::move(loaded->quickSections);
-    m_catalogUpdatedAt = std::move(loaded->at);
-    m_index = std::move(loaded->index);
+    apply(std::move(*loaded));
+}
+
+void ReferenceData::apply(LoadedCatalog catalog)
+{
+    m_itemCount = catalog.itemCount;
+    m_priceTiers = std::move(catalog.priceTiers);
+    m_quickSections = std::move(catalog.quickSections);
+    m_catalogUpdatedAt = std::move(catalog.at);
+    m_index = std::move(catalog.index);
     Q_EMIT indexReady();
 }
 

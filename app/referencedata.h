@@ -5,6 +5,7 @@
 // back at start (the catalog parsed and indexed on a worker, so the login screen never waits), replaced
 // by a refresh, and every change announced.
 
+#include "app/catalogloader.h"
 #include "catalog/barcodeindex.h"
 #include "catalog/pricetiers.h"
 #include "core/records/card.h"
@@ -32,14 +33,13 @@ public:
     // A store was opened: its cached clients and cards now, its catalog once indexed (indexReady).
     void loadCached(std::shared_ptr<LocalStore> store);
 
-    // Downloads the catalog and the clients: both or neither is applied; throws the server's ApiError.
+    // Downloads the catalog and the clients: both or neither is applied, the catalog read, stored and
+    // indexed on a worker; throws the server's ApiError (unexpectedAnswer when the catalog is no object).
     QCoro::Task<void> refresh(std::shared_ptr<Backend> api);
     // The cards alone; a failure is not worth a word.
     QCoro::Task<void> refreshCards(std::shared_ptr<Backend> api);
     // Balances and debts changed by sales just sent; failures are ignored.
     QCoro::Task<void> refreshClientsAndCards(std::shared_ptr<Backend> api);
-    // A catalog answer received at `at`: applied, cached, and indexed on a worker.
-    void applyCatalog(const QJsonObject &catalog, const QString &at);
     // A stored receipt with a card: its balance and dates follow at once, before the server's word.
     void noteReceipt(const Receipt &receipt);
 
@@ -62,8 +62,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> rebuildIndex(QJsonArray items);
     QCoro::Task<void> loadCachedCatalog();
+    void apply(LoadedCatalog catalog);
 
     Clock &m_clock;
     std::shared_ptr<LocalStore> m_store;

@@ -258,18 +258,24 @@ QCoro::Task<void> ServerLink::refreshReferenceData()
         }
     }(self, api);
 
+    // The cards are asked for at once: a card scanned while a large catalog is being indexed is known.
+    QCoro::Task<void> cards = m_reference.refreshCards(api);
+    std::optional<ApiError> failure;
     try {
         co_await m_reference.refresh(api);
     } catch (const ApiError &error) {
+        failure = error;
+    }
+    co_await std::move(cards);
+    if (failure) {
         if (self)
-            noteApiError(error);
-        throw;
+            noteApiError(*failure);
+        throw *failure;
     }
     if (!self)
         co_return;
     m_sync.noteReached();
     Q_EMIT changed();
-    co_await m_reference.refreshCards(api);
 }
 
 QCoro::Task<void> ServerLink::refreshCatalog()

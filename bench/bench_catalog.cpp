@@ -19,23 +19,30 @@ using namespace kassa;
 
 namespace {
 
-std::shared_ptr<const std::vector<CatalogItem>> demoItems()
+std::shared_ptr<const CatalogItems> demoItems()
 {
-    static const auto items = std::make_shared<const std::vector<CatalogItem>>(
+    static const auto items = std::make_shared<const CatalogItems>(
         catalogItemsFromJson(mapDemoCatalog(embeddedDemoCatalog()).value(QStringLiteral("items")).toArray()));
     return items;
 }
 
+QStringList demoNames()
+{
+    QStringList names;
+    for (uint32_t i = 0; i < demoItems()->size(); ++i)
+        names.append(demoItems()->name(i));
+    return names;
+}
+
 // Names recombined from the words of the demo names, each item with one random EAN-13.
-std::shared_ptr<const std::vector<CatalogItem>> millionItems()
+std::shared_ptr<const CatalogItems> millionItems()
 {
     static const auto items = [] {
         QStringList words;
-        for (const CatalogItem &item : *demoItems())
-            words += item.name.split(u' ', Qt::SkipEmptyParts);
+        for (const QString &name : demoNames())
+            words += name.split(u' ', Qt::SkipEmptyParts);
         QRandomGenerator rng(7);
-        auto out = std::make_shared<std::vector<CatalogItem>>();
-        out->reserve(1'000'000);
+        CatalogItems::Builder out;
         for (int i = 0; i < 1'000'000; ++i) {
             CatalogItem item;
             item.id = QString::number(i);
@@ -44,9 +51,9 @@ std::shared_ptr<const std::vector<CatalogItem>> millionItems()
                 item.name += (w ? QStringLiteral(" ") : QString()) + words.at(rng.bounded(words.size()));
             item.barcodes = { QStringLiteral("48%1").arg(rng.bounded(Q_INT64_C(100000000000)), 11, 10, QChar(u'0')) };
             item.sellPrice = { { QStringLiteral("retail"), double(rng.bounded(100, 20000)) } };
-            out->push_back(std::move(item));
+            out.append(item);
         }
-        return std::shared_ptr<const std::vector<CatalogItem>>(std::move(out));
+        return std::make_shared<const CatalogItems>(out.finish());
     }();
     return items;
 }
@@ -67,9 +74,8 @@ void BM_BuildDemoFromDocument(benchmark::State &state)
 {
     const QByteArray document = embeddedDemoCatalog();
     for (auto _ : state) {
-        auto items = std::make_shared<const std::vector<CatalogItem>>(
-            catalogItemsFromJson(mapDemoCatalog(document).value(QStringLiteral("items")).toArray()));
-        benchmark::DoNotOptimize(buildBarcodeIndex(std::move(items)));
+        benchmark::DoNotOptimize(
+            buildBarcodeIndex(catalogItemsFromJson(mapDemoCatalog(document).value(QStringLiteral("items")).toArray())));
     }
 }
 BENCHMARK(BM_BuildDemoFromDocument)->Unit(benchmark::kMillisecond);
@@ -93,8 +99,8 @@ const QByteArray &millionText()
 {
     static const QByteArray text = [] {
         QJsonArray items;
-        for (const CatalogItem &item : *millionItems())
-            items.append(item.toJson());
+        for (uint32_t i = 0; i < millionItems()->size(); ++i)
+            items.append(millionItems()->at(i).toJson());
         return QJsonDocument(QJsonObject { { QStringLiteral("items"), items } }).toJson(QJsonDocument::Compact);
     }();
     return text;
@@ -123,8 +129,7 @@ void BM_DemoTextToIndex(benchmark::State &state)
 {
     demoText();
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(
-            catalogItemsFromText(demoText()).value_or(std::vector<CatalogItem>()))));
+        benchmark::DoNotOptimize(buildBarcodeIndex(catalogItemsFromText(demoText()).value_or(CatalogItems())));
 }
 BENCHMARK(BM_DemoTextToIndex)->Unit(benchmark::kMillisecond);
 
@@ -176,7 +181,7 @@ qint64 residentKiB()
 
 // What an index holds beside its items: its own tables, and the growth of resident memory while one
 // more index of the same items is built and kept.
-void indexMemory(benchmark::State &state, std::shared_ptr<const std::vector<CatalogItem>> items)
+void indexMemory(benchmark::State &state, std::shared_ptr<const CatalogItems> items)
 {
     std::vector<BarcodeIndex> kept;
     qint64 grown = 0;
@@ -218,8 +223,8 @@ void peerWalk(benchmark::State &state, QString typed)
 {
     static const QStringList names = [] {
         QStringList out;
-        for (const CatalogItem &item : *demoItems())
-            out.append(normalizeSearch(item.name));
+        for (const QString &name : demoNames())
+            out.append(normalizeSearch(name));
         return out;
     }();
     const QString q = normalizeSearch(typed);
@@ -242,8 +247,8 @@ void peerMemmem(benchmark::State &state, QString typed)
 {
     static const QByteArray all = [] {
         QByteArray out;
-        for (const CatalogItem &item : *demoItems())
-            out += normalizeSearch(item.name).toUtf8() + '\n';
+        for (const QString &name : demoNames())
+            out += normalizeSearch(name).toUtf8() + '\n';
         return out;
     }();
     const QByteArray q = normalizeSearch(typed).toUtf8();
@@ -262,7 +267,7 @@ void peerMemmem(benchmark::State &state, QString typed)
 void findCode(benchmark::State &state, const BarcodeIndex *index, int which)
 {
     // A code of the catalog, a 12-digit form that needs the fallback, and an unknown code.
-    const CatalogItem &item = index->items()[index->items().size() / 2];
+    const CatalogItem item = index->items().at(index->items().size() / 2);
     const QString code = which == 0 ? item.barcodes.front()
         : which == 1                ? item.barcodes.front().mid(1)
                                     : QStringLiteral("2999999999999");

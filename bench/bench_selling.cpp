@@ -1,3 +1,4 @@
+#include <malloc.h>
 // The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, the
 // same Enter into the real sale screen up to the frame that shows the new line (0, 50 and 200 lines
 // already in the cart, software renderer, beside a frame of a trivial change of the same screen), and
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -38,11 +40,21 @@ namespace {
 
 using namespace kassa;
 
+// The first code of each item that has one, up to count codes.
+QStringList firstCodes(const CatalogItems &items, int count)
+{
+    QStringList codes;
+    for (uint32_t row = 0; row < items.size() && codes.size() < count; ++row) {
+        if (items.codeBegin(row) != items.codeEnd(row))
+            codes << QString::fromStdString(std::string(items.code(items.codeBegin(row))));
+    }
+    return codes;
+}
+
 BarcodeIndex demoIndex()
 {
     const QJsonObject catalog = mapDemoCatalog(embeddedDemoCatalog());
-    return buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(
-        catalogItemsFromJson(catalog.value(QStringLiteral("items")).toArray())));
+    return buildBarcodeIndex(catalogItemsFromJson(catalog.value(QStringLiteral("items")).toArray()));
 }
 
 // Enter in the search field to the new line in the cart model, cycling through 500 different codes.
@@ -54,11 +66,7 @@ void BM_ScanToLine(benchmark::State &state)
     SaleSession session;
     session.index = demoIndex();
     session.tiers = { { QStringLiteral("retail"), QStringLiteral("Розница"), true } };
-    QStringList codes;
-    for (const CatalogItem &item : session.index.items()) {
-        if (!item.barcodes.isEmpty() && codes.size() < 500)
-            codes << item.barcodes.first().trimmed();
-    }
+    const QStringList codes = firstCodes(session.index.items(), 500);
     SaleScreenModel sale(std::move(session), clock, language);
     int next = 0;
     for (auto _ : state) {
@@ -88,6 +96,33 @@ qint64 statusKiB(const QByteArray &field)
     return -1;
 }
 
+// A catalog answer of a million items: names recombined from the words of the demo names, each item
+// with one random EAN-13, as text.
+QByteArray millionCatalogText()
+{
+    QJsonObject catalog = mapDemoCatalog(embeddedDemoCatalog());
+    QStringList words;
+    for (const QJsonValue &item : catalog.value(QStringLiteral("items")).toArray())
+        words += item.toObject().value(QStringLiteral("name")).toString().split(u' ', Qt::SkipEmptyParts);
+    catalog.remove(QStringLiteral("items"));
+    QByteArray text = QJsonDocument(catalog).toJson(QJsonDocument::Compact);
+    text.chop(1); // the closing brace
+    text += text.endsWith('{') ? "\"items\":[" : ",\"items\":[";
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 1'000'000; ++i) {
+        QString name;
+        for (int w = 2 + int(rng.bounded(4)); w > 0; --w)
+            name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(rng.bounded(words.size()));
+        text += (i ? ",{\"_id\":\"" : "{\"_id\":\"") + QByteArray::number(i) + "\",\"name\":\"" + name.toUtf8()
+            + "\",\"unit\":\"\",\"barcodes\":[\"48"
+            + QByteArray::number(rng.bounded(Q_INT64_C(100000000000))).rightJustified(11, '0')
+            + "\"],\"sellPrice\":[{\"tierCode\":\"retail\",\"value\":" + QByteArray::number(rng.bounded(100, 20000))
+            + "}]}";
+    }
+    text += "]}";
+    return text;
+}
+
 // The demo backend with a catalog of a million items: names recombined from the words of the demo
 // names, each item with one random EAN-13. The answer is made when asked and not kept.
 class MillionBackend final : public Backend {
@@ -103,27 +138,7 @@ public:
         return m_demo.login(std::move(cashierId), std::move(pin));
     }
     QCoro::Task<QJsonObject> cashier(QString id) override { return m_demo.cashier(std::move(id)); }
-    QCoro::Task<QJsonObject> catalog() override
-    {
-        QJsonObject catalog = mapDemoCatalog(embeddedDemoCatalog());
-        QStringList words;
-        for (const QJsonValue &item : catalog.value(QStringLiteral("items")).toArray())
-            words += item.toObject().value(QStringLiteral("name")).toString().split(u' ', Qt::SkipEmptyParts);
-        QRandomGenerator rng(7);
-        QJsonArray items;
-        for (int i = 0; i < 1'000'000; ++i) {
-            CatalogItem item;
-            item.id = QString::number(i);
-            for (int w = 2 + int(rng.bounded(4)); w > 0; --w)
-                item.name
-                    += (item.name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(rng.bounded(words.size()));
-            item.barcodes = { QStringLiteral("48%1").arg(rng.bounded(Q_INT64_C(100000000000)), 11, 10, QChar(u'0')) };
-            item.sellPrice = { { QStringLiteral("retail"), double(rng.bounded(100, 20000)) } };
-            items.append(item.toJson());
-        }
-        catalog.insert(QStringLiteral("items"), items);
-        co_return catalog;
-    }
+    QCoro::Task<QByteArray> catalogText() override { co_return millionCatalogText(); }
     QCoro::Task<QJsonArray> clients() override { return m_demo.clients(); }
     QCoro::Task<QJsonArray> cards() override { return m_demo.cards(); }
     QCoro::Task<QJsonObject> sale(QJsonObject payload) override { return m_demo.sale(std::move(payload)); }
@@ -169,6 +184,8 @@ template <typename Catalog> void saleScreenMemory(benchmark::State &state)
         state.counters["rss_MiB"] = double(statusKiB("VmRSS")) / 1024;
         state.counters["anon_MiB"] = double(statusKiB("RssAnon")) / 1024;
         state.counters["file_MiB"] = double(statusKiB("RssFile")) / 1024;
+        malloc_trim(0);
+        state.counters["trimmed_MiB"] = double(statusKiB("VmRSS")) / 1024;
     }
 }
 void BM_MemoryDemoSaleScreen(benchmark::State &state)
@@ -215,10 +232,7 @@ struct SaleScene {
             return;
         sale = root->sale();
         window = host->window();
-        for (const CatalogItem &item : sale->session().index.items()) {
-            if (!item.barcodes.isEmpty() && codes.size() < 400)
-                codes << item.barcodes.first().trimmed();
-        }
+        codes = firstCodes(sale->session().index.items(), 400);
         QTest::qWait(500); // the entrance animations
     }
     void waitFrame() { kassa::bench::waitFrame(window); }

@@ -4,7 +4,7 @@
 // scale label stands for, and which items match what the cashier is typing. Built once per catalog
 // change; every question after that is a few table look-ups, never a pass that normalises names again.
 
-#include "catalog/catalogitem.h"
+#include "catalog/catalogitems.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -15,9 +15,9 @@
 
 namespace kassa {
 
-// Items are handed out as pointers into the index's item list. The index shares that list (a copy of
-// the index is cheap and shares it too), so a pointer stays valid while any copy of the index lives.
-using ItemList = std::vector<const CatalogItem *>;
+// Items are handed out as values made from the index's compact rows; a copy of the index is cheap and
+// shares the rows.
+using ItemList = std::vector<CatalogItem>;
 
 class BarcodeIndex {
 public:
@@ -26,10 +26,11 @@ public:
     // An index of no items.
     BarcodeIndex();
 
-    [[nodiscard]] const std::vector<CatalogItem> &items() const;
-    [[nodiscard]] std::shared_ptr<const std::vector<CatalogItem>> sharedItems() const;
-    // Position of an item of this index in items(), or -1.
-    [[nodiscard]] qsizetype indexOf(const CatalogItem *item) const;
+    [[nodiscard]] const CatalogItems &items() const;
+    [[nodiscard]] std::shared_ptr<const CatalogItems> sharedItems() const;
+    // The row of the first item with this `_id`.
+    [[nodiscard]] std::optional<uint32_t> rowOfId(QStringView id) const;
+    [[nodiscard]] std::optional<CatalogItem> itemById(QStringView id) const;
 
     // Bytes of the index's own tables, the items not counted (benchmarks report it).
     [[nodiscard]] size_t tableBytes() const;
@@ -37,20 +38,21 @@ public:
     [[nodiscard]] const Data &data() const { return *m_data; }
 
 private:
-    friend BarcodeIndex buildBarcodeIndex(std::shared_ptr<const std::vector<CatalogItem>> items);
+    friend BarcodeIndex buildBarcodeIndex(std::shared_ptr<const CatalogItems> items);
     explicit BarcodeIndex(std::shared_ptr<const Data> data);
 
     std::shared_ptr<const Data> m_data;
 };
 
 struct WeightBarcode {
-    const CatalogItem *item = nullptr;
+    CatalogItem item;
     double qty = 0; // in the item's unit, three decimals
     int plu = 0;
 };
 
 // A null items pointer gives an empty index.
-[[nodiscard]] BarcodeIndex buildBarcodeIndex(std::shared_ptr<const std::vector<CatalogItem>> items);
+[[nodiscard]] BarcodeIndex buildBarcodeIndex(std::shared_ptr<const CatalogItems> items);
+[[nodiscard]] BarcodeIndex buildBarcodeIndex(CatalogItems items);
 
 // The items carrying the (trimmed) code, in catalog order. A 12-digit code also finds the 13-digit form
 // stored with a leading "0", a 13-digit code beginning with "0" the 12-digit form; an exact match wins.
@@ -69,11 +71,13 @@ struct WeightBarcode {
 // Names that begin with the query's first word come first, then the other matches, each group in
 // catalog order; at most limit items. A query of 3 or more digits also matches inside barcodes.
 [[nodiscard]] ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit = 40);
+// The same as rows of index.items().
+[[nodiscard]] std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query, int limit = 40);
 
 // "кг", "г", "л", "мл", "м", "kg", "g", "l", "m" in any case, trimmed, with an optional final ".".
 [[nodiscard]] bool isWeightUnit(QStringView unit);
 
 // The items of a catalog record's `items`; entries that are not objects are skipped.
-[[nodiscard]] std::vector<CatalogItem> catalogItemsFromJson(const QJsonArray &items);
+[[nodiscard]] CatalogItems catalogItemsFromJson(const QJsonArray &items);
 
 } // namespace kassa

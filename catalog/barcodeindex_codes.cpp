@@ -11,20 +11,32 @@ namespace kassa {
 
 using namespace barcodeindex;
 
+namespace {
+
+ItemList itemsFor(const BarcodeIndex &index, QStringView code)
+{
+    const QByteArray text = code.toUtf8();
+    ItemList out;
+    for (uint32_t row : index.data().rowsFor(std::string_view(text.constData(), size_t(text.size()))))
+        out.push_back(index.items().at(row));
+    return out;
+}
+
+} // namespace
+
 ItemList findByBarcode(const BarcodeIndex &index, QStringView code)
 {
-    const BarcodeIndex::Data &d = index.data();
     code = code.trimmed();
     if (code.isEmpty())
         return {};
-    if (ItemList exact = d.itemsFor(code); !exact.empty())
+    if (ItemList exact = itemsFor(index, code); !exact.empty())
         return exact;
     if (!isAsciiDigits(code))
         return {};
     if (code.size() == 12)
-        return d.itemsFor(QString(u'0' + code.toString()));
+        return itemsFor(index, QString(u'0' + code.toString()));
     if (code.size() == 13 && code.front() == u'0')
-        return d.itemsFor(code.mid(1));
+        return itemsFor(index, code.mid(1));
     return {};
 }
 
@@ -78,7 +90,7 @@ std::optional<WeightBarcode> decodeWeightBarcode(
     const auto found = index.data().byPlu.constFind(plu);
     if (found == index.data().byPlu.cend() || weight == 0)
         return std::nullopt;
-    return WeightBarcode { &index.items()[*found], weight / 1000.0, plu };
+    return WeightBarcode { index.items().at(*found), weight / 1000.0, plu };
 }
 
 bool isWeightUnit(QStringView unit)

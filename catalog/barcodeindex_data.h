@@ -7,6 +7,7 @@
 #include "catalog/barcodeindex.h"
 #include "catalog/postings.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <algorithm>
 
@@ -33,9 +34,9 @@ inline bool isAsciiDigits(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-inline size_t codeHash(QStringView code)
+inline size_t codeHash(std::string_view code)
 {
-    return qHash(code, 0);
+    return qHash(QByteArrayView(code.data(), qsizetype(code.size())), 0);
 }
 
 // The part of a hash a table slot keeps beside the code's index.
@@ -47,19 +48,13 @@ inline uint32_t hashTag(size_t hash)
 } // namespace barcodeindex
 
 struct BarcodeIndex::Data {
-    std::shared_ptr<const std::vector<CatalogItem>> items;
+    std::shared_ptr<const CatalogItems> items;
 
-    // Every item's trimmed codes back to back, read in one walk over the items: code c is
-    // codeText[codeStart[c], codeStart[c + 1]), the codes of item i are itemCode[i] .. itemCode[i + 1].
-    QString codeText;
-    std::vector<uint32_t> codeStart;
-    std::vector<uint32_t> itemCode;
-
-    // byBarcode: an open-addressing table of trimmed codes (views into codeText). A slot holds the
+    // byBarcode: an open-addressing table of the items' codes (UTF-8, trimmed). A slot holds the
     // code's index + 1 (0 when free) in its low half and the high half of the code's hash above it,
     // so a probe past another code rarely has to read that code.
     struct Code {
-        QStringView text;
+        uint32_t text = 0; // the code's index in items
         uint32_t first = 0; // the first item carrying it
         int32_t more = -1; // index into shared when more items carry it
     };
@@ -68,9 +63,14 @@ struct BarcodeIndex::Data {
     std::vector<std::vector<uint32_t>> shared;
 
     QHash<int, uint32_t> byPlu;
+    // byId: open addressing of item rows + 1 by the hash of their id; the first of two items sharing an
+    // id holds the slot.
+    std::vector<uint32_t> byId;
 
-    // entries: the normalised names back to back; name i is text[nameStart[i], nameStart[i + 1]).
-    QString text;
+    // The names folded for search, each unit as its code in the small alphabet below, back to back:
+    // name i is folded[nameStart[i], nameStart[i + 1]). A name holding a unit of the shared code is
+    // folded again from the item when a match must be sure.
+    std::vector<uint8_t> folded;
     std::vector<uint32_t> nameStart;
     std::vector<uint8_t> charCode; // 65536 entries
     size_t alphabet = 1; // codes in use, 0 included: pairs are keyed code * alphabet + code
@@ -81,17 +81,14 @@ struct BarcodeIndex::Data {
     postings::Postings byFirstPair; // names beginning with two units
     postings::Postings byDigits; // items with a barcode containing three given digits (key 0..999)
 
-    [[nodiscard]] QStringView code(uint32_t c) const
+    [[nodiscard]] std::string_view code(uint32_t c) const { return items->code(c); }
+
+    [[nodiscard]] std::basic_string_view<uint8_t> name(uint32_t i) const
     {
-        return QStringView(codeText).mid(codeStart[c], codeStart[c + 1] - codeStart[c]);
+        return { folded.data() + nameStart[i], nameStart[i + 1] - nameStart[i] };
     }
 
-    [[nodiscard]] QStringView name(uint32_t i) const
-    {
-        return QStringView(text).mid(nameStart[i], nameStart[i + 1] - nameStart[i]);
-    }
-
-    [[nodiscard]] const Code *findCode(QStringView code) const
+    [[nodiscard]] const Code *findCode(std::string_view code) const
     {
         if (table.empty())
             return nullptr;
@@ -102,24 +99,19 @@ struct BarcodeIndex::Data {
             if (slot == 0)
                 return nullptr;
             const Code &c = codes[uint32_t(slot) - 1];
-            if (slot >> 32 == barcodeindex::hashTag(hash) && c.text == code)
+            if (slot >> 32 == barcodeindex::hashTag(hash) && items->code(c.text) == code)
                 return &c;
         }
     }
 
-    [[nodiscard]] ItemList itemsFor(QStringView code) const
+    [[nodiscard]] std::vector<uint32_t> rowsFor(std::string_view code) const
     {
-        ItemList out;
         const Code *c = findCode(code);
         if (!c)
-            return out;
-        if (c->more < 0) {
-            out.push_back(&(*items)[c->first]);
-        } else {
-            for (uint32_t i : shared[c->more])
-                out.push_back(&(*items)[i]);
-        }
-        return out;
+            return {};
+        if (c->more < 0)
+            return { c->first };
+        return shared[c->more];
     }
 };
 

@@ -11,7 +11,27 @@ using namespace barcodeindex;
 using postings::Candidates;
 using postings::List;
 
-ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
+namespace {
+
+using Units = std::basic_string_view<uint8_t>;
+
+// The token as codes of the index's alphabet; empty when a unit of it is in no name at all.
+std::vector<uint8_t> codesOf(QStringView token, const uint8_t *codeOf)
+{
+    std::vector<uint8_t> out;
+    out.reserve(size_t(token.size()));
+    for (QChar c : token) {
+        const uint8_t code = codeOf[c.unicode()];
+        if (code == 0)
+            return {};
+        out.push_back(code);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query, int limit)
 {
     const BarcodeIndex::Data &d = index.data();
     if (limit <= 0 || d.items->empty())
@@ -30,46 +50,66 @@ ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
         if (i > start)
             tokens.push_back(QStringView(q).mid(start, i - start));
     }
-    const QStringView first = tokens.front();
     const bool digitQuery = q.size() >= 3 && isAsciiDigits(q);
-    const uint8_t *codeOf = d.charCode.data();
     const size_t k = d.alphabet;
-    auto pairKey = [codeOf, k](QChar a, QChar b) { return size_t(codeOf[a.unicode()]) * k + codeOf[b.unicode()]; };
 
     bool namesPossible = true;
+    bool unsure = false; // a token holds the code units beyond the alphabet share
+    std::vector<std::vector<uint8_t>> coded;
     std::vector<List> nameLists;
     for (QStringView token : tokens) {
-        for (QChar c : token)
-            namesPossible = namesPossible && codeOf[c.unicode()] != 0;
-        if (token.size() == 1)
-            nameLists.push_back(d.byChar.list(codeOf[token[0].unicode()]));
-        else if (token.size() == 2)
-            nameLists.push_back(d.byPair.list(pairKey(token[0], token[1])));
-        for (qsizetype i = 2; i < token.size(); ++i)
-            nameLists.push_back(d.byTriple.list(
-                tripleKey(codeOf[token[i - 2].unicode()], codeOf[token[i - 1].unicode()], codeOf[token[i].unicode()])));
+        std::vector<uint8_t> c = codesOf(token, d.charCode.data());
+        namesPossible = namesPossible && !c.empty();
+        if (!namesPossible)
+            break;
+        unsure = unsure || std::find(c.begin(), c.end(), kSharedCode) != c.end();
+        if (c.size() == 1)
+            nameLists.push_back(d.byChar.list(c[0]));
+        else if (c.size() == 2)
+            nameLists.push_back(d.byPair.list(size_t(c[0]) * k + c[1]));
+        for (size_t i = 2; i < c.size(); ++i)
+            nameLists.push_back(d.byTriple.list(tripleKey(c[i - 2], c[i - 1], c[i])));
+        coded.push_back(std::move(c));
     }
-    auto nameMatches = [&](uint32_t i) {
-        const QStringView name = d.name(i);
-        return std::all_of(tokens.begin(), tokens.end(), [name](QStringView t) { return name.contains(t); });
+    // Whether the folded name begins with the first token, and whether it holds every token. Codes
+    // that differ are units that differ; alike, they are sure unless the shared code is among them.
+    struct Fit {
+        bool begins = false;
+        bool holds = false;
+    };
+    auto fit = [&](uint32_t i) {
+        const Units name = d.name(i);
+        const Units first(coded.front().data(), coded.front().size());
+        Fit f { name.substr(0, first.size()) == first,
+            std::all_of(coded.begin(), coded.end(), [name](const std::vector<uint8_t> &t) {
+                return name.find(Units(t.data(), t.size())) != Units::npos;
+            }) };
+        if (!unsure || !(f.begins || f.holds))
+            return f;
+        const QString folded = normalizeSearch(d.items->name(i));
+        return Fit { f.begins && folded.startsWith(tokens.front()),
+            f.holds
+                && std::all_of(tokens.begin(), tokens.end(), [&folded](QStringView t) { return folded.contains(t); }) };
     };
     // Digits only: a code holds them as delivered or trimmed alike.
+    const QByteArray digits = q.toLatin1();
     auto barcodeMatches = [&](uint32_t i) {
-        for (uint32_t n = d.itemCode[i]; n < d.itemCode[i + 1]; ++n) {
-            if (d.code(n).contains(q))
+        for (uint32_t n = d.items->codeBegin(i); n < d.items->codeEnd(i); ++n) {
+            if (d.code(n).find(std::string_view(digits.constData(), size_t(digits.size()))) != std::string_view::npos)
                 return true;
         }
         return false;
     };
 
     // First group: names beginning with the first word, found through the lists of name beginnings.
-    ItemList out;
+    std::vector<uint32_t> out;
     if (namesPossible) {
-        const List starts = first.size() == 1 ? d.byFirstChar.list(codeOf[first[0].unicode()])
-                                              : d.byFirstPair.list(pairKey(first[0], first[1]));
+        const std::vector<uint8_t> &first = coded.front();
+        const List starts
+            = first.size() == 1 ? d.byFirstChar.list(first[0]) : d.byFirstPair.list(size_t(first[0]) * k + first[1]);
         starts.each([&](uint32_t i) {
-            if (d.name(i).startsWith(first) && nameMatches(i))
-                out.push_back(&(*d.items)[i]);
+            if (const Fit f = fit(i); f.begins && f.holds)
+                out.push_back(i);
             return int(out.size()) < limit;
         });
         if (int(out.size()) == limit)
@@ -95,14 +135,23 @@ ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
             a = byName.next();
         if (fromCode)
             b = byCode.next();
-        if (d.name(i).startsWith(first))
+        const Fit f = namesPossible ? fit(i) : Fit();
+        if (f.begins)
             continue; // first group
-        if ((fromName && nameMatches(i)) || (fromCode && barcodeMatches(i))) {
-            out.push_back(&(*d.items)[i]);
+        if ((fromName && f.holds) || (fromCode && barcodeMatches(i))) {
+            out.push_back(i);
             if (int(out.size()) == limit)
                 break;
         }
     }
+    return out;
+}
+
+ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)
+{
+    ItemList out;
+    for (uint32_t row : searchRows(index, query, limit))
+        out.push_back(index.items().at(row));
     return out;
 }
 

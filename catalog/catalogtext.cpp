@@ -38,39 +38,41 @@ std::optional<double> numberOf(const simdjson::dom::object &object, std::string_
     return number;
 }
 
-CatalogItem itemOf(const simdjson::dom::object &object)
+std::string_view viewField(const simdjson::dom::object &object, std::string_view key)
 {
-    CatalogItem item;
-    item.id = stringField(object, "_id");
-    item.name = stringField(object, "name");
-    item.unit = stringField(object, "unit");
+    std::string_view text;
+    if (object.at_key(key).get_string().get(text) != simdjson::SUCCESS)
+        return {};
+    return text;
+}
+
+void appendItem(CatalogItems::Builder &items, const simdjson::dom::object &object)
+{
+    items.beginItem(viewField(object, "_id"), viewField(object, "name"), viewField(object, "unit"));
     simdjson::dom::array list;
     if (object.at_key("barcodes").get_array().get(list) == simdjson::SUCCESS) {
-        item.barcodes.reserve(qsizetype(list.size()));
         for (element code : list) {
-            if (code.is_string())
-                item.barcodes.append(stringOf(code));
+            std::string_view text;
+            if (code.get_string().get(text) == simdjson::SUCCESS)
+                items.addCode(text);
         }
     }
     if (object.at_key("sellPrice").get_array().get(list) == simdjson::SUCCESS) {
-        item.sellPrice.reserve(list.size());
         for (element entry : list) {
             simdjson::dom::object price;
             if (entry.get_object().get(price) != simdjson::SUCCESS) {
-                item.sellPrice.push_back({}); // as an empty object reads
+                items.addPrice({}, 0); // as an empty object reads
                 continue;
             }
-            item.sellPrice.push_back({ stringField(price, "tierCode"), numberOf(price, "value").value_or(0) });
+            items.addPrice(viewField(price, "tierCode"), numberOf(price, "value").value_or(0));
         }
     }
-    item.packQuantity = numberOf(object, "packQuantity").value_or(0);
-    item.boxQuantity = numberOf(object, "boxQuantity").value_or(0);
     // A whole number within int's range, as QJsonValue::toInt() takes it; anything else is not set.
     const double plu = numberOf(object, "weightPlu").value_or(0);
     const bool whole
         = std::trunc(plu) == plu && plu >= std::numeric_limits<int>::min() && plu <= std::numeric_limits<int>::max();
-    item.weightPlu = whole ? int(plu) : 0;
-    return item;
+    items.endItem(numberOf(object, "packQuantity").value_or(0), numberOf(object, "boxQuantity").value_or(0),
+        whole ? int(plu) : 0);
 }
 
 // A small part of the record (a few tiers, the quick sections) through QJson: an array or nothing.
@@ -107,8 +109,9 @@ std::optional<CatalogText> readCatalogText(QByteArrayView json)
     // Nothing to read is no catalog; the parser would copy from a null pointer.
     if (json.isEmpty())
         return std::nullopt;
-    // One parser per thread: its buffers are sized for the last catalog and reused by the next.
-    thread_local simdjson::dom::parser parser;
+    // A parser of its own: kept for the thread, its buffers (twice the text of a large catalog) would
+    // stay allocated long after the catalog was read.
+    simdjson::dom::parser parser;
     element document;
     simdjson::dom::object root;
     const simdjson::error_code parsed = parser.parse(json.data(), std::size_t(json.size())).get(document);
@@ -127,16 +130,19 @@ std::optional<CatalogText> readCatalogText(QByteArrayView json)
     if (root.at_key("items").get_array().get(list) != simdjson::SUCCESS)
         return out;
     out.listed = qsizetype(list.size());
-    out.items.reserve(list.size());
+    CatalogItems::Builder items;
+    // The names, ids and codes take about a third of the text.
+    items.reserve(list.size(), size_t(json.size()) / 3);
     for (element entry : list) {
         simdjson::dom::object object;
         if (entry.get_object().get(object) == simdjson::SUCCESS)
-            out.items.push_back(itemOf(object));
+            appendItem(items, object);
     }
+    out.items = items.finish();
     return out;
 }
 
-std::optional<std::vector<CatalogItem>> catalogItemsFromText(QByteArrayView json)
+std::optional<CatalogItems> catalogItemsFromText(QByteArrayView json)
 {
     std::optional<CatalogText> catalog = readCatalogText(json);
     if (!catalog)

@@ -87,17 +87,20 @@ QVariant QuickTileList::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const CatalogItem *item = m_owner->tile(index.row());
+    const std::optional<uint32_t> row = m_owner->tile(index.row());
+    if (!row)
+        return {};
+    const CatalogItems &items = m_owner->m_index.items();
     switch (role) {
     case ItemIdRole:
-        return item->id;
+        return items.id(*row);
     case NameRole:
     case Qt::DisplayRole:
-        return screenLine(item->name);
+        return screenLine(items.name(*row));
     case PriceRole:
-        return formatMoney(m_owner->m_price(*item));
+        return formatMoney(m_owner->m_price(items.at(*row)));
     case SelectedRole:
-        return m_owner->isSelected(item);
+        return m_owner->isSelected(*row);
     default:
         return {};
     }
@@ -122,18 +125,12 @@ void QuickItems::open(const std::vector<QuickSection> &sections, const BarcodeIn
     m_tileList.beginResetModel();
     m_index = index;
     m_price = std::move(price);
-    QHash<QString, const CatalogItem *> byId;
-    byId.reserve(qsizetype(index.items().size()));
-    for (const CatalogItem &item : index.items()) {
-        if (!byId.contains(item.id)) // the first of two items sharing an id, as everywhere else
-            byId.insert(item.id, &item);
-    }
     m_sections.clear();
     for (const QuickSection &section : sections) {
         Resolved resolved { section.name, {} };
         for (const QString &id : section.itemIds) {
-            if (const CatalogItem *item = byId.value(id))
-                resolved.items.push_back(item);
+            if (const std::optional<uint32_t> row = index.rowOfId(id)) // the first item of an id
+                resolved.items.push_back(*row);
         }
         if (!resolved.items.empty())
             m_sections.push_back(std::move(resolved));
@@ -180,24 +177,24 @@ void QuickItems::back()
 
 void QuickItems::press(int row)
 {
-    const CatalogItem *item = tile(row);
+    const std::optional<uint32_t> item = tile(row);
     if (!item)
         return;
     if (m_selection.empty())
-        Q_EMIT chosen({ item->id });
+        Q_EMIT chosen({ m_index.items().id(*item) });
     else
         toggle(row);
 }
 
 void QuickItems::toggle(int row)
 {
-    const CatalogItem *item = tile(row);
+    const std::optional<uint32_t> item = tile(row);
     if (!item)
         return;
-    ItemList next = m_selection;
-    const auto found = std::find(next.begin(), next.end(), item);
+    std::vector<uint32_t> next = m_selection;
+    const auto found = std::find(next.begin(), next.end(), *item);
     if (found == next.end())
-        next.push_back(item);
+        next.push_back(*item);
     else
         next.erase(found);
     setSelection(std::move(next));
@@ -213,37 +210,37 @@ void QuickItems::addSelected()
     if (m_selection.empty())
         return;
     QStringList ids;
-    for (const CatalogItem *item : m_selection)
-        ids.append(item->id);
+    for (uint32_t item : m_selection)
+        ids.append(m_index.items().id(item));
     Q_EMIT chosen(ids);
 }
 
-bool QuickItems::isSelected(const CatalogItem *item) const
+bool QuickItems::isSelected(uint32_t item) const
 {
     return std::find(m_selection.begin(), m_selection.end(), item) != m_selection.end();
 }
 
 int QuickItems::selectedIn(const Resolved &section) const
 {
-    return int(std::count_if(
-        section.items.begin(), section.items.end(), [this](const CatalogItem *item) { return isSelected(item); }));
+    return int(
+        std::count_if(section.items.begin(), section.items.end(), [this](uint32_t item) { return isSelected(item); }));
 }
 
-const CatalogItem *QuickItems::tile(int row) const
+std::optional<uint32_t> QuickItems::tile(int row) const
 {
     if (m_current < 0 || row < 0 || row >= int(m_sections[m_current].items.size()))
-        return nullptr;
+        return std::nullopt;
     return m_sections[m_current].items[row];
 }
 
-void QuickItems::setSelection(ItemList selection)
+void QuickItems::setSelection(std::vector<uint32_t> selection)
 {
     if (selection == m_selection)
         return;
     m_selection = std::move(selection);
     m_selectedSum = 0;
-    for (const CatalogItem *item : m_selection)
-        m_selectedSum = roundMoney(m_selectedSum + m_price(*item));
+    for (uint32_t item : m_selection)
+        m_selectedSum = roundMoney(m_selectedSum + m_price(m_index.items().at(item)));
     const int sections = int(m_sections.size());
     if (sections > 0)
         Q_EMIT m_sectionList.dataChanged(

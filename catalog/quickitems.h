@@ -88,7 +88,8 @@ public:
     [[nodiscard]] int selectedCount() const { return int(m_selection.size()); }
     [[nodiscard]] double selectedSum() const { return m_selectedSum; }
     [[nodiscard]] QString selectedSumText() const;
-    [[nodiscard]] const ItemList &selection() const { return m_selection; }
+    // Rows of the index's items, in the order chosen.
+    [[nodiscard]] const std::vector<uint32_t> &selection() const { return m_selection; }
 
     Q_INVOKABLE void openSection(int row);
     Q_INVOKABLE void back();
@@ -112,19 +113,19 @@ private:
     friend class QuickTileList;
     struct Resolved {
         QString name;
-        ItemList items;
+        std::vector<uint32_t> items; // rows of the index's items
     };
 
-    [[nodiscard]] bool isSelected(const CatalogItem *item) const;
+    [[nodiscard]] bool isSelected(uint32_t item) const;
     [[nodiscard]] int selectedIn(const Resolved &section) const;
-    [[nodiscard]] const CatalogItem *tile(int row) const;
-    void setSelection(ItemList selection);
+    [[nodiscard]] std::optional<uint32_t> tile(int row) const;
+    void setSelection(std::vector<uint32_t> selection);
 
-    BarcodeIndex m_index; // keeps the items the pointers refer to
+    BarcodeIndex m_index; // the items the rows refer to
     PriceFunction m_price;
     std::vector<Resolved> m_sections;
     int m_current = -1;
-    ItemList m_selection;
+    std::vector<uint32_t> m_selection;
     double m_selectedSum = 0;
     QuickSectionList m_sectionList;
     QuickTileList m_tileList;

@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!read)
         differ("whether the text is a catalog");
     const QJsonArray items = catalog.value(QLatin1String("items")).toArray();
-    const std::vector<CatalogItem> mapped = catalogItemsFromJson(items);
+    const CatalogItems mapped = catalogItemsFromJson(items);
     if (read->listed != items.size())
         differ("the length of the item list");
     if (read->items.size() != mapped.size())
         differ("the number of items");
-    for (size_t i = 0; i < mapped.size(); ++i) {
-        if (read->items[i].toJson() != mapped[i].toJson())
+    for (uint32_t i = 0; i < mapped.size(); ++i) {
+        if (read->items.at(i).toJson() != mapped.at(i).toJson())
             differ("an item");
     }
     if (read->priceTiers != catalog.value(QLatin1String("priceTiers")).toArray())

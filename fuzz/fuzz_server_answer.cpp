@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 using namespace kassa;
@@ -52,13 +53,13 @@ void mapCashier(const QJsonObject &cashier)
 
 void mapCatalog(const QJsonObject &catalog)
 {
-    auto items = std::make_shared<std::vector<CatalogItem>>(
-        catalogItemsFromJson(catalog.value(QLatin1String("items")).toArray()));
-    const BarcodeIndex index = buildBarcodeIndex(items);
+    const BarcodeIndex index = buildBarcodeIndex(catalogItemsFromJson(catalog.value(QLatin1String("items")).toArray()));
     const auto tiers = priceTiersFromJson(catalog.value(QLatin1String("priceTiers")).toArray());
     const QString tier = defaultTierCode(tiers);
-    for (const CatalogItem &item : *items) {
+    for (uint32_t row = 0; row < index.items().size(); ++row) {
+        const CatalogItem item = index.items().at(row);
         (void)priceFor(item, tier, tier);
+        (void)index.itemById(item.id);
         for (const QString &code : item.barcodes)
             (void)findByBarcode(index, code);
     }
@@ -133,7 +134,7 @@ QCoro::Task<void> ask(ServerApi &api, fuzz::ScriptedNetwork &network, int call)
         mapCashier(co_await api.cashier(QStringLiteral("c1")));
         break;
     case 4:
-        mapCatalog(co_await api.catalog());
+        mapCatalog(QJsonDocument::fromJson(co_await api.catalogText()).object());
         break;
     case 5:
         mapClients(co_await api.clients());

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    auto items = std::make_shared<std::vector<CatalogItem>>();
+    std::vector<CatalogItem> items;
     const int count = in.ConsumeIntegralInRange(0, 8);
     for (int i = 0; i < count; ++i) {
         CatalogItem item;
@@ -49,18 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         item.barcodes = { text(in, 16), QStringLiteral(" 0%1 ").arg(i) };
         item.weightPlu = in.ConsumeIntegralInRange(-2, 100'000);
         item.sellPrice = { { QStringLiteral("retail"), in.ConsumeFloatingPoint<double>() } };
-        items->push_back(std::move(item));
+        items.push_back(std::move(item));
     }
-    const BarcodeIndex index = buildBarcodeIndex(items);
+    const BarcodeIndex index = buildBarcodeIndex(CatalogItems::of(items));
     const QSet<QString> prefixes = parseScalePrefixes(in.ConsumeBool() ? std::optional(text(in, 24)) : std::nullopt);
 
-    const int plu = items->empty() ? in.ConsumeIntegral<int>()
-                                   : items->at(in.ConsumeIntegralInRange(size_t(0), items->size() - 1)).weightPlu;
+    const int plu = items.empty() ? in.ConsumeIntegral<int>()
+                                  : items.at(in.ConsumeIntegralInRange(size_t(0), items.size() - 1)).weightPlu;
     const QString made = label(in.ConsumeIntegralInRange(0, 99), plu & 0xffff, in.ConsumeIntegralInRange(0, 99'999));
     const QString scanned = text(in, 20);
     for (const QString &code : { made, scanned }) {
         if (const auto weighed = decodeWeightBarcode(index, code, prefixes))
-            (void)isWeightUnit(weighed->item->unit);
+            (void)isWeightUnit(weighed->item.unit);
         (void)findByBarcode(index, code);
         if (const auto digits = digitsFromKazakhLayout(code))
             (void)findByBarcode(index, *digits);

@@ -97,13 +97,12 @@ const CartLine *CartModel::line(const QString &key) const
 }
 
 bool CartModel::addItems(
-    const std::vector<const CatalogItem *> &items, double qty, const QString &tierCode, const QString &defaultTierCode)
+    const std::vector<CatalogItem> &items, double qty, const QString &tierCode, const QString &defaultTierCode)
 {
     if (items.empty() || !std::isfinite(qty) || qty <= 0)
         return false;
     QString touched;
-    for (const CatalogItem *entry : items) {
-        const CatalogItem &item = *entry;
+    for (const CatalogItem &item : items) {
         const auto merge = std::find_if(m_lines.begin(), m_lines.end(),
             [&item](const CartLine &l) { return !l.priceManual && !l.isUniversal() && l.itemId == item.id; });
         if (merge != m_lines.end()) {
@@ -230,7 +229,7 @@ void CartModel::repriceForTier(const QString &tierCode, const QString &defaultTi
         CartLine &line = m_lines[row];
         if (line.isUniversal() || line.priceManual)
             continue;
-        const CatalogItem *item = findItem ? findItem(line.itemId) : nullptr;
+        const std::optional<CatalogItem> item = findItem ? findItem(line.itemId) : std::nullopt;
         if (!item)
             continue;
         const double price = priceFor(*item, tierCode, defaultTierCode);

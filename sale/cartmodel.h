@@ -3,6 +3,7 @@
 // The lines of the sale being rung up, as the sale screen's cart table draws them: adding with the
 // merge rules, steps, hand-set quantities and prices, removal with undo, re-pricing and the subtotal.
 
+#include "catalog/catalogitem.h"
 #include "core/records/cartline.h"
 
 #include <QAbstractListModel>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace kassa {
-
-struct CatalogItem;
 
 class CartModel : public QAbstractListModel {
     Q_OBJECT
@@ -49,7 +48,7 @@ public:
     // The largest quantity the quantity dialog takes.
     static constexpr double kMaxQty = 100'000;
 
-    using ItemLookup = std::function<const CatalogItem *(const QString &itemId)>;
+    using ItemLookup = std::function<std::optional<CatalogItem>(const QString &itemId)>;
 
     explicit CartModel(QObject *parent = nullptr);
 
@@ -66,8 +65,8 @@ public:
 
     // Each item joins the first line of the same item whose price was not typed by hand, or starts a
     // new line at its tier price. qty must be above 0; otherwise nothing is added and false returned.
-    bool addItems(const std::vector<const CatalogItem *> &items, double qty, const QString &tierCode,
-        const QString &defaultTierCode);
+    bool addItems(
+        const std::vector<CatalogItem> &items, double qty, const QString &tierCode, const QString &defaultTierCode);
     // Always a new line; name, price and qty as given (the dialog has checked them).
     bool addUniversalLine(const QString &name, double price, double qty, const QString &unitText);
     // direction > 0 adds one unit, < 0 takes one away (refused while the quantity is 1 or less); selects

@@ -13,29 +13,28 @@ namespace {
 
 // Up to 50 priced items not yet in the cart, each with a plausible quantity (a weight for weighed
 // goods).
-std::vector<std::pair<const CatalogItem *, double>> demoPicks(
-    const std::vector<CatalogItem> &items, const QSet<QString> &inCart, std::mt19937 &random)
+std::vector<std::pair<CatalogItem, double>> demoPicks(
+    const CatalogItems &items, const QSet<QString> &inCart, std::mt19937 &random)
 {
-    std::vector<const CatalogItem *> eligible;
-    for (const CatalogItem &item : items) {
-        const bool priced = std::any_of(
-            item.sellPrice.begin(), item.sellPrice.end(), [](const TierPrice &price) { return price.value > 0; });
-        if (priced && !inCart.contains(item.id))
-            eligible.push_back(&item);
+    std::vector<uint32_t> eligible;
+    for (uint32_t row = 0; row < items.size(); ++row) {
+        if (items.priced(row) && !inCart.contains(items.id(row)))
+            eligible.push_back(row);
     }
     const std::size_t wanted = std::min<std::size_t>(50, eligible.size());
     std::uniform_int_distribution<std::size_t> pick(0, eligible.empty() ? 0 : eligible.size() - 1);
     std::uniform_real_distribution<double> weight(0, 2.5);
     std::uniform_int_distribution<int> pieces(0, 4);
-    QSet<const CatalogItem *> drawn;
-    std::vector<std::pair<const CatalogItem *, double>> picks;
+    QSet<uint32_t> drawn;
+    std::vector<std::pair<CatalogItem, double>> picks;
     while (picks.size() < wanted) {
-        const CatalogItem *item = eligible[pick(random)];
-        if (drawn.contains(item))
+        const uint32_t row = eligible[pick(random)];
+        if (drawn.contains(row))
             continue;
-        drawn.insert(item);
-        const double qty = isWeightUnit(item->unit) ? roundMoney(0.2 + weight(random)) : 1 + pieces(random);
-        picks.emplace_back(item, qty);
+        drawn.insert(row);
+        CatalogItem item = items.at(row);
+        const double qty = isWeightUnit(item.unit) ? roundMoney(0.2 + weight(random)) : 1 + pieces(random);
+        picks.emplace_back(std::move(item), qty);
     }
     return picks;
 }
@@ -94,7 +93,7 @@ void DemoAids::fill()
     for (const CartLine &line : m_cart.lines())
         inCart.insert(line.itemId);
     for (const auto &[item, qty] : demoPicks(*m_items, inCart, m_random))
-        m_add(*item, qty);
+        m_add(item, qty);
 }
 
 void DemoAids::clear()

@@ -16,6 +16,7 @@ namespace kassa {
 
 class CartModel;
 struct CatalogItem;
+class CatalogItems;
 
 class DemoAids : public QObject {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
     DemoAids(bool demo, CartModel &cart, AddItem add, QObject *parent = nullptr);
 
     // The items to fill from (they outlive the next fill or setItems).
-    void setItems(const std::vector<CatalogItem> *items) { m_items = items; }
+    void setItems(const CatalogItems *items) { m_items = items; }
     void setCards(std::vector<Card> cards);
     void setClients(QJsonArray clients);
     // Fill draws from this generator; tests seed it.
@@ -50,7 +51,7 @@ private:
     bool m_demo;
     CartModel &m_cart;
     AddItem m_add;
-    const std::vector<CatalogItem> *m_items = nullptr;
+    const CatalogItems *m_items = nullptr;
     std::vector<Card> m_cards;
     QJsonArray m_clients;
     std::mt19937 m_random { std::random_device {}() };

@@ -24,7 +24,8 @@ void LineEdits::openQty(const QString &key)
         return;
     m_key = key;
     m_forQty = true;
-    m_prompt = LinePrompt::forQty(*line, m_item(line->itemId)).toVariantMap(m_language.lang());
+    const std::optional<CatalogItem> item = m_item(line->itemId);
+    m_prompt = LinePrompt::forQty(*line, item ? &*item : nullptr).toVariantMap(m_language.lang());
     Q_EMIT promptChanged();
     Q_EMIT promptOpened();
 }

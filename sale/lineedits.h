@@ -3,6 +3,7 @@
 // A cart line's quantity and price as the cashier changes them: the number prompt it opens, the
 // checks of its OK, and removing a line with its undo.
 
+#include "catalog/catalogitem.h"
 #include "sale/cartmodel.h"
 
 #include <QObject>
@@ -15,7 +16,6 @@
 namespace kassa {
 
 class Language;
-struct CatalogItem;
 
 class LineEdits : public QObject {
     Q_OBJECT
@@ -28,7 +28,7 @@ class LineEdits : public QObject {
     Q_PROPERTY(bool mayDelete READ mayDelete NOTIFY rightsChanged)
 
 public:
-    using ItemLookup = std::function<const CatalogItem *(const QString &id)>;
+    using ItemLookup = std::function<std::optional<CatalogItem>(const QString &id)>;
     using Rights = std::function<bool(const QString &right)>;
 
     LineEdits(CartModel &cart, Language &language, ItemLookup item, Rights hasRight, QObject *parent = nullptr);

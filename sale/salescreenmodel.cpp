@@ -46,7 +46,7 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
           clock))
     , m_lastSale(std::make_unique<LastSale>())
     , m_demo(std::make_unique<DemoAids>(
-          m_session.demo, *m_cart, [this](const CatalogItem &item, double qty) { addItems({ &item }, qty); }))
+          m_session.demo, *m_cart, [this](const CatalogItem &item, double qty) { addItems({ item }, qty); }))
     , m_openedAt(isoFromMs(clock.nowMs()))
 {
     m_demo->setCards(m_session.cards);
@@ -139,8 +139,8 @@ void SaleScreenModel::setUpCheckout()
 QVariantList SaleScreenModel::picks() const
 {
     QVariantList rows;
-    for (const CatalogItem *item : m_pickItems)
-        rows.append(m_search->rowOf(*item));
+    for (const CatalogItem &item : m_pickItems)
+        rows.append(m_search->rowOf(item));
     return rows;
 }
 
@@ -157,11 +157,6 @@ void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tier
     m_session.index = std::move(index);
     m_session.tiers = std::move(tiers);
     m_session.quickSections = std::move(quickSections);
-    m_itemsById.clear();
-    const std::vector<CatalogItem> &items = m_session.index.items();
-    m_itemsById.reserve(static_cast<qsizetype>(items.size()));
-    for (const CatalogItem &item : items)
-        m_itemsById.insert(item.id, &item);
     m_tier->setTiers(m_session.tiers);
     m_search->setCatalog(&m_session.index, m_scalePrefixes);
     m_demo->setItems(&m_session.index.items());
@@ -198,7 +193,7 @@ void SaleScreenModel::play(Sound sound)
         m_tones->play(sound);
 }
 
-void SaleScreenModel::addItems(const std::vector<const CatalogItem *> &items, double qty)
+void SaleScreenModel::addItems(const std::vector<CatalogItem> &items, double qty)
 {
     m_cart->addItems(items, qty, m_tier->active(), m_tier->defaultTier());
 }
@@ -210,7 +205,7 @@ void SaleScreenModel::addSearchResult(int row)
     const CatalogItem *item = m_search->itemAt(row);
     if (!item)
         return;
-    addItems({ item }, 1);
+    addItems({ *item }, 1);
     m_search->clear();
 }
 
@@ -253,17 +248,17 @@ void SaleScreenModel::choosePicked(int row)
 {
     if (m_dialog != SaleDialog::PickBarcode || row < 0 || row >= static_cast<int>(m_pickItems.size()))
         return;
-    const CatalogItem *item = m_pickItems[static_cast<std::size_t>(row)];
+    const CatalogItem item = m_pickItems[static_cast<std::size_t>(row)];
     closeDialog();
     addItems({ item }, 1);
 }
 
 void SaleScreenModel::addItemsById(const QStringList &ids)
 {
-    std::vector<const CatalogItem *> chosen;
+    std::vector<CatalogItem> chosen;
     for (const QString &id : ids) {
-        if (const CatalogItem *item = itemById(id))
-            chosen.push_back(item);
+        if (std::optional<CatalogItem> item = itemById(id))
+            chosen.push_back(std::move(*item));
     }
     if (!chosen.empty())
         addItems(chosen, 1);

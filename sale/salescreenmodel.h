@@ -203,7 +203,7 @@ public:
     [[nodiscard]] int quickItemRefs() const { return kassa::quickItemRefs(m_session.quickSections); }
     [[nodiscard]] QString openedAt() const { return m_openedAt; }
     [[nodiscard]] bool hasRight(const QString &right) const { return kassa::hasRight(m_session.cashier, right); }
-    [[nodiscard]] const CatalogItem *itemById(const QString &id) const { return m_itemsById.value(id, nullptr); }
+    [[nodiscard]] std::optional<CatalogItem> itemById(const QString &id) const { return m_session.index.itemById(id); }
 
     // Enter in the search field: item, then card, then scale label, else not found.
     Q_INVOKABLE void submitCode();
@@ -259,7 +259,7 @@ Q_SIGNALS:
 
 private:
     void play(Sound sound);
-    void addItems(const std::vector<const CatalogItem *> &items, double qty);
+    void addItems(const std::vector<CatalogItem> &items, double qty);
     // The cart, tier, card amounts and seller now, without a tender.
     // The sale as it stands, or as it was when the payment opened, with these tenders.
     [[nodiscard]] SaleSnapshot tendered(
@@ -298,7 +298,6 @@ private:
     CardCheckout *m_checkout = nullptr; // a child
     std::unique_ptr<TerminalSale> m_terminalSale; // with the card side only
     std::unique_ptr<QuickItems> m_quick;
-    QHash<QString, const CatalogItem *> m_itemsById;
     QSet<QString> m_scalePrefixes;
     std::unique_ptr<TierSelection> m_tier;
     std::unique_ptr<SearchField> m_search;

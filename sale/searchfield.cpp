@@ -32,7 +32,7 @@ const CatalogItem *SearchField::itemAt(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_items.size()))
         return nullptr;
-    return m_items[static_cast<std::size_t>(row)];
+    return &m_items[static_cast<std::size_t>(row)];
 }
 
 void SearchField::moveHighlight(int step)
@@ -76,8 +76,8 @@ void SearchField::refresh()
         && !decodeWeightBarcode(*m_index, query, m_scalePrefixes);
     if (m_listWanted) {
         m_items = searchItems(*m_index, query);
-        for (const CatalogItem *item : m_items)
-            m_rows.append(rowOf(*item));
+        for (const CatalogItem &item : m_items)
+            m_rows.append(rowOf(item));
     }
     Q_EMIT changed();
 }

@@ -40,7 +40,7 @@ public:
     [[nodiscard]] bool listWanted() const { return m_listWanted; }
     [[nodiscard]] int highlight() const { return m_highlight; }
     // The item of a result row; null outside the list.
-    [[nodiscard]] const CatalogItem *itemAt(int row) const;
+    [[nodiscard]] const CatalogItem *itemAt(int row) const; // null past the list
     // A row as the results list and the shared-code choice show it.
     [[nodiscard]] QVariantMap rowOf(const CatalogItem &item) const;
 

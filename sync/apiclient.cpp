@@ -38,8 +38,17 @@ QString bodyPreview(const QByteArray &body, int maxBytes)
     return QString::fromUtf8(head) + (body.size() > maxBytes ? QStringLiteral("…") : QString());
 }
 
-QCoro::Task<std::optional<QJsonValue>> sendRequest(
-    QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options)
+namespace {
+
+struct Answer {
+    QByteArray body;
+    std::optional<QJsonValue> json; // when parsed and it parsed
+};
+
+// parseSuccess false leaves a 2xx body unparsed (expect then sees no JSON): the caller parses it,
+// off the event thread when it is large.
+QCoro::Task<Answer> exchange(
+    QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options, bool parseSuccess)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -94,7 +103,7 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
                                     << cap << "bytes";
         throw ApiError { kAnswerTooLarge, status, true };
     }
-    const QByteArray body = reply->readAll();
+    QByteArray body = reply->readAll();
     const bool success = status >= 200 && status < 300;
     // A body cut after the head: the call failed, but the server did answer. Qt does not always say
     // so (a reply closed early may end without an error), so the length it announced is checked too;
@@ -114,7 +123,7 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
     }
 
     std::optional<QJsonValue> parsed;
-    if (!body.isEmpty()) {
+    if (!body.isEmpty() && (parseSuccess || !success)) {
         QJsonParseError parseError {};
         const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error == QJsonParseError::NoError)
@@ -136,9 +145,24 @@ QCoro::Task<std::optional<QJsonValue>> sendRequest(
                                     << "is not the one expected: content type"
                                     << reply->header(QNetworkRequest::ContentTypeHeader).toString() << ","
                                     << body.size() << "bytes:" << bodyPreview(body);
-        throw ApiError { QStringLiteral("Неожиданный ответ сервера (%1)").arg(status), status, true };
+        throw unexpectedAnswer(status);
     }
-    co_return parsed;
+    co_return Answer { std::move(body), std::move(parsed) };
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QJsonValue>> sendRequest(
+    QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options)
+{
+    Answer answer = co_await exchange(network, clock, std::move(url), std::move(options), true);
+    co_return std::move(answer.json);
+}
+
+QCoro::Task<QByteArray> sendRequestText(QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options)
+{
+    Answer answer = co_await exchange(network, clock, std::move(url), std::move(options), false);
+    co_return std::move(answer.body);
 }
 
 } // namespace kassa

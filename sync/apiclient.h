@@ -43,6 +43,9 @@ struct RequestOptions {
 QCoro::Task<std::optional<QJsonValue>> sendRequest(
     QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options);
 
+// The body of a 2xx answer as it came, unparsed (expect is asked with no JSON); otherwise as sendRequest.
+QCoro::Task<QByteArray> sendRequestText(QNetworkAccessManager &network, Clock &clock, QUrl url, RequestOptions options);
+
 // "shop.example/" gives "https://shop.example/api"; letter case of the scheme and "/api" is kept.
 [[nodiscard]] QString normaliseBaseUrl(const QString &address);
 

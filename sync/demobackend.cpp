@@ -5,6 +5,8 @@
 #include "sync/synclog.h"
 
 #include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -27,7 +29,7 @@ QJsonObject permissions(bool owner)
 
 // The demo catalog of this run: loaded by the first request, kept for the rest of the run.
 struct CatalogCache {
-    std::optional<QFuture<QJsonObject>> loading;
+    std::optional<QFuture<QByteArray>> loading; // empty when the embedded catalog has no items
 };
 
 CatalogCache &catalogCache()
@@ -87,17 +89,22 @@ QCoro::Task<QJsonObject> DemoBackend::cashier(QString id)
     co_return demoCashier(id);
 }
 
-QCoro::Task<QJsonObject> DemoBackend::catalog()
+QCoro::Task<QByteArray> DemoBackend::catalogText()
 {
     CatalogCache &cache = catalogCache();
     if (!cache.loading) {
         qCInfo(lcSync) << "loading the demo catalog";
-        cache.loading = QtConcurrent::run([] { return mapDemoCatalog(embeddedDemoCatalog()); });
+        cache.loading = QtConcurrent::run([] {
+            const QJsonObject catalog = mapDemoCatalog(embeddedDemoCatalog());
+            if (catalog.value(QStringLiteral("items")).toArray().isEmpty())
+                return QByteArray();
+            return QJsonDocument(catalog).toJson(QJsonDocument::Compact);
+        });
     }
-    QJsonObject catalog = co_await *cache.loading;
-    if (catalog.value(QStringLiteral("items")).toArray().isEmpty())
+    QByteArray text = co_await *cache.loading;
+    if (text.isEmpty())
         throw ApiError { QStringLiteral("Демо-каталог не загружен"), 500 };
-    co_return catalog;
+    co_return text;
 }
 
 QCoro::Task<QJsonArray> DemoBackend::clients()

@@ -108,11 +108,23 @@ QCoro::Task<QJsonObject> ServerApi::cashier(QString id)
     co_return answer.value(QStringLiteral("cashier")).toObject();
 }
 
-QCoro::Task<QJsonObject> ServerApi::catalog()
+QCoro::Task<QByteArray> ServerApi::catalogText()
 {
-    // The catalog alone may be large: a million goods come to about 250 MiB of text.
-    co_return co_await call(
-        "GET", QStringLiteral("/pos-terminal/catalog"), m_timeouts.catalog, QJsonObject(), isObject, kMaxCatalogBytes);
+    // The catalog alone may be large: a million goods come to about 250 MiB of text, parsed by the
+    // caller on a worker. Here only its first character is looked at: an object, not a proxy's page.
+    RequestOptions options;
+    options.maxAnswerBytes = kMaxCatalogBytes;
+    options.timeoutMs = m_timeouts.catalog;
+    options.expect = [](const QByteArray &body, const std::optional<QJsonValue> &) {
+        for (char c : body) {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                return c == '{';
+        }
+        return false;
+    };
+    options.headers.append({ "x-device-token", m_link.deviceToken.toUtf8() });
+    co_return co_await sendRequestText(
+        m_network, m_clock, QUrl(m_link.serverUrl + QStringLiteral("/pos-terminal/catalog")), std::move(options));
 }
 
 QCoro::Task<QJsonArray> ServerApi::clients()

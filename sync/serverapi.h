@@ -28,7 +28,7 @@ public:
     QCoro::Task<QJsonArray> cashiers() override;
     QCoro::Task<QJsonObject> login(QString cashierId, QString pin) override;
     QCoro::Task<QJsonObject> cashier(QString id) override;
-    QCoro::Task<QJsonObject> catalog() override;
+    QCoro::Task<QByteArray> catalogText() override;
     QCoro::Task<QJsonArray> clients() override;
     QCoro::Task<QJsonArray> cards() override;
     QCoro::Task<QJsonObject> sale(QJsonObject payload) override;

@@ -57,7 +57,13 @@ public:
     QCoro::Task<QJsonObject> bootstrap() override { co_return answer("bootstrap").toObject(); }
     QCoro::Task<QJsonArray> cashiers() override { co_return answer("cashiers").toArray(); }
     QCoro::Task<QJsonObject> cashier(QString) override { co_return answer("cashier").toObject(); }
-    QCoro::Task<QJsonObject> catalog() override { co_return answer("catalog").toObject(); }
+    // A text answer is sent as it stands (a broken catalog), anything else as JSON.
+    QCoro::Task<QByteArray> catalogText() override
+    {
+        const QJsonValue catalog = answer("catalog");
+        co_return catalog.isString() ? catalog.toString().toUtf8()
+                                     : QJsonDocument(catalog.toObject()).toJson(QJsonDocument::Compact);
+    }
     QCoro::Task<QJsonArray> clients() override { co_return answer("clients").toArray(); }
     QCoro::Task<QJsonArray> cards() override { co_return answer("cards").toArray(); }
     QCoro::Task<QJsonObject> login(QString, QString) override

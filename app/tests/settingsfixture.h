@@ -13,6 +13,7 @@
 #include "printing/printcommands.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -30,7 +31,10 @@ public:
     QCoro::Task<QJsonObject> bootstrap() override { co_return answer("bootstrap").toObject(); }
     QCoro::Task<QJsonArray> cashiers() override { co_return answer("cashiers").toArray(); }
     QCoro::Task<QJsonObject> cashier(QString) override { co_return answer("cashier").toObject(); }
-    QCoro::Task<QJsonObject> catalog() override { co_return answer("catalog").toObject(); }
+    QCoro::Task<QByteArray> catalogText() override
+    {
+        co_return QJsonDocument(answer("catalog").toObject()).toJson(QJsonDocument::Compact);
+    }
     QCoro::Task<QJsonArray> clients() override { co_return answer("clients").toArray(); }
     QCoro::Task<QJsonArray> cards() override { co_return answer("cards").toArray(); }
     QCoro::Task<QJsonObject> login(QString, QString) override { co_return answer("login").toObject(); }

@@ -67,7 +67,7 @@ class TestCheckout : public QObject {
         for (const QString &right : rights)
             permissions.insert(right, true);
         session.cashier = { { "id", "7" }, { "name", "Айгүл Нұрланқызы" }, { "permissions", permissions } };
-        session.index = buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>(catalogItemsFromJson(items)));
+        session.index = buildBarcodeIndex(catalogItemsFromJson(items));
         session.tiers = { { "retail", "Розница", true } };
         session.store = m_store;
         session.storeReceipt = [this](const Receipt &receipt) {

@@ -1,10 +1,23 @@
 // The link to the server: linking and unlinking, the bootstrap, sync passes, the reference refresh and the schedules
 // that run them.
 
+#include "app/catalogloader.h"
 #include "app/tests/rootfixture.h"
+
+#include <QFile>
 
 using namespace kassa;
 using namespace kassa::test;
+
+namespace {
+
+QJsonObject storedCatalog(ApplicationRoot &root)
+{
+    QFile file(catalogCachePath(root.store()->path()));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+} // namespace
 
 class TestServerLink : public QObject, public RootFixture {
     Q_OBJECT
@@ -156,22 +169,52 @@ private Q_SLOTS:
 
     void refreshStoresTheCatalogWithItsTime()
     {
-        seed({ { "device", link() }, { "bootstrap", QJsonObject {} } });
+        // As an older version left it: the catalog inside the store.
+        const QJsonArray old { QJsonObject { { "_id", "o1" } }, QJsonObject { { "_id", "o2" } } };
+        seed(
+            { { "device", link() }, { "bootstrap", QJsonObject {} }, { "catalog", QJsonObject { { "items", old } } } });
         m_next->answers.insert("catalog", QJsonObject { { "items", QJsonArray { QJsonObject { { "id", 1 } } } } });
         m_next->answers.insert("clients", QJsonArray { QJsonObject { { "id", 2 } } });
         auto root = makeRoot();
         root->start();
         QVERIFY(!refreshCatalog(*root));
         QCOMPARE(root->reference().itemCount(), 1);
+        QCOMPARE(root->reference().index().items().size(), uint32_t(1)); // indexed when the refresh ends
         QCOMPARE(root->reference().catalogUpdatedAt(), m_clock.nowIso());
-        const QJsonObject stored = root->store()->getKV("catalog")->toObject();
+        const QJsonObject stored = storedCatalog(*root);
         QCOMPARE(stored.value("at").toString(), m_clock.nowIso());
+        QCOMPARE(stored.value("items").toArray().size(), 1);
 
+        // An empty object is a catalog of nothing; its record still carries the time.
+        m_clock.advance(1000);
+        m_backend->answers.insert("catalog", QString(" {} "));
+        QVERIFY(!refreshCatalog(*root));
+        QCOMPARE(root->reference().itemCount(), 0);
+        QCOMPARE(storedCatalog(*root), QJsonObject({ { "at", m_clock.nowIso() } }));
+        m_backend->answers.insert("catalog", QJsonObject { { "items", QJsonArray { QJsonObject { { "id", 1 } } } } });
+        QVERIFY(!refreshCatalog(*root));
+
+        // The old catalog stays when the clients fail, and when the catalog's text is no object.
         m_backend->answers.insert("clients", ApiError { "Нет связи с сервером", 0 });
-        const auto failure = refreshCatalog(*root);
+        auto failure = refreshCatalog(*root);
         QVERIFY(failure && failure->unreachable());
-        QCOMPARE(root->reference().itemCount(), 1); // the old catalog stays
+        QCOMPARE(root->reference().itemCount(), 1);
         QVERIFY(!root->sync()->online());
+        m_backend->answers.insert("clients", QJsonArray());
+        for (const QString &broken : { QString("{\"items\": [{\"_id\": "), QString("[]") }) {
+            m_backend->answers.insert("catalog", broken);
+            failure = refreshCatalog(*root);
+            QVERIFY2(failure && failure->status == 200 && failure->bodyLost, qPrintable(broken));
+            QCOMPARE(root->reference().itemCount(), 1);
+            QCOMPARE(storedCatalog(*root).value("items").toArray().size(), 1);
+        }
+
+        // The next start reads the catalog cached beside the store, not the one the store still holds.
+        root.reset();
+        root = makeRoot();
+        root->start();
+        QTRY_COMPARE(root->reference().itemCount(), 1);
+        QCOMPARE(root->reference().index().items().id(0), QString());
     }
 
     void damagedCacheEntryReadsAsAbsent()
@@ -242,7 +285,7 @@ private Q_SLOTS:
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
             QCOMPARE(root->reference().itemCount(), 1);
-            QCOMPARE(root->reference().index().items().front().id, QString("s"));
+            QCOMPARE(root->reference().index().items().id(0), QString("s"));
             QCOMPARE(root->reference().catalogUpdatedAt(), m_clock.nowIso());
             QVERIFY(root->reference().priceTiers().isEmpty());
         } else if (damaged) {
@@ -252,14 +295,14 @@ private Q_SLOTS:
         } else {
             QCOMPARE(ready.size(), 1);
             QCOMPARE(root->reference().itemCount(), 3); // as delivered, the entry that is no item included
-            QCOMPARE(root->reference().index().items().size(), size_t(2));
+            QCOMPARE(root->reference().index().items().size(), uint32_t(2));
             QCOMPARE(root->reference().priceTiers(), tiers);
             QCOMPARE(root->reference().quickSections(), sections);
             QCOMPARE(root->reference().catalogUpdatedAt(), QString("2026-03-01T10:00:00Z"));
             const ItemList found = findByBarcode(root->reference().index(), u"4870001");
             QCOMPARE(found.size(), size_t(1));
-            QCOMPARE(found.front()->name, QString("Қант"));
-            QCOMPARE(priceFor(*found.front(), "opt", "opt"), 450.0);
+            QCOMPARE(found.front().name, QString("Қант"));
+            QCOMPARE(priceFor(found.front(), "opt", "opt"), 450.0);
         }
     }
 

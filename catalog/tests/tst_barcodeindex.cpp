@@ -20,16 +20,16 @@ CatalogItem item(const QString &id, const QString &name, const QStringList &barc
     return i;
 }
 
-BarcodeIndex indexOf(std::vector<CatalogItem> items)
+BarcodeIndex indexOf(const std::vector<CatalogItem> &items)
 {
-    return buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(std::move(items)));
+    return buildBarcodeIndex(CatalogItems::of(items));
 }
 
 QStringList ids(const ItemList &items)
 {
     QStringList out;
-    for (const CatalogItem *i : items)
-        out.append(i->id);
+    for (const CatalogItem &i : items)
+        out.append(i.id);
     return out;
 }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
         const auto result = kassa::decodeWeightBarcode(index, code, kassa::parseScalePrefixes(std::nullopt));
         QCOMPARE(result.has_value(), !itemId.isEmpty());
         if (result) {
-            QCOMPARE(result->item->id, itemId);
+            QCOMPARE(result->item.id, itemId);
             QCOMPARE(result->qty, qty);
             QCOMPARE(result->plu, code.mid(2, 5).toInt());
         }
@@ -201,8 +201,8 @@ private Q_SLOTS:
         const BarcodeIndex index = indexOf(items);
         const ItemList found = searchItems(index, "молоко");
         QCOMPARE(found.size(), size_t(40));
-        QCOMPARE(found.front()->id, QString("w0"));
-        QCOMPARE(found.back()->id, QString("w39"));
+        QCOMPARE(found.front().id, QString("w0"));
+        QCOMPARE(found.back().id, QString("w39"));
         QCOMPARE(searchItems(index, "о 1", 5).size(), size_t(5));
         QVERIFY(searchItems(index, "вода", 0).empty());
     }
@@ -285,22 +285,22 @@ private Q_SLOTS:
     void itemsFromJsonSkipWhatIsNoObject()
     {
         const QJsonArray json { QJsonObject { { "_id", "a" }, { "name", "A" } }, 42, QJsonObject { { "_id", "b" } } };
-        const std::vector<CatalogItem> items = catalogItemsFromJson(json);
-        QCOMPARE(items.size(), size_t(2));
-        QCOMPARE(items[1].id, QString("b"));
+        const CatalogItems items = catalogItemsFromJson(json);
+        QCOMPARE(items.size(), uint32_t(2));
+        QCOMPARE(items.id(1), QString("b"));
     }
 
     void copiesShareTheItems()
     {
-        const CatalogItem *found = nullptr;
         BarcodeIndex copy;
         {
-            const BarcodeIndex index = indexOf({ item("a", "Хлеб", { "1" }) });
+            const BarcodeIndex index = indexOf({ item("a", "Хлеб", { "1" }), item("b", "Соль"), item("a", "Второй") });
             copy = index;
-            found = kassa::findByBarcode(index, u"1").front();
         }
-        QCOMPARE(found->name, QString("Хлеб")); // still alive through the copy
-        QCOMPARE(copy.indexOf(found), 0);
+        QCOMPARE(kassa::findByBarcode(copy, u"1").front().name, QString("Хлеб")); // alive through the copy
+        QCOMPARE(copy.rowOfId(u"b"), std::optional<uint32_t>(1));
+        QCOMPARE(copy.itemById(u"a")->name, QString("Хлеб")); // the first of an id
+        QVERIFY(!copy.itemById(u"c"));
         QVERIFY(BarcodeIndex().items().empty());
         QVERIFY(kassa::findByBarcode(BarcodeIndex(), u"1").empty());
     }

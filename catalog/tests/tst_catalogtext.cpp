@@ -10,22 +10,48 @@ using namespace kassa;
 
 namespace {
 
-void compareItems(const std::vector<CatalogItem> &actual, const std::vector<CatalogItem> &expected)
+// What the compact store keeps of a record read by CatalogItem::fromJson: its texts as UTF-8 holds
+// them (a lone surrogate becomes U+FFFD), codes trimmed and empty ones dropped.
+CatalogItem kept(CatalogItem item)
 {
-    QCOMPARE(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) {
-        QCOMPARE(actual[i].id, expected[i].id);
-        QCOMPARE(actual[i].name, expected[i].name);
-        QCOMPARE(actual[i].unit, expected[i].unit);
-        QCOMPARE(actual[i].barcodes, expected[i].barcodes);
-        QCOMPARE(actual[i].sellPrice.size(), expected[i].sellPrice.size());
-        for (size_t p = 0; p < actual[i].sellPrice.size(); ++p) {
-            QCOMPARE(actual[i].sellPrice[p].tierCode, expected[i].sellPrice[p].tierCode);
-            QCOMPARE(actual[i].sellPrice[p].value, expected[i].sellPrice[p].value);
+    auto utf8 = [](const QString &text) { return QString::fromUtf8(text.toUtf8()); };
+    item.id = utf8(item.id);
+    item.name = utf8(item.name);
+    item.unit = utf8(item.unit);
+    QStringList codes;
+    for (const QString &code : std::as_const(item.barcodes)) {
+        if (const QString trimmed = utf8(code).trimmed(); !trimmed.isEmpty())
+            codes.append(trimmed);
+    }
+    item.barcodes = codes;
+    for (TierPrice &price : item.sellPrice)
+        price.tierCode = utf8(price.tierCode);
+    return item;
+}
+
+void compareItems(const CatalogItems &actual, const QJsonArray &json)
+{
+    std::vector<CatalogItem> expected;
+    for (const QJsonValue &value : json) {
+        if (value.isObject())
+            expected.push_back(kept(CatalogItem::fromJson(value.toObject())));
+    }
+    QCOMPARE(actual.size(), uint32_t(expected.size()));
+    for (uint32_t i = 0; i < actual.size(); ++i) {
+        const CatalogItem a = actual.at(i);
+        const CatalogItem &e = expected[i];
+        QCOMPARE(a.id, e.id);
+        QCOMPARE(a.name, e.name);
+        QCOMPARE(a.unit, e.unit);
+        QCOMPARE(a.barcodes, e.barcodes);
+        QCOMPARE(a.sellPrice.size(), e.sellPrice.size());
+        for (size_t p = 0; p < a.sellPrice.size(); ++p) {
+            QCOMPARE(a.sellPrice[p].tierCode, e.sellPrice[p].tierCode);
+            QCOMPARE(a.sellPrice[p].value, e.sellPrice[p].value);
         }
-        QCOMPARE(actual[i].packQuantity, expected[i].packQuantity);
-        QCOMPARE(actual[i].boxQuantity, expected[i].boxQuantity);
-        QCOMPARE(actual[i].weightPlu, expected[i].weightPlu);
+        QCOMPARE(a.packQuantity, e.packQuantity);
+        QCOMPARE(a.boxQuantity, e.boxQuantity);
+        QCOMPARE(a.weightPlu, e.weightPlu);
     }
 }
 
@@ -68,9 +94,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, items);
         const QByteArray text = "{\"at\":\"2024-01-01\",\"items\":" + items + ",\"priceTiers\":[]}";
-        const std::optional<std::vector<CatalogItem>> read = catalogItemsFromText(text);
+        const std::optional<CatalogItems> read = catalogItemsFromText(text);
         QVERIFY(read.has_value());
-        compareItems(*read, catalogItemsFromJson(QJsonDocument::fromJson(text).object().value("items").toArray()));
+        const QJsonArray json = QJsonDocument::fromJson(text).object().value("items").toArray();
+        compareItems(*read, json);
+        compareItems(catalogItemsFromJson(json), json);
     }
 
     void textThatIsNoCatalog_data()
@@ -87,7 +115,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, readable);
-        const std::optional<std::vector<CatalogItem>> read = catalogItemsFromText(text);
+        const std::optional<CatalogItems> read = catalogItemsFromText(text);
         QCOMPARE(read.has_value(), readable);
         if (read)
             QVERIFY(read->empty());

@@ -43,8 +43,8 @@ class TestQuickItems : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_index = buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(
-            std::vector<CatalogItem> { item("a", 100, 90.1), item("b", 200, 180.2), item("c", 300, 270.3) }));
+        m_index = buildBarcodeIndex(
+            CatalogItems::of({ item("a", 100, 90.1), item("b", 200, 180.2), item("c", 300, 270.3) }));
         m_sections = quickSectionsFromJson(QJsonArray {
             QJsonObject { { "_id", "s1" }, { "name", "Хлеб" }, { "itemIds", QJsonArray { "a", "gone", "b" } } },
             QJsonObject { { "_id", "s2" }, { "name", "Пусто" }, { "itemIds", QJsonArray { "gone" } } },

@@ -26,4 +26,10 @@ struct ApiError {
     }
 };
 
+// A 2xx answer that is not the one the call expects (a proxy's page, a cut or foreign body).
+[[nodiscard]] inline ApiError unexpectedAnswer(int status)
+{
+    return ApiError { QStringLiteral("Неожиданный ответ сервера (%1)").arg(status), status, true };
+}
+
 } // namespace kassa

@@ -31,8 +31,10 @@ public:
     // The cashier record for a PIN; an empty cashierId asks for whoever owns the PIN.
     virtual QCoro::Task<QJsonObject> login(QString cashierId, QString pin) = 0;
     virtual QCoro::Task<QJsonObject> cashier(QString id) = 0;
-    // items, priceTiers, quickSections
-    virtual QCoro::Task<QJsonObject> catalog() = 0;
+    // The catalog answer's text, unparsed: an object of items, priceTiers and quickSections. A million
+    // goods come to hundreds of megabytes, so the caller parses it off the event thread (and throws
+    // unexpectedAnswer(200) when it is no such object).
+    virtual QCoro::Task<QByteArray> catalogText() = 0;
     virtual QCoro::Task<QJsonArray> clients() = 0;
     virtual QCoro::Task<QJsonArray> cards() = 0;
 

@@ -274,7 +274,7 @@ protected:
 
     static QString codeOf(const SaleScreenModel &sale, int position)
     {
-        return sale.session().index.items()[std::size_t(position)].barcodes.first().trimmed();
+        return sale.session().index.items().at(uint32_t(position)).barcodes.first();
     }
     // F12 and Enter: the cart paid in cash, as it stands.
     static void payInCash(QWindow *window, SaleScreenModel *sale)

@@ -124,12 +124,15 @@ private Q_SLOTS:
 
         // A scan: the item and its price, and the total.
         // An item whose name every CP866 display can show, so the comparison is about the layout.
-        const auto &items = sale->session().index.items();
-        const auto found = std::find_if(items.begin(), items.end(), [](const CatalogItem &candidate) {
-            return !candidate.barcodes.isEmpty()
-                && !encodeDisplayText(normaliseDisplayText(candidate.name, "cp866", false), "cp866").contains('?');
-        });
-        QVERIFY(found != items.end());
+        const CatalogItems &items = sale->session().index.items();
+        std::optional<CatalogItem> found;
+        for (uint32_t row = 0; row < items.size() && !found; ++row) {
+            CatalogItem candidate = items.at(row);
+            if (!candidate.barcodes.isEmpty()
+                && !encodeDisplayText(normaliseDisplayText(candidate.name, "cp866", false), "cp866").contains('?'))
+                found = std::move(candidate);
+        }
+        QVERIFY(found);
         const CatalogItem &item = *found;
         const QString code = item.barcodes.first().trimmed();
         scan(host, code);

@@ -84,8 +84,9 @@ private Q_SLOTS:
         scan(*host, "0400019000037");
         QVERIFY(sale->cardState().hasCard());
         int cheap = 0;
-        while (priceFor(sale->session().index.items()[std::size_t(cheap)], "retail", "retail") > 1000
-            || sale->session().index.items()[std::size_t(cheap)].barcodes.isEmpty())
+        while (priceFor(sale->session().index.items().at(uint32_t(cheap)), "retail", "retail") > 1000
+            || sale->session().index.items().codeBegin(uint32_t(cheap))
+                == sale->session().index.items().codeEnd(uint32_t(cheap)))
             ++cheap;
         scan(*host, codeOf(*sale, cheap));
         sale->cardState().setUseBonus(true);
@@ -332,9 +333,10 @@ private Q_SLOTS:
         snapshot(host->window(), "refund-dark-ru");
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
-        host->root()->link().sync();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            host->root()->store()->loadRefunds().at(0).toObject().value("status").toString(), QString("synced"), 10000);
+        // A trigger that meets a pass already running is dropped (the next beat sends): asked again.
+        QTRY_COMPARE_WITH_TIMEOUT((host->root()->link().sync(),
+                                      host->root()->store()->loadRefunds().at(0).toObject().value("status").toString()),
+            QString("synced"), 10000);
     }
 
     // A sale with the card's discount: the history shows the goods and the discount above the total,
@@ -402,8 +404,8 @@ private Q_SLOTS:
         QVERIFY(sale);
         QQuickWindow *window = host->window();
         const auto &items = sale->session().index.items();
-        std::size_t weighed = 0;
-        while (weighed < items.size() && (items[weighed].unit != "кг" || items[weighed].barcodes.isEmpty()))
+        uint32_t weighed = 0;
+        while (weighed < items.size() && (items.at(weighed).unit != "кг" || items.at(weighed).barcodes.isEmpty()))
             ++weighed;
         QVERIFY(weighed < items.size());
         scan(*host, codeOf(*sale, int(weighed)));
@@ -620,7 +622,7 @@ private Q_SLOTS:
         QVERIFY(sale->held().restore(0));
         QTRY_COMPARE(sale->dialog(), SaleDialog::None);
         QCOMPARE(sale->cart().count(), 1);
-        QCOMPARE(sale->cart().lines().front().itemId, sale->session().index.items()[5].id);
+        QCOMPARE(sale->cart().lines().front().itemId, sale->session().index.items().id(5));
     }
 
     void arrowKeysPickASearchResult()
@@ -635,7 +637,7 @@ private Q_SLOTS:
         QWindow *window = host->window();
         const int linesBefore = sale->cart().count();
 
-        sale->search().setText(sale->session().index.items()[7].name.section(' ', 0, 0));
+        sale->search().setText(sale->session().index.items().name(7).section(' ', 0, 0));
         QVERIFY(sale->search().results().size() >= 2);
         const QString second = sale->search().results().at(1).toMap().value("name").toString();
         QTRY_VERIFY(findItem(host->window()->rootObject(), "searchResults")->isVisible());
@@ -649,7 +651,7 @@ private Q_SLOTS:
         snapshot(host->window(), "sale-dark");
 
         // Escape drops the highlight before the text; typing drops it too, so a scan is a code.
-        sale->search().setText(sale->session().index.items()[7].name.section(' ', 0, 0));
+        sale->search().setText(sale->session().index.items().name(7).section(' ', 0, 0));
         QTest::keyClick(window, Qt::Key_Down);
         QCOMPARE(sale->search().highlight(), 0);
         QTest::keyClick(window, Qt::Key_Escape);

@@ -65,7 +65,7 @@ public:
         co_return QJsonArray { QJsonObject { { "id", "7" }, { "name", "Айгүл" } } };
     }
     QCoro::Task<QJsonObject> cashier(QString id) override { co_return QJsonObject { { "id", id } }; }
-    QCoro::Task<QJsonObject> catalog() override { co_return QJsonObject {}; }
+    QCoro::Task<QByteArray> catalogText() override { co_return QByteArrayLiteral("{}"); }
     QCoro::Task<QJsonArray> clients() override { co_return QJsonArray {}; }
     QCoro::Task<QJsonArray> cards() override { co_return QJsonArray {}; }
     QCoro::Task<QJsonObject> login(QString id, QString) override { co_return QJsonObject { { "id", id } }; }

@@ -36,7 +36,7 @@ struct Fixture {
     }
     bool scan(const QString &id, double qty = 1, const QString &tier = "retail")
     {
-        return cart.addItems({ &items.at(id) }, qty, tier, "retail");
+        return cart.addItems({ items.at(id) }, qty, tier, "retail");
     }
     QString keyAt(int row) const { return cart.lines().at(static_cast<size_t>(row)).key; }
     // "itemId qty price", " m" when the price was typed by hand; a universal line shows its name.
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QSignalSpy added(&f.cart, &CartModel::linesAdded);
         QSignalSpy selected(&f.cart, &CartModel::selectedKeyChanged);
         QSignalSpy count(&f.cart, &CartModel::countChanged);
-        QVERIFY(f.cart.addItems({ &f.items.at("a"), &f.items.at("b"), &f.items.at("a") }, 1, "retail", "retail"));
+        QVERIFY(f.cart.addItems({ f.items.at("a"), f.items.at("b"), f.items.at("a") }, 1, "retail", "retail"));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(count.size(), 1);
         QCOMPARE(f.summary(), QStringList({ "a 2 100", "b 1 450" }));
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, undo);
         QFETCH(QString, after);
         Fixture f;
-        f.cart.addItems({ &f.items.at("a"), &f.items.at("b"), &f.items.at("c") }, 1, "retail", "retail");
+        f.cart.addItems({ f.items.at("a"), f.items.at("b"), f.items.at("c") }, 1, "retail", "retail");
         std::vector<CartModel::RemovedLine> removed;
         for (int row : remove) {
             auto r = f.cart.removeLine(f.keyAt(row - 1));
@@ -296,9 +296,9 @@ private Q_SLOTS:
         f.scan("w", 2);
         f.items.erase("w"); // left the catalog
         QSignalSpy subtotal(&f.cart, &CartModel::subtotalChanged);
-        const auto lookup = [&f](const QString &id) -> const CatalogItem * {
+        const auto lookup = [&f](const QString &id) -> std::optional<CatalogItem> {
             const auto it = f.items.find(id);
-            return it == f.items.end() ? nullptr : &it->second;
+            return it == f.items.end() ? std::nullopt : std::optional(it->second);
         };
         f.cart.repriceForTier("opt", "retail", lookup);
         QCOMPARE(f.summary(), QStringList({ "a 1 90", "b 1 420 m", "Пакет 1 20", "c 1 60", "w 2 250" }));

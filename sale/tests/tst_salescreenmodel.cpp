@@ -74,7 +74,7 @@ class TestSaleScreenModel : public QObject {
         session.cashier = { { "id", "7" }, { "name", "Айгүл Нұрланқызы" }, { "permissions", permissions } };
         session.boot = Bootstrap::fromJson({ { "shop", QJsonObject { { "name", "Дәмді" } } },
             { "pointOfSale", QJsonObject { { "name", "Касса 1" } } } });
-        session.index = buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>(catalogItemsFromJson(items)));
+        session.index = buildBarcodeIndex(catalogItemsFromJson(items));
         session.tiers = { { "retail", "Розница", true }, { "wholesale", "Опт", false }, { "dealer", "Дилер", false } };
         session.cards = { Card::fromJson({ { "_id", "c1" }, { "code", "0400019000037" }, { "kind", "cashback" },
                               { "percent", 5 }, { "balance", 1250 } }),
@@ -227,7 +227,7 @@ private Q_SLOTS:
         model->search().setText("4600000000017");
         model->submitCode();
         QCOMPARE(model->dialog(), SaleDialog::PickBarcode);
-        model->setCatalog(buildBarcodeIndex(std::make_shared<std::vector<CatalogItem>>()), model->session().tiers, {});
+        model->setCatalog(buildBarcodeIndex(CatalogItems()), model->session().tiers, {});
         QCOMPARE(model->dialog(), SaleDialog::None);
         model->choosePicked(0); // nothing left to pick from
         QCOMPARE(model->cart().count(), 0);

@@ -233,9 +233,14 @@ class TestFaultMatrix : public QObject {
     {
         const QString base = m_server.baseUrl();
         auto ignore = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+        // The catalog's text is judged by the till as it reads it, on a worker: this is that rule.
+        auto readCatalog = [](QCoro::Task<QByteArray> task) -> QCoro::Task<void> {
+            if (!QJsonDocument::fromJson(co_await std::move(task)).isObject())
+                throw unexpectedAnswer(200);
+        };
         return {
             { "bootstrap", [=, this] { return ignore(m_api->bootstrap()); } },
-            { "catalog", [=, this] { return ignore(m_api->catalog()); } },
+            { "catalog", [=, this] { return readCatalog(m_api->catalogText()); } },
             { "cashiers", [=, this] { return ignore(m_api->cashiers()); } },
             { "cashier", [=, this] { return ignore(m_api->cashier("7")); } },
             { "clients", [=, this] { return ignore(m_api->clients()); } },
@@ -318,7 +323,7 @@ private Q_SLOTS:
             outcome = runCall({ "reference data",
                                   [this, route]() -> QCoro::Task<void> {
                                       if (route == "catalog")
-                                          co_await m_api->catalog();
+                                          co_await m_api->catalogText();
                                       else
                                           co_await m_api->bootstrap();
                                   } },

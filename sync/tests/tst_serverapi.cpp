@@ -193,7 +193,7 @@ private Q_SLOTS:
         if (route == "pos-terminal/bootstrap")
             result = run(m_api->bootstrap());
         else if (route == "pos-terminal/catalog")
-            result = run(m_api->catalog());
+            result = run(asObject(m_api->catalogText()));
         else if (route == "pos-terminal/login")
             result = run(m_api->login("c1", "1111"));
         else if (route == "auth/login")
@@ -264,7 +264,7 @@ private Q_SLOTS:
         m_server->setFault("/api/pos-terminal/", silent);
         auto start = [&]() -> QCoro::Task<QJsonObject> {
             if (call == "catalog")
-                return m_api->catalog();
+                return asObject(m_api->catalogText());
             if (call == "sales")
                 return m_api->sale({ { "clientUuid", "u" } });
             return m_api->bootstrap();
@@ -311,7 +311,7 @@ private Q_SLOTS:
         m_server->setFault("/api/pos-terminal/" + call, fault);
         const QJsonObject payload { { "clientUuid", "u" } };
         QCoro::Task<void> task = call == "sales" ? discard(m_api->sale(payload))
-            : call == "catalog"                  ? discard(m_api->catalog())
+            : call == "catalog"                  ? discard(m_api->catalogText())
                                                  : m_api->cashMove(payload);
         std::optional<std::optional<ApiError>> result;
         [](QCoro::Task<void> t, auto &out) -> QCoro::Task<void> {

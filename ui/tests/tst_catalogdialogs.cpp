@@ -127,7 +127,7 @@ private Q_SLOTS:
         std::vector<CatalogItem> items;
         for (int n = 1; n <= 60; ++n)
             items.push_back(item(n));
-        m_index = buildBarcodeIndex(std::make_shared<const std::vector<CatalogItem>>(std::move(items)));
+        m_index = buildBarcodeIndex(CatalogItems::of(items));
         m_quick = new QuickItems(this);
         m_window->setProperty("quickModel", QVariant::fromValue<QObject *>(m_quick));
     }
