@@ -160,7 +160,7 @@ void ReferenceData::apply(LoadedCatalog catalog)
     m_priceTiers = std::move(catalog.priceTiers);
     m_quickSections = std::move(catalog.quickSections);
     m_catalogUpdatedAt = std::move(catalog.at);
-    m_index = std::move(catalog.index);
+    releaseInBackground(std::exchange(m_index, std::move(catalog.index)));
     Q_EMIT indexReady();
 }
 

@@ -1,8 +1,6 @@
-#include <malloc.h>
-// The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, the
-// same Enter into the real sale screen up to the frame that shows the new line (0, 50 and 200 lines
-// already in the cart, software renderer, beside a frame of a trivial change of the same screen), and
-// the memory of the whole till logged in with the demo catalog and the sale screen open.
+// The sale screen with the demo catalog: a scanned code (Enter) becoming a line in the cart model, and
+// the same Enter into the real sale screen up to the frame that shows the new line (0, 50 and 200 lines
+// already in the cart, software renderer, beside a frame of a trivial change of the same screen).
 
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
@@ -21,14 +19,11 @@
 #include "ui/interface.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,124 +77,6 @@ void BM_ScanToLine(benchmark::State &state)
     }
 }
 
-// A line of /proc/self/status in KiB: VmRSS, and its parts RssAnon (the heap, the QML engine's
-// memory) and RssFile (the mapped program and libraries, fonts).
-qint64 statusKiB(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// A catalog answer of a million items: names recombined from the words of the demo names, each item
-// with one random EAN-13, as text.
-QByteArray millionCatalogText()
-{
-    QJsonObject catalog = mapDemoCatalog(embeddedDemoCatalog());
-    QStringList words;
-    for (const QJsonValue &item : catalog.value(QStringLiteral("items")).toArray())
-        words += item.toObject().value(QStringLiteral("name")).toString().split(u' ', Qt::SkipEmptyParts);
-    catalog.remove(QStringLiteral("items"));
-    QByteArray text = QJsonDocument(catalog).toJson(QJsonDocument::Compact);
-    text.chop(1); // the closing brace
-    text += text.endsWith('{') ? "\"items\":[" : ",\"items\":[";
-    QRandomGenerator rng(7);
-    for (int i = 0; i < 1'000'000; ++i) {
-        QString name;
-        for (int w = 2 + int(rng.bounded(4)); w > 0; --w)
-            name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(rng.bounded(words.size()));
-        text += (i ? ",{\"_id\":\"" : "{\"_id\":\"") + QByteArray::number(i) + "\",\"name\":\"" + name.toUtf8()
-            + "\",\"unit\":\"\",\"barcodes\":[\"48"
-            + QByteArray::number(rng.bounded(Q_INT64_C(100000000000))).rightJustified(11, '0')
-            + "\"],\"sellPrice\":[{\"tierCode\":\"retail\",\"value\":" + QByteArray::number(rng.bounded(100, 20000))
-            + "}]}";
-    }
-    text += "]}";
-    return text;
-}
-
-// The demo backend with a catalog of a million items: names recombined from the words of the demo
-// names, each item with one random EAN-13. The answer is made when asked and not kept.
-class MillionBackend final : public Backend {
-public:
-    explicit MillionBackend(Clock &clock)
-        : m_demo(clock)
-    {
-    }
-    QCoro::Task<QJsonObject> bootstrap() override { return m_demo.bootstrap(); }
-    QCoro::Task<QJsonArray> cashiers() override { return m_demo.cashiers(); }
-    QCoro::Task<QJsonObject> login(QString cashierId, QString pin) override
-    {
-        return m_demo.login(std::move(cashierId), std::move(pin));
-    }
-    QCoro::Task<QJsonObject> cashier(QString id) override { return m_demo.cashier(std::move(id)); }
-    QCoro::Task<QByteArray> catalogText() override { co_return millionCatalogText(); }
-    QCoro::Task<QJsonArray> clients() override { return m_demo.clients(); }
-    QCoro::Task<QJsonArray> cards() override { return m_demo.cards(); }
-    QCoro::Task<QJsonObject> sale(QJsonObject payload) override { return m_demo.sale(std::move(payload)); }
-    QCoro::Task<void> refund(QJsonObject payload) override { return m_demo.refund(std::move(payload)); }
-    QCoro::Task<void> sessionEvent(QJsonObject payload) override { return m_demo.sessionEvent(std::move(payload)); }
-    QCoro::Task<void> cashMove(QJsonObject payload) override { return m_demo.cashMove(std::move(payload)); }
-
-private:
-    DemoBackend m_demo;
-};
-
-// The real till in demo mode (offscreen), a cashier logged in, the catalog indexed, the sale screen
-// shown: its resident memory as counters. Each figure is the till's own only when its benchmark runs
-// alone in the process (--benchmark_filter).
-template <typename Catalog> void saleScreenMemory(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        SystemClock clock;
-        MemorySecretStore secrets;
-        ModeFlag(Host::modeFlagPath(dir.path())).setDemo(true);
-        Host host({ dir.path(), clock, secrets,
-            [&clock](const DeviceLink &) { return std::make_unique<Catalog>(clock); }, runSyncPass });
-        QString error;
-        if (!host.start(&error)) {
-            state.SkipWithError("the interface did not load");
-            return;
-        }
-        ApplicationRoot *root = host.root();
-        if (!QTest::qWaitFor([root] { return root->screen() == QLatin1String("login"); }, 10000)) {
-            state.SkipWithError("no login screen");
-            return;
-        }
-        root->session()->submitPin(QStringLiteral("demo-cashier"), QStringLiteral("1234"));
-        const bool ready = QTest::qWaitFor(
-            [root] { return root->screen() == QLatin1String("sale") && !root->reference().index().items().empty(); },
-            120000);
-        QTest::qWait(500); // let the screen settle and draw
-        if (!ready) {
-            state.SkipWithError("the sale screen did not open with the catalog");
-            return;
-        }
-        state.counters["rss_MiB"] = double(statusKiB("VmRSS")) / 1024;
-        state.counters["anon_MiB"] = double(statusKiB("RssAnon")) / 1024;
-        state.counters["file_MiB"] = double(statusKiB("RssFile")) / 1024;
-        malloc_trim(0);
-        state.counters["trimmed_MiB"] = double(statusKiB("VmRSS")) / 1024;
-    }
-}
-void BM_MemoryDemoSaleScreen(benchmark::State &state)
-{
-    saleScreenMemory<DemoBackend>(state);
-}
-// First, so the memory figure holds only the till's own.
-BENCHMARK(BM_MemoryDemoSaleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_MemoryMillionSaleScreen(benchmark::State &state)
-{
-    saleScreenMemory<MillionBackend>(state);
-}
-BENCHMARK(BM_MemoryMillionSaleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMicrosecond);
 
 // The real till, logged in on the sale screen with the demo catalog; made once for the scan benchmarks.

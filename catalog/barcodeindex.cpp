@@ -8,6 +8,7 @@
 #include "catalog/normalize.h"
 
 #include <QJsonObject>
+#include <QThreadPool>
 
 namespace kassa {
 
@@ -221,6 +222,13 @@ BarcodeIndex buildBarcodeIndex(std::shared_ptr<const CatalogItems> items)
         indexNames(*d);
     }
     return BarcodeIndex(std::move(d));
+}
+
+void releaseInBackground(BarcodeIndex index)
+{
+    if (index.m_data.use_count() > 1)
+        return; // another copy keeps it; this one goes at no cost
+    QThreadPool::globalInstance()->start([last = std::move(index)]() mutable { last = BarcodeIndex(); });
 }
 
 BarcodeIndex buildBarcodeIndex(CatalogItems items)

@@ -39,6 +39,7 @@ public:
 
 private:
     friend BarcodeIndex buildBarcodeIndex(std::shared_ptr<const CatalogItems> items);
+    friend void releaseInBackground(BarcodeIndex index);
     explicit BarcodeIndex(std::shared_ptr<const Data> data);
 
     std::shared_ptr<const Data> m_data;
@@ -49,6 +50,10 @@ struct WeightBarcode {
     double qty = 0; // in the item's unit, three decimals
     int plu = 0;
 };
+
+// Lets go of an index. When it was the last copy, its items and tables are handed back on a worker
+// thread: for a million items that takes longer than a frame.
+void releaseInBackground(BarcodeIndex index);
 
 // A null items pointer gives an empty index.
 [[nodiscard]] BarcodeIndex buildBarcodeIndex(std::shared_ptr<const CatalogItems> items);

@@ -154,7 +154,7 @@ void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tier
     // The shared-code choice and the quick items hold items of the old catalog: they close with it.
     if (m_dialog == SaleDialog::PickBarcode || m_dialog == SaleDialog::Quick)
         closeDialog();
-    m_session.index = std::move(index);
+    releaseInBackground(std::exchange(m_session.index, std::move(index)));
     m_session.tiers = std::move(tiers);
     m_session.quickSections = std::move(quickSections);
     m_tier->setTiers(m_session.tiers);
