@@ -192,6 +192,14 @@ void indexMemory(benchmark::State &state, std::shared_ptr<const CatalogItems> it
     }
     state.counters["tables_MiB"] = double(kept.back().tableBytes()) / (1 << 20);
     state.counters["rss_growth_MiB"] = double(grown) / 1024;
+    // Bytes per item by part: the items' names (with ids), codes, prices and the rest, and the index.
+    const CatalogItems::Bytes bytes = items->bytes();
+    const double count = std::max<double>(1, items->size());
+    state.counters["B_names"] = double(bytes.names) / count;
+    state.counters["B_codes"] = double(bytes.codes) / count;
+    state.counters["B_prices"] = double(bytes.prices) / count;
+    state.counters["B_rest"] = double(bytes.rest) / count;
+    state.counters["B_index"] = double(kept.back().tableBytes()) / count;
 }
 
 void BM_DemoIndexMemory(benchmark::State &state)
@@ -206,13 +214,20 @@ void BM_MillionIndexMemory(benchmark::State &state)
 }
 BENCHMARK(BM_MillionIndexMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void searchKeystroke(benchmark::State &state, const BarcodeIndex *index, QString typed)
+// The index's answer (rows); with made set, the items made from the rows too, as the screen gets them.
+void searchKeystroke(benchmark::State &state, const BarcodeIndex *index, QString typed, bool made = false)
 {
     size_t found = 0;
     for (auto _ : state) {
-        const ItemList result = searchItems(*index, typed);
-        found = result.size();
-        benchmark::DoNotOptimize(result.data());
+        if (made) {
+            const ItemList result = searchItems(*index, typed);
+            found = result.size();
+            benchmark::DoNotOptimize(result.data());
+        } else {
+            const std::vector<uint32_t> result = searchRows(*index, typed);
+            found = result.size();
+            benchmark::DoNotOptimize(result.data());
+        }
     }
     state.counters["found"] = double(found);
 }
@@ -297,6 +312,10 @@ void registerAll()
             })->Unit(benchmark::kMicrosecond);
         }
     }
+    for (const QString &typed : { QStringLiteral("м"), QStringLiteral("молоко") })
+        benchmark::RegisterBenchmark(("SearchItems/demo/" + typed.toStdString()).c_str(), [typed](benchmark::State &s) {
+            searchKeystroke(s, &demoIndex(), typed, true);
+        })->Unit(benchmark::kMicrosecond);
     const char *kinds[] = { "exact", "12digits", "unknown" };
     for (int which = 0; which < 3; ++which) {
         benchmark::RegisterBenchmark((std::string("FindByBarcode/demo/") + kinds[which]).c_str(),
