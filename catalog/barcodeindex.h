@@ -76,6 +76,16 @@ void releaseInBackground(BarcodeIndex index);
 // Names that begin with the query's first word come first, then the other matches, each group in
 // catalog order; at most limit items. A query of 3 or more digits also matches inside barcodes.
 [[nodiscard]] ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit = 40);
+// The search that forgives, for what a cashier types: the exact answer first; while fewer than limit,
+// the query's other forms (the other keyboard layout, Latin transliterated), then names within one
+// edit per word of four letters or more. Each tier keeps the exact order within it. Rows of
+// index.items(); the first `exact` of them are the exact answer. A query without letters is exact.
+struct ForgivingAnswer {
+    std::vector<uint32_t> rows;
+    size_t exact = 0;
+};
+[[nodiscard]] ForgivingAnswer searchForgiving(const BarcodeIndex &index, const QString &query, int limit = 40);
+
 // The same as rows of index.items().
 [[nodiscard]] std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query, int limit = 40);
 

@@ -4,6 +4,7 @@
 #include "catalog/barcodeindex.h"
 #include "catalog/barcodeindex_data.h"
 #include "catalog/normalize.h"
+#include "catalog/searchforms.h"
 
 namespace kassa {
 
@@ -29,17 +30,8 @@ std::vector<uint8_t> codesOf(QStringView token, const uint8_t *codeOf)
     return out;
 }
 
-} // namespace
-
-std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query, int limit)
+std::vector<QStringView> tokensOf(const QString &q)
 {
-    const BarcodeIndex::Data &d = index.data();
-    if (limit <= 0 || d.items->empty())
-        return {};
-    const QString q = normalizeSearch(query.trimmed());
-    if (q.isEmpty())
-        return {};
-
     std::vector<QStringView> tokens;
     for (qsizetype i = 0; i < q.size();) {
         while (i < q.size() && q[i].isSpace())
@@ -50,6 +42,13 @@ std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query
         if (i > start)
             tokens.push_back(QStringView(q).mid(start, i - start));
     }
+    return tokens;
+}
+
+// The exact search of a normalised, non-empty query.
+std::vector<uint32_t> exactRows(const BarcodeIndex::Data &d, const QString &q, int limit)
+{
+    const std::vector<QStringView> tokens = tokensOf(q);
     const bool digitQuery = q.size() >= 3 && isAsciiDigits(q);
     const size_t k = d.alphabet;
 
@@ -145,6 +144,130 @@ std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query
         }
     }
     return out;
+}
+
+// The candidates of a piece of a word: names holding its pair, or every triple of it.
+Candidates pieceCandidates(const BarcodeIndex::Data &d, const std::vector<uint8_t> &piece)
+{
+    std::vector<List> lists;
+    if (piece.size() == 2)
+        lists.push_back(d.byPair.list(size_t(piece[0]) * d.alphabet + piece[1]));
+    for (size_t i = 2; i < piece.size(); ++i)
+        lists.push_back(d.byTriple.list(tripleKey(piece[i - 2], piece[i - 1], piece[i])));
+    return Candidates(std::move(lists));
+}
+
+// Names where every word of four letters or more occurs within one edit, the shorter ones exactly;
+// those whose name begins with the first word (within its edit) first, each group in catalog order.
+// Candidates come from the longest word: one edit leaves one of its two halves whole, or both once a
+// swap across the middle is undone.
+std::vector<uint32_t> fuzzyRows(const BarcodeIndex::Data &d, const QString &q, int limit)
+{
+    const std::vector<QStringView> tokens = tokensOf(q);
+    std::vector<std::vector<uint8_t>> coded;
+    for (QStringView token : tokens) {
+        std::vector<uint8_t> c;
+        for (QChar u : token)
+            c.push_back(d.charCode[u.unicode()]); // a unit no name has (0) can only be the edit
+        if (token.size() < kFuzzyMinLength && std::find(c.begin(), c.end(), 0) != c.end())
+            return {};
+        coded.push_back(std::move(c));
+    }
+    size_t longest = 0;
+    for (size_t t = 1; t < coded.size(); ++t) {
+        if (coded[t].size() > coded[longest].size())
+            longest = t;
+    }
+    const std::vector<uint8_t> &word = coded[longest];
+    if (word.size() < size_t(kFuzzyMinLength))
+        return {};
+    const size_t half = word.size() / 2;
+    std::vector<uint8_t> swapped = word;
+    std::swap(swapped[half - 1], swapped[half]);
+    std::vector<Candidates> sources;
+    for (const std::vector<uint8_t> *w : { &word, static_cast<const std::vector<uint8_t> *>(&swapped) }) {
+        for (std::vector<uint8_t> piece : { std::vector<uint8_t>(w->begin(), w->begin() + qsizetype(half)),
+                 std::vector<uint8_t>(w->begin() + qsizetype(half), w->end()) }) {
+            if (std::find(piece.begin(), piece.end(), 0) == piece.end())
+                sources.push_back(pieceCandidates(d, piece));
+        }
+    }
+    if (sources.empty())
+        return {}; // every piece holds a unit no name has: more than one edit
+    std::vector<uint32_t> next;
+    for (Candidates &source : sources)
+        next.push_back(source.next());
+
+    auto holds = [](Units name, const std::vector<uint8_t> &t, bool atStart) {
+        if (t.size() >= size_t(kFuzzyMinLength))
+            return withinOneEdit(name, t, atStart);
+        const Units exact(t.data(), t.size());
+        return atStart ? name.substr(0, exact.size()) == exact : name.find(exact) != Units::npos;
+    };
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> rest;
+    while (int(first.size()) < limit) {
+        const uint32_t i = *std::min_element(next.begin(), next.end());
+        if (i == UINT32_MAX)
+            break;
+        for (size_t s = 0; s < sources.size(); ++s) {
+            if (next[s] == i)
+                next[s] = sources[s].next();
+        }
+        const Units name = d.name(i);
+        if (!std::all_of(
+                coded.begin(), coded.end(), [&](const std::vector<uint8_t> &t) { return holds(name, t, false); }))
+            continue;
+        (holds(name, coded.front(), true) ? first : rest).push_back(i);
+    }
+    first.insert(first.end(), rest.begin(), rest.end());
+    if (int(first.size()) > limit)
+        first.resize(size_t(limit));
+    return first;
+}
+
+} // namespace
+
+std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query, int limit)
+{
+    const BarcodeIndex::Data &d = index.data();
+    if (limit <= 0 || d.items->empty())
+        return {};
+    const QString q = normalizeSearch(query.trimmed());
+    if (q.isEmpty())
+        return {};
+    return exactRows(d, q, limit);
+}
+
+ForgivingAnswer searchForgiving(const BarcodeIndex &index, const QString &query, int limit)
+{
+    ForgivingAnswer answer;
+    const BarcodeIndex::Data &d = index.data();
+    if (limit <= 0 || d.items->empty())
+        return answer;
+    const QString q = normalizeSearch(query.trimmed());
+    if (q.isEmpty())
+        return answer;
+    answer.rows = exactRows(d, q, limit);
+    answer.exact = answer.rows.size();
+    // A code never forgives: digits alone (and a code with few letters) are searched as typed.
+    if (std::none_of(q.begin(), q.end(), [](QChar c) { return c.isLetter(); }))
+        return answer;
+    auto add = [&](const std::vector<uint32_t> &rows) {
+        for (uint32_t row : rows) {
+            if (int(answer.rows.size()) == limit)
+                return;
+            if (std::find(answer.rows.begin(), answer.rows.end(), row) == answer.rows.end())
+                answer.rows.push_back(row);
+        }
+    };
+    for (const QString &form : otherForms(q)) {
+        if (int(answer.rows.size()) < limit)
+            add(exactRows(d, form, limit));
+    }
+    if (int(answer.rows.size()) < limit)
+        add(fuzzyRows(d, q, limit));
+    return answer;
 }
 
 ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit)

@@ -140,7 +140,8 @@ void CatalogItems::Builder::addCode(std::string_view code)
 {
     CatalogItems &d = m_items;
     std::string trimmed;
-    if (!code.empty() && (isAsciiSpace(code.front()) || isAsciiSpace(code.back()) || uint8_t(code.front()) >= 0x80
+    if (!code.empty()
+        && (isAsciiSpace(code.front()) || isAsciiSpace(code.back()) || uint8_t(code.front()) >= 0x80
             || uint8_t(code.back()) >= 0x80)) {
         // Only a code beginning or ending outside ASCII needs Unicode's idea of a space.
         trimmed = fromUtf8(code).trimmed().toStdString();

@@ -40,14 +40,8 @@ public:
     // The whole item, made afresh.
     [[nodiscard]] CatalogItem at(uint32_t row) const;
 
-    [[nodiscard]] std::string_view idUtf8(uint32_t row) const
-    {
-        return text(m_itemStart[row], m_nameStart[row]);
-    }
-    [[nodiscard]] std::string_view nameUtf8(uint32_t row) const
-    {
-        return text(m_nameStart[row], m_itemStart[row + 1]);
-    }
+    [[nodiscard]] std::string_view idUtf8(uint32_t row) const { return text(m_itemStart[row], m_nameStart[row]); }
+    [[nodiscard]] std::string_view nameUtf8(uint32_t row) const { return text(m_nameStart[row], m_itemStart[row + 1]); }
     [[nodiscard]] QString id(uint32_t row) const;
     [[nodiscard]] QString name(uint32_t row) const;
     [[nodiscard]] int weightPlu(uint32_t row) const;
@@ -108,8 +102,8 @@ public:
     [[nodiscard]] CatalogItems finish();
 
 private:
-    uint32_t intern(std::vector<std::string> &names, std::unordered_map<std::string, uint32_t> &seen,
-        std::string_view text);
+    uint32_t intern(
+        std::vector<std::string> &names, std::unordered_map<std::string, uint32_t> &seen, std::string_view text);
 
     CatalogItems m_items;
     std::unordered_map<std::string, uint32_t> m_unitSeen;
