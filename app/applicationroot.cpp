@@ -78,14 +78,19 @@ ApplicationRoot::ApplicationRoot(Dependencies deps, QObject *parent)
             } },
         this);
     connect(m_closing, &ClosingGuard::toast, this, &ApplicationRoot::toast);
-    m_screens = new SaleScreens({ m_clock, m_language, *m_reference, *m_session, *m_records, *m_printing, *m_display,
-                                    [this] {
-                                        return SaleScreens::Till { m_store, m_link->boot().value_or(Bootstrap()),
-                                            demo(), m_settings.touch, m_settings.hasPrinter() };
-                                    },
-                                    [this]() -> QCoro::Task<void> { return m_link->sync(); } },
-        this);
+    m_screens
+        = new SaleScreens({ m_clock, m_language, *m_reference, *m_session, *m_records, *m_printing, *m_display,
+                              [this] {
+                                  return SaleScreens::Till { m_store, m_link->boot().value_or(Bootstrap()), demo(),
+                                      m_settings.touch, m_settings.hasPrinter(), m_settings.forgivingSearch };
+                              },
+                              [this]() -> QCoro::Task<void> { return m_link->sync(); } },
+            this);
     connect(m_screens, &SaleScreens::saleChanged, this, &ApplicationRoot::saleChanged);
+    connect(this, &ApplicationRoot::settingsChanged, this, [this] {
+        if (SaleScreenModel *screen = sale())
+            screen->setForgivingSearch(m_settings.forgivingSearch);
+    });
     const bool demoMode = m_modeFlag.isDemoMode();
     m_opener = std::make_unique<StoreOpener>(deps.dataDir, ModeFlag::databaseFor(demoMode), m_clock, m_secrets);
     m_language.setCurrent(m_settings.lang);

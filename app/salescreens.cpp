@@ -94,6 +94,7 @@ void SaleScreens::open()
     session.clients = reference.clients();
     session.demo = till.demo;
     session.touch = till.touch;
+    session.forgivingSearch = till.forgivingSearch;
     session.store = till.store;
     session.storeReceipt = storeReceipt;
     session.storeRefund = storeRefund;

@@ -42,6 +42,7 @@ public:
         bool demo = false;
         bool touch = false;
         bool hasPrinter = false;
+        bool forgivingSearch = true;
     };
     struct Parts {
         Clock &clock;

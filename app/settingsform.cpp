@@ -170,6 +170,14 @@ void SettingsForm::setFullScreen(bool fullScreen)
     Q_EMIT editedChanged();
 }
 
+void SettingsForm::setForgivingSearch(bool forgiving)
+{
+    if (forgiving == m_edited.forgivingSearch)
+        return;
+    m_edited.forgivingSearch = forgiving;
+    Q_EMIT editedChanged();
+}
+
 void SettingsForm::setAutostart(bool autostart)
 {
     if (autostart == m_autostart)

@@ -39,6 +39,7 @@ class SettingsForm : public QObject {
     Q_PROPERTY(bool touch READ touch WRITE setTouch NOTIFY editedChanged)
     Q_PROPERTY(bool fastMode READ fastMode WRITE setFastMode NOTIFY editedChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY editedChanged)
+    Q_PROPERTY(bool forgivingSearch READ forgivingSearch WRITE setForgivingSearch NOTIFY editedChanged)
     // The user's autostart entry (not a stored setting: the entry itself is the truth), written or
     // removed on save.
     Q_PROPERTY(bool autostart READ autostart WRITE setAutostart NOTIFY editedChanged)
@@ -100,6 +101,8 @@ public:
     void setFastMode(bool fastMode);
     [[nodiscard]] bool fullScreen() const { return m_edited.fullScreen; }
     void setFullScreen(bool fullScreen);
+    [[nodiscard]] bool forgivingSearch() const { return m_edited.forgivingSearch; }
+    void setForgivingSearch(bool forgiving);
     [[nodiscard]] bool autostart() const { return m_autostart; }
     void setAutostart(bool autostart);
     [[nodiscard]] int paperWidth() const { return m_edited.paperWidth; }

@@ -1,12 +1,14 @@
 #include "sale/paymentmodel.h"
 
 #include "catalog/normalize.h"
+#include "catalog/searchforms.h"
 #include "core/money/money.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kassa {
 
@@ -273,23 +275,68 @@ void PaymentModel::setClientSearch(const QString &text)
     Q_EMIT changed();
 }
 
+void PaymentModel::setForgiving(bool forgiving)
+{
+    if (forgiving == m_forgiving)
+        return;
+    m_forgiving = forgiving;
+    Q_EMIT changed();
+}
+
 QVariantList PaymentModel::clientMatches() const
 {
     const QString query = normalizeSearch(m_clientSearch.trimmed());
     const QString queryDigits = digitsOf(query);
     QVariantList rows;
-    for (qsizetype i = 0; i < m_clients.size() && rows.size() < kMaxClients; ++i) {
-        const QJsonObject client = m_clients.at(i).toObject();
-        const QString name = client.value(QLatin1String("name")).toString();
-        const QString phone = client.value(QLatin1String("phone")).toString();
-        const bool match = query.isEmpty() || normalizeSearch(name).contains(query)
-            || (!queryDigits.isEmpty() && digitsOf(phone).contains(queryDigits));
-        if (!match)
-            continue;
+    std::vector<bool> listed(size_t(m_clients.size()), false);
+    auto add = [&](qsizetype i, const QJsonObject &client, bool guess) {
         const double debt = client.value(QLatin1String("debt")).toDouble();
-        rows.append(QVariantMap { { QStringLiteral("index"), int(i) }, { QStringLiteral("name"), name },
-            { QStringLiteral("phone"), phone },
-            { QStringLiteral("debtText"), debt != 0 ? formatMoney(debt) : QString() } });
+        const bool first = guess && std::none_of(rows.begin(), rows.end(), [](const QVariant &row) {
+            return row.toMap().value(QStringLiteral("guess")).toBool();
+        });
+        rows.append(QVariantMap { { QStringLiteral("index"), int(i) },
+            { QStringLiteral("name"), client.value(QLatin1String("name")).toString() },
+            { QStringLiteral("phone"), client.value(QLatin1String("phone")).toString() },
+            { QStringLiteral("debtText"), debt != 0 ? formatMoney(debt) : QString() },
+            { QStringLiteral("guess"), guess }, { QStringLiteral("guessFirst"), first } });
+        listed[size_t(i)] = true;
+    };
+    // The name rule of each tier: the text in the name, then another form of it, then its words with
+    // one edit in those of four letters or more. A phone is matched by its digits only, never forgiven.
+    std::vector<std::function<bool(const QString &)>> tiers { [&query](const QString &name) {
+        return name.contains(query);
+    } };
+    const bool forgiving = m_forgiving && std::any_of(query.begin(), query.end(), [](QChar c) { return c.isLetter(); });
+    if (forgiving) {
+        for (const QString &form : otherForms(query))
+            tiers.push_back([form](const QString &name) { return name.contains(form); });
+        const QStringList words = query.split(u' ', Qt::SkipEmptyParts);
+        if (std::any_of(words.begin(), words.end(), [](const QString &w) { return w.size() >= kFuzzyMinLength; }))
+            tiers.push_back([words](const QString &name) {
+                // Every word there, and one of the long ones only with its edit: the words found as
+                // typed but apart ("клиент 17" for "клиент 7") are no typo.
+                bool edited = false;
+                for (const QString &w : words) {
+                    if (name.contains(w))
+                        continue;
+                    if (w.size() < kFuzzyMinLength || !withinOneEdit(name, w, false))
+                        return false;
+                    edited = true;
+                }
+                return edited;
+            });
+    }
+    for (size_t tier = 0; tier < tiers.size() && rows.size() < kMaxClients; ++tier) {
+        for (qsizetype i = 0; i < m_clients.size() && rows.size() < kMaxClients; ++i) {
+            if (listed[size_t(i)])
+                continue;
+            const QJsonObject client = m_clients.at(i).toObject();
+            const QString name = normalizeSearch(client.value(QLatin1String("name")).toString());
+            const bool byPhone = tier == 0 && !queryDigits.isEmpty()
+                && digitsOf(client.value(QLatin1String("phone")).toString()).contains(queryDigits);
+            if (query.isEmpty() || byPhone || tiers[tier](name))
+                add(i, client, tier > 0);
+        }
     }
     return rows;
 }

@@ -112,6 +112,9 @@ public:
 
     [[nodiscard]] QString clientSearch() const { return m_clientSearch; }
     void setClientSearch(const QString &text);
+    // Whether the client search goes on past the exact matches (the other layout, Latin written in
+    // Cyrillic, one typo per word); rows found so carry `guess`, the first of them `guessFirst`.
+    void setForgiving(bool forgiving);
     [[nodiscard]] QVariantList clientMatches() const;
     [[nodiscard]] bool hasClient() const { return m_clientIndex >= 0; }
     [[nodiscard]] QString clientName() const;
@@ -165,6 +168,7 @@ private:
     double m_total = 0;
     bool m_canGiveDebt = false;
     QJsonArray m_clients;
+    bool m_forgiving = true;
     QString m_mode = QStringLiteral("normal");
     QString m_method = QStringLiteral("cash");
     QString m_tendered;

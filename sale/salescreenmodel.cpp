@@ -64,6 +64,8 @@ SaleScreenModel::SaleScreenModel(SaleSession session, Clock &clock, Language &la
     m_scalePrefixes = parseScalePrefixes(m_session.boot.scalePrefixes);
     m_cardState->setCart(m_cart.get());
     m_cardState->setCards(m_session.cards);
+    m_search->setForgiving(m_session.forgivingSearch);
+    m_payment->setForgiving(m_session.forgivingSearch);
     setCatalog(m_session.index, m_session.tiers, m_session.quickSections);
     m_tier->setLocked(!hasRight(QStringLiteral("posChangeTier")));
     connect(m_tier.get(), &TierSelection::chosen, this, [this] {
@@ -161,6 +163,13 @@ void SaleScreenModel::setCatalog(BarcodeIndex index, std::vector<PriceTier> tier
     m_search->setCatalog(&m_session.index, m_scalePrefixes);
     m_demo->setItems(&m_session.index.items());
     Q_EMIT catalogChanged();
+}
+
+void SaleScreenModel::setForgivingSearch(bool forgiving)
+{
+    m_session.forgivingSearch = forgiving;
+    m_search->setForgiving(forgiving);
+    m_payment->setForgiving(forgiving);
 }
 
 void SaleScreenModel::setCards(std::vector<Card> cards)

@@ -74,6 +74,7 @@ struct SaleSession {
     QJsonArray clients;
     bool demo = false;
     bool touch = false;
+    bool forgivingSearch = true; // the search and the client search forgive layout, script and a typo
     std::shared_ptr<LocalStore> store; // receipt numbers and held sales
     // Writes a finished receipt (the root's onReceipt); throws StoreError.
     std::function<void(const Receipt &)> storeReceipt;
@@ -139,6 +140,8 @@ public:
     // A new catalog or card list from the root's refresh.
     void setCatalog(BarcodeIndex index, std::vector<PriceTier> tiers, QJsonArray quickSections);
     void setCards(std::vector<Card> cards);
+    // The shop's setting, changed while the screen is open.
+    void setForgivingSearch(bool forgiving);
     void setClients(QJsonArray clients)
     {
         m_session.clients = clients;

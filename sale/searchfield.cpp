@@ -20,6 +20,14 @@ void SearchField::setCatalog(const BarcodeIndex *index, QSet<QString> scalePrefi
     refresh();
 }
 
+void SearchField::setForgiving(bool forgiving)
+{
+    if (forgiving == m_forgiving)
+        return;
+    m_forgiving = forgiving;
+    refresh();
+}
+
 void SearchField::setText(const QString &text)
 {
     if (text == m_text)
@@ -75,9 +83,16 @@ void SearchField::refresh()
     m_listWanted = m_index && !query.isEmpty() && findByBarcode(*m_index, query).empty()
         && !decodeWeightBarcode(*m_index, query, m_scalePrefixes);
     if (m_listWanted) {
-        m_items = searchItems(*m_index, query);
-        for (const CatalogItem &item : m_items)
-            m_rows.append(rowOf(item));
+        const ForgivingAnswer answer
+            = m_forgiving ? searchForgiving(*m_index, query) : ForgivingAnswer { searchRows(*m_index, query), 0 };
+        const size_t exact = m_forgiving ? answer.exact : answer.rows.size();
+        for (size_t i = 0; i < answer.rows.size(); ++i) {
+            m_items.push_back(m_index->items().at(answer.rows[i]));
+            QVariantMap row = rowOf(m_items.back());
+            row.insert(QStringLiteral("guess"), i >= exact);
+            row.insert(QStringLiteral("guessFirst"), i == exact);
+            m_rows.append(row);
+        }
     }
     Q_EMIT changed();
 }

@@ -33,6 +33,10 @@ public:
     void setCatalog(const BarcodeIndex *index, QSet<QString> scalePrefixes);
     // Prices changed (another tier): the results are found again.
     void refresh();
+    // Whether the results go on past the exact ones: the other layout, Latin written in Cyrillic, one
+    // typo per word (on by default; a shop's setting). A row found so says so (`guess`, and
+    // `guessFirst` on the first of them, where the list puts its quiet heading).
+    void setForgiving(bool forgiving);
 
     [[nodiscard]] QString text() const { return m_text; }
     void setText(const QString &text);
@@ -61,6 +65,7 @@ private:
     ItemList m_items;
     QVariantList m_rows;
     bool m_listWanted = false;
+    bool m_forgiving = true;
     int m_highlight = -1;
 };
 

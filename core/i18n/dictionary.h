@@ -6,7 +6,7 @@
 
 namespace kassa::i18n {
 
-inline constexpr std::size_t kDictionarySize = 426;
+inline constexpr std::size_t kDictionarySize = 429;
 
 struct DictionaryEntry {
     const char *key;

@@ -41,10 +41,12 @@ AppSettings AppSettings::fromStored(const QJsonObject &stored)
             s.fastMode = v.toBool();
         else if (key == QLatin1String("fullScreen") && v.isBool())
             s.fullScreen = v.toBool();
+        else if (key == QLatin1String("forgivingSearch") && v.isBool())
+            s.forgivingSearch = v.toBool();
         else if (!QStringList { QStringLiteral("lang"), QStringLiteral("theme"), QStringLiteral("touch"),
                      QStringLiteral("printer"), QStringLiteral("paperWidth"), QStringLiteral("autoPrint"),
                      QStringLiteral("printSessionReport"), QStringLiteral("vfd"), QStringLiteral("fastMode"),
-                     QStringLiteral("fullScreen") }
+                     QStringLiteral("fullScreen"), QStringLiteral("forgivingSearch") }
                       .contains(key))
             s.extra.insert(key, v);
     }
@@ -64,6 +66,7 @@ QJsonObject AppSettings::toJson() const
     json.insert(QStringLiteral("vfd"), vfd);
     json.insert(QStringLiteral("fastMode"), fastMode);
     json.insert(QStringLiteral("fullScreen"), fullScreen);
+    json.insert(QStringLiteral("forgivingSearch"), forgivingSearch);
     return json;
 }
 

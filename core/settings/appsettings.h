@@ -22,6 +22,8 @@ struct AppSettings {
     bool fastMode = false;
     // The window fills the screen from the start: a computer that is only a till.
     bool fullScreen = false;
+    // The search forgives the keyboard layout, Latin letters and a typo (a catalog can make it noisy).
+    bool forgivingSearch = true;
     // Fields of a stored record that this build does not know, kept so a save never drops them.
     QJsonObject extra;
 

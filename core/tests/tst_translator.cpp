@@ -55,8 +55,8 @@ private Q_SLOTS:
     void dictionariesAreWholeAndParallel()
     {
         const QStringList keys = Translator::keys();
-        QCOMPARE(keys.size(), 426);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 426);
+        QCOMPARE(keys.size(), 429);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 429);
         QCOMPARE(keys.first(), QString("close"));
         QCOMPARE(keys.last(), QString("lock"));
         static const QRegularExpression placeholder("\\{([a-z]+)\\}");

@@ -625,6 +625,34 @@ private Q_SLOTS:
         QCOMPARE(sale->cart().lines().front().itemId, sale->session().index.items().id(5));
     }
 
+    // What a cashier types with the wrong layout on, or in Kazakh Latin, finds the goods, under a
+    // quiet heading.
+    void searchForgivesLayoutAndScript()
+    {
+        auto host = startTill();
+        AppSettings keys = host->root()->settings();
+        keys.touch = false;
+        host->root()->onSaveSettings(keys);
+        SaleScreenModel *sale = logIn(*host, "demo-cashier");
+        QVERIFY(sale);
+        QQuickItem *root = host->window()->rootObject();
+        const std::pair<QString, QString> typed[] = { { "vjkjrj", "молоко" }, { "qant", "қант" } };
+        for (const auto &[query, found] : typed) {
+            sale->search().setText(query);
+            QVERIFY2(!sale->search().results().isEmpty(), qPrintable(query));
+            QVERIFY2(sale->search().results().first().toMap().value("name").toString().toLower().contains(found),
+                qPrintable(sale->search().results().first().toMap().value("name").toString()));
+            QTRY_VERIFY(findItem(root, "searchResults")->isVisible());
+            QQuickItem *heading = findItem(root, "searchGuess");
+            QTRY_VERIFY(heading && heading->isVisible());
+            inEveryLook(host->root(), [&](const QString &look) {
+                QTRY_COMPARE(heading->property("text").toString(),
+                    Translator::t(host->root()->language()->lang(), "searchGuess") + "…");
+                snapshot(host->window(), "search-guess-" + query + "-" + look);
+            });
+        }
+    }
+
     void arrowKeysPickASearchResult()
     {
         auto host = startTill();

@@ -346,6 +346,32 @@ private Q_SLOTS:
         QTest::newRow("digits match by name or by phone")
             << "№7" << QStringList { "ИП Сейтқали Нұрлан", "Магазин «Береке»", "Школа №7" };
         QTest::newRow("nothing") << "Алма" << QStringList {};
+        QTest::newRow("wrong layout") << "irjkf" << QStringList { "Школа №7" };
+        QTest::newRow("Kazakh Latin") << "bereke" << QStringList { "Магазин «Береке»" };
+        QTest::newRow("a typo in a long word") << "шкала" << QStringList { "Школа №7" };
+        QTest::newRow("a typo") << "сейткали нурлон" << QStringList { "ИП Сейтқали Нұрлан" };
+        QTest::newRow("a phone never forgives") << "1234568" << QStringList {};
+        QTest::newRow("a short word never forgives") << "шкл" << QStringList {};
+    }
+
+    // Guesses come after the exact matches and say so; with the setting off there are none.
+    void clientGuessesAreMarked()
+    {
+        QJsonArray clients = kClients;
+        clients.append(QJsonObject { { "_id", "c9" }, { "name", "Береке плюс" } });
+        clients.append(QJsonObject { { "_id", "c10" }, { "name", "Бареке" } });
+        PaymentModel model;
+        model.open(100, clients, true);
+        model.setClientSearch("береке");
+        QStringList rows;
+        for (const QVariant &row : model.clientMatches()) {
+            const QVariantMap map = row.toMap();
+            rows.append(map.value("name").toString() + (map.value("guessFirst").toBool() ? " ^" : "")
+                + (map.value("guess").toBool() ? " ?" : ""));
+        }
+        QCOMPARE(rows, QStringList({ "Магазин «Береке»", "Береке плюс", "Бареке ^ ?" }));
+        model.setForgiving(false);
+        QCOMPARE(model.clientMatches().size(), 2);
     }
 
     void clientSearch()

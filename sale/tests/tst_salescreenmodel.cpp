@@ -247,6 +247,26 @@ private Q_SLOTS:
         QVERIFY(!model->search().listWanted()); // a known code shows no list
     }
 
+    // A name typed on the Latin layout or in Kazakh Latin is found, marked as a guess; with the shop's
+    // setting off it is not.
+    void searchForgivesTheLayoutUnlessTurnedOff()
+    {
+        auto model = makeModel();
+        for (const QString &typed : { QString("rfyn"), QString("qant") }) {
+            model->search().setText(typed);
+            QCOMPARE(model->search().results().size(), 1);
+            const QVariantMap row = model->search().results().first().toMap();
+            QVERIFY2(row.value("guess").toBool() && row.value("guessFirst").toBool(), qPrintable(typed));
+            model->addSearchResult(0);
+            QCOMPARE(model->cart().lines().back().itemId, QString("sugar"));
+        }
+        model->search().setText("кант");
+        QVERIFY(!model->search().results().first().toMap().value("guess").toBool());
+        model->search().setText("qant");
+        model->setForgivingSearch(false);
+        QVERIFY(model->search().results().isEmpty());
+    }
+
     void functionKeysWaitForTheOpenDialog()
     {
         auto model = makeModel();

@@ -317,37 +317,56 @@ ModalDialog {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: dialog.model.clientMatches
-                    delegate: Rectangle {
-                        id: matchRow
+                    delegate: Column {
+                        id: matchEntry
                         required property var modelData
-                        objectName: "client_" + modelData.index
                         width: ListView.view.width
-                        height: 52
-                        color: clientArea.pressed ? Theme.brandSoft : Theme.field
-                        border.color: Theme.rowLine
-                        Column {
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            Text {
-                                text: matchRow.modelData.name
-                                color: Theme.text
-                                font.pixelSize: Theme.fsBody
-                                font.family: Theme.fontFamily
-                            }
-                            Text {
-                                text: matchRow.modelData.phone
-                                      + (modelData.debtText !== "" ? (modelData.phone !== "" ? " · " : "")
-                                         + Tr.t("debtOf", { sum: modelData.debtText }) : "")
-                                color: Theme.muted
-                                font.pixelSize: Theme.fsHint
-                                font.family: Theme.fontFamily
-                            }
+                        // Above the first client the forgiving search found: these are guesses.
+                        Text {
+                            visible: matchEntry.modelData.guessFirst === true
+                            width: parent.width
+                            height: visible ? 26 : 0
+                            leftPadding: 12
+                            verticalAlignment: Text.AlignVCenter
+                            text: Tr.t("searchGuess") + "…"
+                            elide: Text.ElideRight
+                            color: Theme.muted
+                            font.pixelSize: Theme.fsHint
+                            font.italic: true
+                            font.family: Theme.fontFamily
                         }
-                        MouseArea {
-                            id: clientArea
-                            anchors.fill: parent
-                            onClicked: dialog.model.chooseClient(matchRow.modelData.index)
+                        Rectangle {
+                            id: matchRow
+                            readonly property var modelData: matchEntry.modelData
+                            objectName: "client_" + modelData.index
+                            width: parent.width
+                            height: 52
+                            color: clientArea.pressed ? Theme.brandSoft : Theme.field
+                            border.color: Theme.rowLine
+                            Column {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                Text {
+                                    text: matchRow.modelData.name
+                                    color: Theme.text
+                                    font.pixelSize: Theme.fsBody
+                                    font.family: Theme.fontFamily
+                                }
+                                Text {
+                                    text: matchRow.modelData.phone
+                                          + (modelData.debtText !== "" ? (modelData.phone !== "" ? " · " : "")
+                                             + Tr.t("debtOf", { sum: modelData.debtText }) : "")
+                                    color: Theme.muted
+                                    font.pixelSize: Theme.fsHint
+                                    font.family: Theme.fontFamily
+                                }
+                            }
+                            MouseArea {
+                                id: clientArea
+                                anchors.fill: parent
+                                onClicked: dialog.model.chooseClient(matchRow.modelData.index)
+                            }
                         }
                     }
                 }

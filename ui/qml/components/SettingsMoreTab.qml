@@ -116,6 +116,14 @@ Column {
         enabled: !morePanel.form.busy
         onClicked: morePanel.form.refreshNow()
     }
+    SwitchRow {
+        objectName: "forgivingSearch"
+        width: parent.width
+        label: Tr.t("forgivingSearch")
+        hint: Tr.t("forgivingSearchHint")
+        checked: morePanel.form.forgivingSearch
+        onToggled: checked => morePanel.form.forgivingSearch = checked
+    }
 
     // What has not reached the server yet, by kind, and each record it refused with its message.
     Column {

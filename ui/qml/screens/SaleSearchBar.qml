@@ -118,54 +118,76 @@ Rectangle {
                         resultList.positionViewAtIndex(searchBar.screen.sale.search.highlight, ListView.Contain);
                 }
             }
-            delegate: Rectangle {
-                id: resultRow
+            delegate: Column {
+                id: resultEntry
                 required property var modelData
                 required property int index
                 width: ListView.view.width
-                height: 52
-                objectName: "result" + index
-                readonly property bool highlighted: searchBar.screen.sale !== null && searchBar.screen.sale.search.highlight === index
-                color: rowArea.pressed || highlighted ? Theme.brandSoft : rowArea.containsMouse ? Theme.surface2 : "transparent"
-                border.width: highlighted ? 2 : 0
-                border.color: Theme.brand
-                Column {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 14
-                    anchors.right: priceText.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    Text {
-                        width: parent.width
-                        text: resultRow.modelData.name
-                        elide: Text.ElideRight
-                        color: Theme.text
-                        font.pixelSize: Theme.fsBody
-                        font.family: Theme.fontFamily
-                    }
-                    Text {
-                        visible: resultRow.modelData.barcode !== ""
-                        text: resultRow.modelData.barcode
-                        color: Theme.muted
-                        font.pixelSize: Theme.fsHint
-                        font.family: Theme.fontFamily
-                    }
-                }
+
+                // Above the first row the forgiving search found: these are guesses.
                 Text {
-                    id: priceText
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: resultRow.modelData.priceText
-                    color: Theme.text
-                    font.pixelSize: Theme.fsBody
-                    font.weight: Font.DemiBold
+                    objectName: "searchGuess"
+                    visible: resultEntry.modelData.guessFirst === true
+                    width: parent.width
+                    height: visible ? 30 : 0
+                    leftPadding: 14
+                    verticalAlignment: Text.AlignVCenter
+                    text: Tr.t("searchGuess") + "…"
+                    elide: Text.ElideRight
+                    color: Theme.muted
+                    font.pixelSize: Theme.fsHint
+                    font.italic: true
                     font.family: Theme.fontFamily
                 }
-                MouseArea {
-                    id: rowArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onClicked: searchBar.screen.sale.addSearchResult(resultRow.index)
+                Rectangle {
+                    id: resultRow
+                    readonly property var modelData: resultEntry.modelData
+                    readonly property int index: resultEntry.index
+                    width: parent.width
+                    height: 52
+                    objectName: "result" + index
+                    readonly property bool highlighted: searchBar.screen.sale !== null && searchBar.screen.sale.search.highlight === index
+                    color: rowArea.pressed || highlighted ? Theme.brandSoft : rowArea.containsMouse ? Theme.surface2 : "transparent"
+                    border.width: highlighted ? 2 : 0
+                    border.color: Theme.brand
+                    Column {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
+                        anchors.right: priceText.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text {
+                            width: parent.width
+                            text: resultRow.modelData.name
+                            elide: Text.ElideRight
+                            color: Theme.text
+                            font.pixelSize: Theme.fsBody
+                            font.family: Theme.fontFamily
+                        }
+                        Text {
+                            visible: resultRow.modelData.barcode !== ""
+                            text: resultRow.modelData.barcode
+                            color: Theme.muted
+                            font.pixelSize: Theme.fsHint
+                            font.family: Theme.fontFamily
+                        }
+                    }
+                    Text {
+                        id: priceText
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: resultRow.modelData.priceText
+                        color: Theme.text
+                        font.pixelSize: Theme.fsBody
+                        font.weight: Font.DemiBold
+                        font.family: Theme.fontFamily
+                    }
+                    MouseArea {
+                        id: rowArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: searchBar.screen.sale.addSearchResult(resultRow.index)
+                    }
                 }
             }
         }
