@@ -8,6 +8,7 @@
 #include "sync/democatalog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -290,8 +291,64 @@ void findCode(benchmark::State &state, const BarcodeIndex *index, int which)
         benchmark::DoNotOptimize(findByBarcode(*index, code));
 }
 
+// Every prefix of every query, one keystroke after another: the slowest keystroke and the mean, the
+// exact search alone or the forgiving one the sale screen runs.
+void worstKeystroke(benchmark::State &state, const BarcodeIndex *index, QStringList queries, bool forgiving)
+{
+    QStringList typed;
+    for (const QString &query : queries) {
+        for (qsizetype n = 1; n <= query.size(); ++n)
+            typed.append(query.left(n));
+    }
+    double worst = 0;
+    double total = 0;
+    QString worstTyped;
+    for (auto _ : state) {
+        for (const QString &t : std::as_const(typed)) {
+            QElapsedTimer timer;
+            timer.start();
+            if (forgiving)
+                benchmark::DoNotOptimize(searchForgiving(*index, t).rows.data());
+            else
+                benchmark::DoNotOptimize(searchRows(*index, t).data());
+            const double us = double(timer.nsecsElapsed()) / 1e3;
+            total += us;
+            if (us > worst) {
+                worst = us;
+                worstTyped = t;
+            }
+        }
+    }
+    state.counters["worst_us"] = worst;
+    state.counters["mean_us"] = total / double(typed.size() * state.iterations());
+    state.SetLabel(worstTyped.toStdString());
+}
+
+const QStringList kExactTyping { QStringLiteral("молоко 3,2%"), QStringLiteral("шоколад горький"),
+    QStringLiteral("4870"), QStringLiteral("ы"), QStringLiteral("сүт"), QStringLiteral("қант") };
+const QStringList kForgivingTyping { QStringLiteral("vjkjrj 3,2%"), QStringLiteral("ijrjkfl ujhmrbq"),
+    QStringLiteral("qant"), QStringLiteral("süt rahmet"), QStringLiteral("shokolad gorkiy"),
+    QStringLiteral("малоко 3,2%"), QStringLiteral("шоколад горкий"), QStringLiteral("корижк"), QStringLiteral("молкоо"),
+    QStringLiteral("ytcrjkmrj ckjd lkz gjbcrf") };
+
 void registerAll()
 {
+    for (const auto &[name, index] :
+        { std::pair<std::string, const BarcodeIndex *(*)()>("demo", [] { return &demoIndex(); }),
+            std::pair<std::string, const BarcodeIndex *(*)()>("1M", [] { return &millionIndex(); }) }) {
+        benchmark::RegisterBenchmark(("WorstKeystroke/" + name + "/exact table, exact search").c_str(),
+            [index](benchmark::State &s) { worstKeystroke(s, index(), kExactTyping, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("WorstKeystroke/" + name + "/exact table, forgiving search").c_str(),
+            [index](benchmark::State &s) { worstKeystroke(s, index(), kExactTyping, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("WorstKeystroke/" + name + "/forgiving table, forgiving search").c_str(),
+            [index](benchmark::State &s) { worstKeystroke(s, index(), kForgivingTyping, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
     const QStringList queries { QStringLiteral("молоко 3,2%"), QStringLiteral("шоколад горький"),
         QStringLiteral("4870"), QStringLiteral("ы") };
     for (const QString &query : queries) {

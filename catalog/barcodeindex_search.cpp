@@ -10,6 +10,7 @@ namespace kassa {
 
 using namespace barcodeindex;
 using postings::Candidates;
+using postings::Cursor;
 using postings::List;
 
 namespace {
@@ -146,61 +147,161 @@ std::vector<uint32_t> exactRows(const BarcodeIndex::Data &d, const QString &q, i
     return out;
 }
 
-// The candidates of a piece of a word: names holding its pair, or every triple of it.
-Candidates pieceCandidates(const BarcodeIndex::Data &d, const std::vector<uint8_t> &piece)
+// The lists a name holding the piece is in: its pair, or every triple of it (a single unit: its list).
+std::vector<List> pieceLists(const BarcodeIndex::Data &d, const std::vector<uint8_t> &piece)
 {
     std::vector<List> lists;
-    if (piece.size() == 2)
+    if (piece.size() == 1)
+        lists.push_back(d.byChar.list(piece[0]));
+    else if (piece.size() == 2)
         lists.push_back(d.byPair.list(size_t(piece[0]) * d.alphabet + piece[1]));
     for (size_t i = 2; i < piece.size(); ++i)
         lists.push_back(d.byTriple.list(tripleKey(piece[i - 2], piece[i - 1], piece[i])));
-    return Candidates(std::move(lists));
+    return lists;
 }
+
+size_t shortest(const std::vector<List> &lists)
+{
+    size_t n = SIZE_MAX;
+    for (const List &list : lists)
+        n = std::min(n, list.size());
+    return n;
+}
+
+// What a name holding a word is in: any one of the alternatives, each a set of lists it is in all of.
+// A word shorter than the fuzzy length has one alternative, its own lists. A longer one keeps one of
+// two pieces whole under one edit (or both, once a swap across the cut is undone), cut where the
+// lists are shortest.
+// A piece of a word kept whole under its edit, and where in the word it begins.
+struct Piece {
+    std::vector<uint8_t> units;
+    size_t offset = 0;
+};
+
+std::vector<std::vector<List>> alternativesOf(
+    const BarcodeIndex::Data &d, const std::vector<uint8_t> &word, std::vector<Piece> &pieces)
+{
+    auto whole = [](const std::vector<uint8_t> &p) { return std::find(p.begin(), p.end(), 0) == p.end(); };
+    if (word.size() < size_t(kFuzzyMinLength))
+        return { pieceLists(d, word) };
+    std::vector<std::vector<List>> best;
+    size_t bestSize = SIZE_MAX;
+    for (size_t cut = 2; cut + 2 <= word.size(); ++cut) {
+        std::vector<uint8_t> swapped = word;
+        std::swap(swapped[cut - 1], swapped[cut]);
+        std::vector<std::vector<List>> alternatives;
+        std::vector<Piece> kept;
+        size_t size = 0;
+        for (const std::vector<uint8_t> *w : { &word, static_cast<const std::vector<uint8_t> *>(&swapped) }) {
+            for (const Piece &piece : { Piece { std::vector<uint8_t>(w->begin(), w->begin() + qsizetype(cut)), 0 },
+                     Piece { std::vector<uint8_t>(w->begin() + qsizetype(cut), w->end()), cut } }) {
+                if (!whole(piece.units))
+                    continue; // a unit no name has: this piece holds the edit
+                alternatives.push_back(pieceLists(d, piece.units));
+                kept.push_back(piece);
+                size += shortest(alternatives.back());
+            }
+        }
+        if (size < bestSize) {
+            bestSize = size;
+            best = std::move(alternatives);
+            pieces = std::move(kept);
+        }
+    }
+    return best;
+}
+
+// Whether the name holds the word within one edit: a name that does holds one of its pieces whole,
+// so only the few units around each place a piece occurs are compared.
+bool holdsWithinOneEdit(Units name, const std::vector<uint8_t> &word, const std::vector<Piece> &pieces)
+{
+    for (const Piece &piece : pieces) {
+        const Units seed(piece.units.data(), piece.units.size());
+        for (size_t at = name.find(seed); at != Units::npos; at = name.find(seed, at + 1)) {
+            const size_t from = at >= piece.offset + 1 ? at - piece.offset - 1 : 0;
+            if (withinOneEdit(name.substr(from, word.size() + 2), word, false))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a name (ascending positions) is in any alternative of a word.
+class WordFilter {
+public:
+    explicit WordFilter(const std::vector<std::vector<List>> &alternatives)
+    {
+        for (const std::vector<List> &lists : alternatives) {
+            std::vector<Cursor> cursors;
+            for (const List &list : lists)
+                cursors.emplace_back(list);
+            m_alternatives.push_back(std::move(cursors));
+        }
+    }
+    bool contains(uint32_t id)
+    {
+        return std::any_of(m_alternatives.begin(), m_alternatives.end(), [id](std::vector<Cursor> &cursors) {
+            return std::all_of(cursors.begin(), cursors.end(), [id](Cursor &c) { return c.contains(id); });
+        });
+    }
+
+private:
+    std::vector<std::vector<Cursor>> m_alternatives;
+};
 
 // Names where every word of four letters or more occurs within one edit, the shorter ones exactly;
 // those whose name begins with the first word (within its edit) first, each group in catalog order.
-// Candidates come from the longest word: one edit leaves one of its two halves whole, or both once a
-// swap across the middle is undone.
+// Candidates come from the word with the shortest lists, and every other word's lists narrow them
+// before a name is compared.
 std::vector<uint32_t> fuzzyRows(const BarcodeIndex::Data &d, const QString &q, int limit)
 {
     const std::vector<QStringView> tokens = tokensOf(q);
     std::vector<std::vector<uint8_t>> coded;
+    bool anyLong = false;
     for (QStringView token : tokens) {
         std::vector<uint8_t> c;
         for (QChar u : token)
             c.push_back(d.charCode[u.unicode()]); // a unit no name has (0) can only be the edit
         if (token.size() < kFuzzyMinLength && std::find(c.begin(), c.end(), 0) != c.end())
             return {};
+        anyLong = anyLong || token.size() >= kFuzzyMinLength;
         coded.push_back(std::move(c));
     }
-    size_t longest = 0;
-    for (size_t t = 1; t < coded.size(); ++t) {
-        if (coded[t].size() > coded[longest].size())
-            longest = t;
-    }
-    const std::vector<uint8_t> &word = coded[longest];
-    if (word.size() < size_t(kFuzzyMinLength))
+    if (!anyLong)
         return {};
-    const size_t half = word.size() / 2;
-    std::vector<uint8_t> swapped = word;
-    std::swap(swapped[half - 1], swapped[half]);
-    std::vector<Candidates> sources;
-    for (const std::vector<uint8_t> *w : { &word, static_cast<const std::vector<uint8_t> *>(&swapped) }) {
-        for (std::vector<uint8_t> piece : { std::vector<uint8_t>(w->begin(), w->begin() + qsizetype(half)),
-                 std::vector<uint8_t>(w->begin() + qsizetype(half), w->end()) }) {
-            if (std::find(piece.begin(), piece.end(), 0) == piece.end())
-                sources.push_back(pieceCandidates(d, piece));
+    std::vector<std::vector<std::vector<List>>> words;
+    std::vector<std::vector<Piece>> pieces(coded.size());
+    size_t driver = 0;
+    size_t driverSize = SIZE_MAX;
+    for (const std::vector<uint8_t> &word : coded) {
+        words.push_back(alternativesOf(d, word, pieces[words.size()]));
+        if (words.back().empty())
+            return {}; // more than one unit no name has
+        size_t size = 0;
+        for (const std::vector<List> &lists : words.back())
+            size += shortest(lists);
+        if (size < driverSize) {
+            driverSize = size;
+            driver = words.size() - 1;
         }
     }
-    if (sources.empty())
-        return {}; // every piece holds a unit no name has: more than one edit
+    std::vector<Candidates> sources;
+    for (const std::vector<List> &lists : words[driver])
+        sources.emplace_back(lists);
+    std::vector<WordFilter> filters;
+    for (size_t w = 0; w < words.size(); ++w) {
+        if (w != driver)
+            filters.emplace_back(words[w]);
+    }
     std::vector<uint32_t> next;
     for (Candidates &source : sources)
         next.push_back(source.next());
 
-    auto holds = [](Units name, const std::vector<uint8_t> &t, bool atStart) {
+    auto holds = [&pieces, &coded](Units name, size_t w, bool atStart) {
+        const std::vector<uint8_t> &t = coded[w];
         if (t.size() >= size_t(kFuzzyMinLength))
-            return withinOneEdit(name, t, atStart);
+            return atStart ? withinOneEdit(name.substr(0, t.size() + 1), t, true)
+                           : holdsWithinOneEdit(name, t, pieces[w]);
         const Units exact(t.data(), t.size());
         return atStart ? name.substr(0, exact.size()) == exact : name.find(exact) != Units::npos;
     };
@@ -214,11 +315,15 @@ std::vector<uint32_t> fuzzyRows(const BarcodeIndex::Data &d, const QString &q, i
             if (next[s] == i)
                 next[s] = sources[s].next();
         }
-        const Units name = d.name(i);
-        if (!std::all_of(
-                coded.begin(), coded.end(), [&](const std::vector<uint8_t> &t) { return holds(name, t, false); }))
+        if (!std::all_of(filters.begin(), filters.end(), [i](WordFilter &f) { return f.contains(i); }))
             continue;
-        (holds(name, coded.front(), true) ? first : rest).push_back(i);
+        const Units name = d.name(i);
+        bool all = true;
+        for (size_t w = 0; w < coded.size() && all; ++w)
+            all = holds(name, w, false);
+        if (!all)
+            continue;
+        (holds(name, 0, true) ? first : rest).push_back(i);
     }
     first.insert(first.end(), rest.begin(), rest.end());
     if (int(first.size()) > limit)

@@ -31,7 +31,13 @@ template <typename Text, typename Word> bool withinOneEdit(const Text &text, con
     if (m == 0)
         return true;
     // Rows of the edit distance between word[0, i) and the best piece of text ending at j; capped at 2.
-    std::vector<unsigned char> before(n + 1), previous(n + 1), current(n + 1);
+    // A name fits the rows on the stack; only a longer text asks the heap.
+    constexpr size_t kOnStack = 256;
+    unsigned char stack[3][kOnStack];
+    std::vector<unsigned char> heap(n + 1 > kOnStack ? 3 * (n + 1) : 0);
+    unsigned char *before = heap.empty() ? stack[0] : heap.data();
+    unsigned char *previous = heap.empty() ? stack[1] : heap.data() + (n + 1);
+    unsigned char *current = heap.empty() ? stack[2] : heap.data() + 2 * (n + 1);
     for (size_t j = 0; j <= n; ++j)
         previous[j] = atStart ? (unsigned char)std::min<size_t>(j, 2) : 0;
     for (size_t i = 1; i <= m; ++i) {
@@ -52,7 +58,7 @@ template <typename Text, typename Word> bool withinOneEdit(const Text &text, con
         std::swap(before, previous);
         std::swap(previous, current);
     }
-    return *std::min_element(previous.begin(), previous.end()) <= 1;
+    return *std::min_element(previous, previous + n + 1) <= 1;
 }
 
 } // namespace kassa
