@@ -6,6 +6,8 @@
 #include "catalog/normalize.h"
 #include "catalog/searchforms.h"
 
+#include <cstring>
+
 namespace kassa {
 
 using namespace barcodeindex;
@@ -16,6 +18,16 @@ using postings::List;
 namespace {
 
 using Units = std::basic_string_view<uint8_t>;
+
+// Where needle first occurs in hay at or after from, or npos: memmem, many times faster than the
+// generic character traits a view of bytes other than char gets.
+size_t findIn(Units hay, Units needle, size_t from = 0)
+{
+    if (from > hay.size())
+        return Units::npos;
+    const void *at = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return at ? size_t(static_cast<const uint8_t *>(at) - hay.data()) : Units::npos;
+}
 
 // The token as codes of the index's alphabet; empty when a unit of it is in no name at all.
 std::vector<uint8_t> codesOf(QStringView token, const uint8_t *codeOf)
@@ -82,7 +94,7 @@ std::vector<uint32_t> exactRows(const BarcodeIndex::Data &d, const QString &q, i
         const Units first(coded.front().data(), coded.front().size());
         Fit f { name.substr(0, first.size()) == first,
             std::all_of(coded.begin(), coded.end(), [name](const std::vector<uint8_t> &t) {
-                return name.find(Units(t.data(), t.size())) != Units::npos;
+                return findIn(name, Units(t.data(), t.size())) != Units::npos;
             }) };
         if (!unsure || !(f.begins || f.holds))
             return f;
@@ -101,17 +113,19 @@ std::vector<uint32_t> exactRows(const BarcodeIndex::Data &d, const QString &q, i
         return false;
     };
 
-    // First group: names beginning with the first word, found through the lists of name beginnings.
+    // First group: names beginning with the first word, found through the list of name beginnings
+    // narrowed by the lists of every word (a common beginning alone is tens of thousands of names).
     std::vector<uint32_t> out;
     if (namesPossible) {
         const std::vector<uint8_t> &first = coded.front();
-        const List starts
-            = first.size() == 1 ? d.byFirstChar.list(first[0]) : d.byFirstPair.list(size_t(first[0]) * k + first[1]);
-        starts.each([&](uint32_t i) {
+        std::vector<List> lists = nameLists;
+        lists.push_back(
+            first.size() == 1 ? d.byFirstChar.list(first[0]) : d.byFirstPair.list(size_t(first[0]) * k + first[1]));
+        Candidates starts(std::move(lists));
+        for (uint32_t i = starts.next(); i != UINT32_MAX && int(out.size()) < limit; i = starts.next()) {
             if (const Fit f = fit(i); f.begins && f.holds)
                 out.push_back(i);
-            return int(out.size()) < limit;
-        });
+        }
         if (int(out.size()) == limit)
             return out;
     }
@@ -217,7 +231,7 @@ bool holdsWithinOneEdit(Units name, const std::vector<uint8_t> &word, const std:
 {
     for (const Piece &piece : pieces) {
         const Units seed(piece.units.data(), piece.units.size());
-        for (size_t at = name.find(seed); at != Units::npos; at = name.find(seed, at + 1)) {
+        for (size_t at = findIn(name, seed); at != Units::npos; at = findIn(name, seed, at + 1)) {
             const size_t from = at >= piece.offset + 1 ? at - piece.offset - 1 : 0;
             if (withinOneEdit(name.substr(from, word.size() + 2), word, false))
                 return true;
@@ -303,7 +317,7 @@ std::vector<uint32_t> fuzzyRows(const BarcodeIndex::Data &d, const QString &q, i
             return atStart ? withinOneEdit(name.substr(0, t.size() + 1), t, true)
                            : holdsWithinOneEdit(name, t, pieces[w]);
         const Units exact(t.data(), t.size());
-        return atStart ? name.substr(0, exact.size()) == exact : name.find(exact) != Units::npos;
+        return atStart ? name.substr(0, exact.size()) == exact : findIn(name, exact) != Units::npos;
     };
     std::vector<uint32_t> first;
     std::vector<uint32_t> rest;
