@@ -1,11 +1,12 @@
 // What the scanner and the search field hand to the catalog: scale labels against the shop's prefix
-// setting, codes typed under the Kazakh layout, barcode look-ups and name searches, over an index of
-// items whose names, codes and PLUs come from the input.
+// setting, codes typed under the Kazakh layout, barcode look-ups and name searches (the forgiving one
+// too), over an index of items whose names, codes and PLUs come from the input.
 
 #include "catalog/barcodeindex.h"
 #include "catalog/kazakhlayout.h"
 #include "catalog/normalize.h"
 #include "catalog/screenline.h"
+#include "catalog/searchforms.h"
 #include "fuzz/fuzzsupport.h"
 
 using namespace kassa;
@@ -67,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QString query = QString::fromStdString(in.ConsumeRemainingBytesAsString());
     (void)searchItems(index, query, 40);
+    (void)searchForgiving(index, query, 40);
+    (void)otherForms(query);
     (void)screenLine(query);
     (void)normalizeSearch(query);
     return 0;
