@@ -4,14 +4,14 @@
 // with a login form on the same stack (startup_reference), the floor any start on this machine pays.
 // KASSA_BENCH_PROGRAM names another build of the till to measure (an older one, for before/after).
 
+#include "app/catalogloader.h"
 #include "core/settings/modeflag.h"
 #include "sync/democatalog.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -91,24 +91,15 @@ double runOnce(const QString &dataDir, std::string program = tillProgram())
     return static_cast<double>(frame - start) / 1e9;
 }
 
-// The catalog a till that has sold before keeps in its store: the demo catalog, as the refresh stores it.
+// The catalog a till that has sold before keeps beside its store: the demo catalog, as the refresh
+// caches it.
 bool cacheDemoCatalog(const QString &dataDir)
 {
     QJsonObject catalog = kassa::mapDemoCatalog(kassa::embeddedDemoCatalog());
     catalog.insert(QStringLiteral("at"), QStringLiteral("2026-01-01T09:00:00.000Z"));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
-        db.setDatabaseName(QDir(dataDir).filePath(kassa::ModeFlag::databaseFor(true)));
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("INSERT OR REPLACE INTO kv(key,value) VALUES('catalog',?)"));
-            query.addBindValue(QString::fromUtf8(QJsonDocument(catalog).toJson(QJsonDocument::Compact)));
-            ok = query.exec();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
-    return ok;
+    QFile file(kassa::catalogCachePath(QDir(dataDir).filePath(kassa::ModeFlag::databaseFor(true))));
+    const QByteArray text = QJsonDocument(catalog).toJson(QJsonDocument::Compact);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 // Runs the program as many times as the state asks; the median and the fastest start beside the mean
