@@ -238,6 +238,22 @@ private Q_SLOTS:
         QCOMPARE(m_dialog->property("title").toString(), QString("Касса баптаулары"));
     }
 
+    // The forgiving search is on until the shop turns it off in "Ещё"; the choice is stored.
+    void forgivingSearchIsASetting()
+    {
+        QVERIFY(show(kOwner, { { "lang", "ru" } }));
+        QVERIFY(m_fixture->root->settings().forgivingSearch);
+        open();
+        click("tab_more");
+        QTRY_VERIFY(shown("forgivingSearch"));
+        QCOMPARE(item("forgivingSearch")->property("checked").toBool(), true);
+        form()->setForgivingSearch(false);
+        click("save");
+        QTRY_VERIFY(!opened());
+        QVERIFY(!m_fixture->root->settings().forgivingSearch);
+        QCOMPARE(m_fixture->root->store()->getKV("settings")->toObject().value("forgivingSearch"), QJsonValue(false));
+    }
+
     void everyWayOutDiscards_data()
     {
         QTest::addColumn<QString>("way");
