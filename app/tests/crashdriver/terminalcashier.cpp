@@ -87,10 +87,7 @@ void awaitOutcome(const QPointer<TerminalFlow> &flow, const std::function<bool()
 {
     QElapsedTimer waited;
     waited.start();
-    waitFor(
-        [&] {
-            return done() || !flow || flow->state() != QLatin1String("wait") || waited.elapsed() > kPatienceMs;
-        },
+    waitFor([&] { return done() || !flow || flow->state() != QLatin1String("wait") || waited.elapsed() > kPatienceMs; },
         "the terminal operation did not end", kPatienceMs + 5000, 5);
     if (done() || !flow || flow->state() != QLatin1String("wait"))
         return;
