@@ -88,7 +88,9 @@ int serveSimulators()
             QJsonArray { QJsonObject { { "code", "r" }, { "name", "Розница" }, { "isDefault", true } } } } };
 
     const QByteArray seedText = qgetenv("KASSA_WEEK_SEED");
-    QRandomGenerator random(seedText.isEmpty() ? QRandomGenerator::global()->generate() : seedText.toUInt());
+    const quint32 seed = seedText.isEmpty() ? QRandomGenerator::global()->generate() : seedText.toUInt();
+    std::fprintf(stderr, "back-office faults: KASSA_WEEK_SEED=%u repeats them\n", seed);
+    QRandomGenerator random(seed);
     int refused = 0, dropped = 0;
     // One call in twenty: half refused as a busy server would, half dropped without a word.
     QObject::connect(&server, &BackOfficeServer::requestReceived, &server, [&](const QString &path) {
@@ -294,14 +296,13 @@ public:
             return last ? std::vector<double>(times.end() - n, times.end())
                         : std::vector<double>(times.begin(), times.begin() + n);
         };
-        std::vector<double> cashFirst, cashLast;
+        std::vector<double> cashFirst, cashLast, cardFirst, cardLast;
         for (int i = 0; i < int(m_saleMs.size()); ++i) {
-            if (m_byCard[size_t(i)])
-                continue;
+            const bool card = m_byCard[size_t(i)];
             if (i < m_window)
-                cashFirst.push_back(m_saleMs[size_t(i)]);
+                (card ? cardFirst : cashFirst).push_back(m_saleMs[size_t(i)]);
             if (i >= int(m_saleMs.size()) - m_window)
-                cashLast.push_back(m_saleMs[size_t(i)]);
+                (card ? cardLast : cashLast).push_back(m_saleMs[size_t(i)]);
         }
         const double first = mean(window(m_saleMs, false));
         const double last = mean(window(m_saleMs, true));
@@ -312,6 +313,10 @@ public:
         state.counters["sale_first_ms"] = first;
         state.counters["sale_last_ms"] = last;
         state.counters["sale_last_per_first"] = first > 0 ? last / first : 0;
+        state.counters["card_sale_first_ms"] = mean(cardFirst);
+        state.counters["card_sale_last_ms"] = mean(cardLast);
+        state.counters["cash_sale_first_ms"] = mean(cashFirst);
+        state.counters["cash_sale_last_ms"] = mean(cashLast);
         state.counters["cash_sale_first_median_ms"] = median(cashFirst);
         state.counters["cash_sale_last_median_ms"] = median(cashLast);
         state.counters["history_first_ms"] = m_historyMs.empty() ? 0 : m_historyMs.front();
@@ -322,14 +327,15 @@ public:
             "week of %d sales (%d by card), %d refunds, %d cash moves, %d shifts, history opened %zu times; "
             "window %d sales\n"
             "resident memory %.1f MiB after the first window, %.1f MiB at the end (%+.1f MiB)\n"
-            "one sale, scan to stored: %.2f ms over the first window, %.2f ms over the last (x%.2f); cash sales' "
-            "median %.2f / %.2f ms\n"
+            "one sale, scan to stored: %.2f ms over the first window, %.2f ms over the last (x%.2f); cash sales "
+            "%.2f / %.2f ms (median %.2f / %.2f), card sales %.2f / %.2f ms\n"
             "receipts history opened in %.1f ms at first, %.1f ms at the end\n"
             "database %.1f MiB; back-office: %s\n",
             int(m_saleMs.size()), int(std::count(m_byCard.begin(), m_byCard.end(), true)), m_refundsMade,
             m_cashMovesMade, m_shifts, m_historyMs.size(), m_window, m_rssEarly, m_rssEnd, m_rssEnd - m_rssEarly, first,
-            last, first > 0 ? last / first : 0, median(cashFirst), median(cashLast),
-            m_historyMs.empty() ? 0 : m_historyMs.front(), m_historyMs.empty() ? 0 : m_historyMs.back(), m_dbMiB,
+            last, first > 0 ? last / first : 0, mean(cashFirst), mean(cashLast), median(cashFirst), median(cashLast),
+            mean(cardFirst), mean(cardLast), m_historyMs.empty() ? 0 : m_historyMs.front(),
+            m_historyMs.empty() ? 0 : m_historyMs.back(), m_dbMiB,
             qPrintable(m_problems.isEmpty() ? m_serverLine : m_problems.mid(0, 5).join("; ")));
     }
 
@@ -581,9 +587,10 @@ private:
                                   .arg(moves.size())
                                   .arg(m_refundsMade)
                                   .arg(m_cashMovesMade));
-        m_serverLine = QStringLiteral("every record exactly once (%1 sales, %2 refunds, %3 cash moves, %4 session "
-                                      "events; %5 calls, %6 refused, %7 dropped, %8 records sent more than once; "
-                                      "terminals approved %9)")
+        m_serverLine = QStringLiteral(
+            "every record exactly once (%1 sales, %2 refunds, %3 cash moves, %4 session "
+            "events; %5 calls, %6 refused, %7 dropped, %8 records posted again after a refusal or a drop; "
+            "terminals approved %9)")
                            .arg(sales.size())
                            .arg(refunds.size())
                            .arg(moves.size())
