@@ -8,7 +8,7 @@
 // whether the back-office ends with every record exactly once.
 //
 // The till's clock runs 20 times faster than the wall (the 15 s sync period, the terminal's 1 s poll,
-// every deadline) and jumps to the next morning after every tenth shift.
+// every deadline) and jumps a day ahead after every tenth shift.
 //
 // KASSA_WEEK_SALES=N runs a smaller week (the other counts shrink in proportion); KASSA_WEEK_SEED
 // repeats the back-office's faults.
@@ -55,6 +55,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <numeric>
+#include <sqlite3.h>
 
 namespace {
 
@@ -236,6 +237,13 @@ double residentMiB()
     return 0;
 }
 
+// What SQLite holds on the heap (page caches, schema, statements) over every connection of the process:
+// Qt's driver uses the system's library, as this does.
+double sqliteMiB()
+{
+    return double(sqlite3_memory_used()) / 1048576.0;
+}
+
 double mean(const std::vector<double> &values)
 {
     return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
@@ -267,14 +275,19 @@ public:
         startTill();
         for (int shift = 0; shift < m_shifts; ++shift) {
             if (shift > 0 && shift % 10 == 0)
-                m_clock.jump(12LL * 3'600'000); // the night
+                m_clock.jump(24LL * 3'600'000); // the next day (the till's time runs only while it sells)
             logIn();
             const int from = m_sales * shift / m_shifts;
             const int to = m_sales * (shift + 1) / m_shifts;
             for (int sale = from; sale < to; ++sale) {
                 sell(sale);
-                if (sale + 1 == m_window)
+                if (sale + 1 == m_window) {
                     m_rssEarly = residentMiB();
+                    m_sqliteEarly = sqliteMiB();
+                    m_passEarly = storeQuestions();
+                }
+                if ((sale + 1) % std::max(1, m_sales / 10) == 0)
+                    m_rssSeries.append(QString::number(residentMiB(), 'f', 1));
                 if ((sale + 1) % 200 == 0)
                     openHistory();
                 if (crossed(sale, m_refunds))
@@ -285,6 +298,8 @@ public:
             logOut();
         }
         m_rssEnd = residentMiB();
+        m_sqliteEnd = sqliteMiB();
+        m_passEnd = storeQuestions();
         drain();
         audit();
     }
@@ -310,6 +325,7 @@ public:
         state.counters["rss_after_first_MiB"] = m_rssEarly;
         state.counters["rss_end_MiB"] = m_rssEnd;
         state.counters["rss_growth_MiB"] = m_rssEnd - m_rssEarly;
+        state.counters["sqlite_heap_growth_MiB"] = m_sqliteEnd - m_sqliteEarly;
         state.counters["sale_first_ms"] = first;
         state.counters["sale_last_ms"] = last;
         state.counters["sale_last_per_first"] = first > 0 ? last / first : 0;
@@ -326,16 +342,21 @@ public:
         std::fprintf(stderr,
             "week of %d sales (%d by card), %d refunds, %d cash moves, %d shifts, history opened %zu times; "
             "window %d sales\n"
-            "resident memory %.1f MiB after the first window, %.1f MiB at the end (%+.1f MiB)\n"
+            "resident memory %.1f MiB after the first window, %.1f MiB at the end (%+.1f MiB); SQLite's heap %.1f / "
+            "%.1f MiB\n"
             "one sale, scan to stored: %.2f ms over the first window, %.2f ms over the last (x%.2f); cash sales "
             "%.2f / %.2f ms (median %.2f / %.2f), card sales %.2f / %.2f ms\n"
+            "resident memory every tenth of the week: %s MiB\n"
+            "a sync pass's store questions (ms) after the first window: %s\n"
+            "  at the end: %s\n"
             "receipts history opened in %.1f ms at first, %.1f ms at the end\n"
             "database %.1f MiB; back-office: %s\n",
             int(m_saleMs.size()), int(std::count(m_byCard.begin(), m_byCard.end(), true)), m_refundsMade,
-            m_cashMovesMade, m_shifts, m_historyMs.size(), m_window, m_rssEarly, m_rssEnd, m_rssEnd - m_rssEarly, first,
-            last, first > 0 ? last / first : 0, mean(cashFirst), mean(cashLast), median(cashFirst), median(cashLast),
-            mean(cardFirst), mean(cardLast), m_historyMs.empty() ? 0 : m_historyMs.front(),
-            m_historyMs.empty() ? 0 : m_historyMs.back(), m_dbMiB,
+            m_cashMovesMade, m_shifts, m_historyMs.size(), m_window, m_rssEarly, m_rssEnd, m_rssEnd - m_rssEarly,
+            m_sqliteEarly, m_sqliteEnd, first, last, first > 0 ? last / first : 0, mean(cashFirst), mean(cashLast),
+            median(cashFirst), median(cashLast), mean(cardFirst), mean(cardLast),
+            qPrintable(m_rssSeries.join(QStringLiteral(", "))), qPrintable(m_passEarly), qPrintable(m_passEnd),
+            m_historyMs.empty() ? 0 : m_historyMs.front(), m_historyMs.empty() ? 0 : m_historyMs.back(), m_dbMiB,
             qPrintable(m_problems.isEmpty() ? m_serverLine : m_problems.mid(0, 5).join("; ")));
     }
 
@@ -353,6 +374,29 @@ public:
     }
 
 private:
+    // What a sync pass and its status read from the store besides sending (the outbox lists whole, the
+    // unsent and refused receipts), in ms: where a pass's cost can grow with the week.
+    [[nodiscard]] QString storeQuestions() const
+    {
+        LocalStore &store = *m_root->store();
+        QStringList parts;
+        const auto time = [&parts](const char *what, const std::function<void()> &ask) {
+            QElapsedTimer took;
+            took.start();
+            for (int i = 0; i < 10; ++i)
+                ask();
+            parts.append(QStringLiteral("%1 %2").arg(what).arg(double(took.nsecsElapsed()) / 1e7, 0, 'f', 2));
+        };
+        time("refunds", [&] { (void)store.loadRefunds(); });
+        time("cash moves", [&] { (void)store.loadCashMoves(); });
+        time("session events", [&] { (void)store.loadSessionEvents(); });
+        time("pending receipts", [&] { (void)store.listPendingReceipts(); });
+        time("unsynced count", [&] { (void)store.countUnsyncedReceipts(); });
+        time("refused", [&] { (void)store.outboxErrors(); });
+        time("backlog", [&] { (void)store.outboxBacklog(); });
+        return parts.join(QStringLiteral(", "));
+    }
+
     // True when sale is where the next of `count` events spread over the week falls.
     [[nodiscard]] bool crossed(int sale, int count) const
     {
@@ -625,6 +669,9 @@ private:
     int m_refundsMade = 0, m_cashMovesMade = 0;
     qsizetype m_sessionEvents = 0;
     double m_rssEarly = 0, m_rssEnd = 0, m_dbMiB = 0;
+    QStringList m_rssSeries;
+    QString m_passEarly, m_passEnd;
+    double m_sqliteEarly = 0, m_sqliteEnd = 0;
     QStringList m_problems;
     QString m_serverLine;
 };
