@@ -49,23 +49,31 @@ void SyncStatus::noteStored()
 void SyncStatus::readBacklog(LocalStore &store)
 {
     try {
-        const OutboxErrors errors = store.outboxErrors();
-        m_errorCount = errors.count;
-        m_errorMessage = errors.lastMessage;
+        // The refused records' count and newest message come from the backlog too: after every pass,
+        // each outbox list is then parsed once here, not twice (they hold a month of refunds).
+        int errorCount = 0;
+        QString newestAt, newestMessage;
         QVariantList backlog;
         int total = 0;
         for (const OutboxBacklog &kind : store.outboxBacklog()) {
             QVariantList refused;
-            for (const OutboxBacklog::Refused &record : kind.refused)
+            for (const OutboxBacklog::Refused &record : kind.refused) {
+                if (++errorCount == 1 || record.at >= newestAt) {
+                    newestAt = record.at;
+                    newestMessage = record.message;
+                }
                 refused.append(QVariantMap { { QStringLiteral("what"), record.what },
                     { QStringLiteral("atText"), formatDateTime(record.at) },
                     { QStringLiteral("message"), record.message } });
+            }
             backlog.append(QVariantMap { { QStringLiteral("kind"), kind.kind },
                 { QStringLiteral("unsent"), kind.unsent },
                 { QStringLiteral("oldestText"), kind.oldestAt.isEmpty() ? QString() : formatDateTime(kind.oldestAt) },
                 { QStringLiteral("refused"), refused } });
             total += kind.unsent;
         }
+        m_errorCount = errorCount;
+        m_errorMessage = newestMessage;
         m_backlog = backlog;
         m_unsentTotal = total;
     } catch (const StoreError &error) {

@@ -199,7 +199,10 @@ QCoro::Task<TerminalAnswer> terminalRequest(TerminalLink &link, TerminalRequest 
     auto *upload = new SendOnce(body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         link.network.sendCustomRequest(prepare(link, request, body), request.method, upload), [](QNetworkReply *r) {
-            r->disconnect();
+            // Only our own connections (all made with the reply as context): Qt's reply reaches its
+            // HTTP thread through signals too, and without them a request cancelled before it left
+            // keeps one of the terminal's six connections for ever.
+            QObject::disconnect(r, nullptr, r, nullptr);
             r->abort();
             r->deleteLater();
         });

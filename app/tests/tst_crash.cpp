@@ -5,7 +5,13 @@
 // THEN after every restart the database is whole, every record the till confirmed is still there,
 //      no number is given twice, and in the end everything reaches the server once. A control run
 //      with a weaker sync setting must lose confirmed records, or the power cut proves nothing.
+// With bank terminals (Kaspi and Halyk simulators answering at once, slowly, with a refusal or never,
+// and kills while their operations are open), after every restart also: every operation a terminal
+// approved is a stored record carrying its result or an open attempt the next login lists, no stored
+// card payment or refund lacks an approval, and nothing is approved or recorded twice; settling the
+// open attempts at the end leaves none, and what they record reaches the server once.
 #include "app/tests/crashdriver/powercutvfs.h"
+#include "app/tests/crashterminals.h"
 #include "tools/backoffice/backofficeserver.h"
 
 #include <QDir>
@@ -52,12 +58,23 @@ struct Figures {
     int damaged = 0; // integrity checks that failed
     int counterBehind = 0; // a counter below a number already given, or lower than at the last restart
     int entriesDropped = 0; // files the power cut took because their folder was never synced
+    // With terminals.
+    int terminalKills = 0; // killed while a purchase or refund the terminal was approving was open
+    int idles = 0; // runs whose cashier walked away from an open outcome
+    QSet<QString> chargesLost, unapproved, recordedTwice, chargedTwice;
+    int attemptsNotShown = 0; // a login listed other open attempts than the store held
+    QSet<QString> openSeen; // attempts open at some restart
+    int openMax = 0; // the most open at one restart
+    int openAfterDrain = -1; // open attempts the last login listed after settling them all
+    int recordedFromJournal = 0; // of openSeen, stored as a sale or refund in the end
 };
 
 // The store as a restart finds it, read from a copy so the driver's own recovery still has work.
 struct Snapshot {
     QHash<QString, int> receipts; // uuid -> receipt_no
     QHash<QString, QString> receiptStatus;
+    QList<QJsonObject> receiptData;
+    QJsonArray attempts; // the terminal journal as stored
     QHash<QString, QJsonObject> refunds, cashMoves, sessions;
     int syncedSessions = 0;
 };
@@ -105,11 +122,13 @@ class Campaign {
 public:
     // powerCut: unsynced writes die with the driver. normalSync: the driver weakens its connection to
     // synchronous=NORMAL (the WAL is synced at checkpoints only).
-    Campaign(bool powerCut, bool normalSync, int kills)
+    Campaign(bool powerCut, bool normalSync, int kills, bool terminals = false)
         : m_powerCut(powerCut)
         , m_normalSync(normalSync)
         , m_kills(kills)
     {
+        if (terminals)
+            m_terminals = std::make_unique<test::CrashTerminals>(m_random);
         m_server.cashiers = { QJsonObject { { "id", "c1" }, { "name", "Айгүл" }, { "pin", "1111" },
             { "permissions", QJsonObject { { "posRefund", true }, { "posCashDrawer", true } } } } };
         m_server.catalog
@@ -129,21 +148,26 @@ public:
 
     bool run()
     {
-        if (!m_dir.isValid() || !m_server.listen())
+        if (!m_dir.isValid() || !m_server.listen() || (m_terminals && !m_terminals->listen()))
             return false;
         qInfo("seed %u (KASSA_CRASH_SEED=%u repeats this run); driver log %s", m_seed, m_seed, qPrintable(logPath()));
         static const QStringList kPoints { "sale-numbered", "refund-numbered", "sale-stored" };
+        // A calm run always pays its card sale, so its refund goes back to the card, never in cash.
+        static const QStringList kCardPoints { "card-opened", "sale-numbered", "card-refund-opened", "sale-stored" };
+        const QStringList &points = m_terminals ? kCardPoints : kPoints;
         for (int kill = 0; kill < m_kills; ++kill) {
             // The first run stops as soon as the database file exists, before anything synced it;
             // every fifth waits at a named point inside an operation (the points are marked by the
             // syncs of commits, so not with the weaker setting); every seventh comes during the start.
+            // With terminals every fourth comes while a terminal is approving a purchase or refund.
             QString point;
             if (!m_normalSync && kill == 0)
                 point = "file-created";
             else if (!m_normalSync && kill % 5 == 4)
-                point = kPoints.at((kill / 5) % kPoints.size());
+                point = points.at((kill / 5) % points.size());
             const bool early = point.isEmpty() && kill % 7 == 0;
-            if (!runOnce(point, early))
+            const bool atTerminal = m_terminals && point.isEmpty() && !early && kill % 4 == 1;
+            if (!runOnce(point, early, atTerminal))
                 return false;
             if (!check())
                 return false;
@@ -154,8 +178,18 @@ public:
     // The last run: nothing is killed, the driver sends what is left and ends.
     bool drain()
     {
+        QStringList args { "--drain" };
+        if (m_terminals) {
+            // The cashier settles every open attempt as the terminals' screens show it.
+            QFile truth(m_dir.filePath("truth"));
+            if (!truth.open(QIODevice::WriteOnly)
+                || truth.write(m_terminals->truth(m_last.receiptData, m_last.refunds.values())) < 0)
+                return false;
+            args << "--truth" << truth.fileName();
+        }
+        m_draining = true;
         QProcess driver;
-        start(driver, { "--drain" }, {});
+        start(driver, args, {});
         if (!spin([&] { return readLines(driver), driver.state() == QProcess::NotRunning; }, 90000)) {
             driver.kill();
             driver.waitForFinished();
@@ -233,6 +267,7 @@ public:
     }
 
     [[nodiscard]] const Figures &figures() const { return m_figures; }
+    [[nodiscard]] const test::CrashTerminals *terminals() const { return m_terminals.get(); }
     [[nodiscard]] const Ledger &ledger() const { return m_ledger; }
     [[nodiscard]] QString logPath() const { return m_dir.filePath("driver.log"); }
 
@@ -253,6 +288,12 @@ private:
             env.insert("KASSA_CRASH_PAUSE", pause);
         driver.setProcessEnvironment(env);
         driver.setStandardErrorFile(logPath(), QIODevice::Append);
+        if (m_terminals) {
+            args << m_terminals->driverArgs();
+            // A run that must reach a named point meets no refusal nor silence on the way.
+            m_terminals->setCalm(!pause.isEmpty());
+        }
+        m_announced = 0;
         m_drained = false;
         m_ready = false;
         m_paused = false;
@@ -273,6 +314,10 @@ private:
                 m_paused = true;
             else if (word.first() == "failed")
                 m_failure = line;
+            else if (word.first() == "idle")
+                ++m_figures.idles;
+            else if (word.first() == "attempts")
+                attemptsShown(word.value(1));
             else if (word.value(0) == "confirmed" && word.size() >= 3)
                 confirm(word);
         }
@@ -294,6 +339,20 @@ private:
         }
     }
 
+    // The first list of a run is what the store held when it was killed; after the drain's settling
+    // the list is empty.
+    void attemptsShown(const QString &ids)
+    {
+        const QStringList list = ids.split(',', Qt::SkipEmptyParts);
+        const QSet<QString> shown(list.begin(), list.end());
+        if (++m_announced == 1 && shown != m_expectedOpen) {
+            ++m_figures.attemptsNotShown;
+            qWarning() << "the login listed" << list << "; the store held" << m_expectedOpen.values();
+        }
+        if (m_draining && m_announced == 2)
+            m_figures.openAfterDrain = int(shown.size());
+    }
+
     // A number once given to a record is that record's for good.
     void noteNumber(QHash<int, QString> &numbers, int no, const QString &uuid)
     {
@@ -306,12 +365,37 @@ private:
 
     // One run of the driver, killed: early (during its start: opening, linking, the first login),
     // at a named point, or at a random moment of its loop.
-    bool runOnce(const QString &pause, bool early)
+    bool runOnce(const QString &pause, bool early, bool atTerminal)
     {
         QProcess driver;
         start(driver, {}, pause);
         ++m_figures.restarts;
-        if (early) {
+        if (atTerminal) {
+            if (!spin([&] { return readLines(driver), m_ready || driver.state() == QProcess::NotRunning; }, 30000)) {
+                qWarning() << "the driver did not get ready:" << m_failure << "; see" << logPath();
+                driver.kill();
+                driver.waitForFinished();
+                return false;
+            }
+            // The next purchase or refund is approved slowly; the kill comes while it is open.
+            m_terminals->armSlow();
+            const int before = m_terminals->operations();
+            (void)spin(
+                [&] {
+                    return readLines(driver),
+                           m_terminals->operations() > before || driver.state() == QProcess::NotRunning;
+                },
+                30000);
+            if (m_terminals->operations() == before) {
+                qWarning() << "no terminal operation came:" << m_failure << "; see" << logPath();
+                driver.kill();
+                driver.waitForFinished();
+                return false;
+            }
+            const int delay = int(m_random.bounded(0, 1400));
+            (void)spin([&] { return readLines(driver), driver.state() == QProcess::NotRunning; }, delay);
+            ++m_figures.terminalKills;
+        } else if (early) {
             // Killed wherever the start has got to.
             const int delay = int(m_random.bounded(0, 250));
             (void)spin([&] { return readLines(driver), driver.state() == QProcess::NotRunning; }, delay);
@@ -334,8 +418,9 @@ private:
                 driver.waitForFinished();
                 return false;
             }
-            // Straight into the loop of operations, which run back to back.
-            const int delay = int(m_random.bounded(20, 600));
+            // Straight into the loop of operations, which run back to back (a card payment takes
+            // a second or more).
+            const int delay = m_terminals ? int(m_random.bounded(50, 4000)) : int(m_random.bounded(20, 600));
             (void)spin([&] { return readLines(driver), driver.state() == QProcess::NotRunning; }, delay);
         }
         if (driver.state() == QProcess::NotRunning) {
@@ -410,6 +495,7 @@ private:
             highestReceipt = std::max(highestReceipt, no);
             now.receipts.insert(uuid, no);
             now.receiptStatus.insert(uuid, status);
+            now.receiptData.append(data);
             noteNumber(m_receiptNos, no, uuid);
         }
 
@@ -450,6 +536,9 @@ private:
         }
         for (const QJsonObject &event : std::as_const(now.sessions))
             now.syncedSessions += event.value("status").toString() == "synced";
+        now.attempts = kv.value("terminalAttempts").toArray();
+        if (m_terminals)
+            auditTerminals(now);
         // The next number always comes after every number already given, and a counter never goes back.
         const int receiptCounter = kv.value("receiptNo").toInt();
         const int refundCounter = kv.value("refundNo").toInt();
@@ -465,6 +554,37 @@ private:
 
         compareWithLedger(now);
         return true;
+    }
+
+    void auditTerminals(const Snapshot &now)
+    {
+        const test::CrashTerminals::Audit audit
+            = m_terminals->audit(now.receiptData, now.refunds.values(), now.attempts);
+        const auto note = [](QSet<QString> &into, const QStringList &found, const char *what) {
+            for (const QString &problem : found)
+                if (addNew(into, problem))
+                    qWarning("%s: %s", what, qPrintable(problem));
+        };
+        note(m_figures.chargesLost, audit.lost, "approved by a terminal and lost without a trace");
+        note(m_figures.unapproved, audit.unapproved, "stored without a terminal's approval");
+        note(m_figures.recordedTwice, audit.recordedTwice, "one terminal operation stored twice");
+        note(m_figures.chargedTwice, audit.chargedTwice, "approved twice by a terminal");
+        m_expectedOpen = audit.open;
+        m_figures.openSeen.unite(audit.open);
+        m_figures.openMax = std::max(m_figures.openMax, int(audit.open.size()));
+        QSet<QString> recorded;
+        for (const QJsonObject &receipt : now.receiptData)
+            recorded.insert(receipt.value("uuid").toString());
+        for (const QJsonObject &refund : std::as_const(now.refunds))
+            recorded.insert(refund.value("attemptId").toString());
+        m_figures.recordedFromJournal = 0;
+        for (const QString &id : std::as_const(m_figures.openSeen)) {
+            const QJsonObject attempt = m_seenAttempts.value(id, audit.openAttempts.value(id));
+            m_seenAttempts.insert(id, attempt);
+            const QString key
+                = attempt.value("kind") == QLatin1String("purchase") ? attempt.value("saleUuid").toString() : id;
+            m_figures.recordedFromJournal += recorded.contains(key);
+        }
     }
 
     // Every record announced so far must be in the store as it was announced.
@@ -493,6 +613,11 @@ private:
     bool m_powerCut;
     bool m_normalSync;
     int m_kills;
+    std::unique_ptr<test::CrashTerminals> m_terminals;
+    QSet<QString> m_expectedOpen; // the open attempts of the last snapshot
+    QHash<QString, QJsonObject> m_seenAttempts;
+    int m_announced = 0; // attempt lists the running driver printed
+    bool m_draining = false;
     quint32 m_seed = 0;
     QRandomGenerator m_random;
     QTemporaryDir m_dir;
@@ -522,6 +647,24 @@ void report(const char *name, const Campaign &campaign)
         qlonglong(campaign.ledger().cashMoves.size()), qlonglong(campaign.ledger().sessions.size()),
         qlonglong(f.lost.size()), f.duplicates, f.reused, f.halfWritten, f.damaged, f.counterBehind, campaign.resent(),
         f.entriesDropped);
+    if (!campaign.terminals())
+        return;
+    QStringList outcomes;
+    const QHash<QString, int> &drawn = campaign.terminals()->outcomes();
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it)
+        outcomes.append(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+    outcomes.sort();
+    int purchases = 0, refunds = 0;
+    for (const test::CrashTerminals::Charge &charge : campaign.terminals()->approved())
+        (charge.kind == QLatin1String("purchase") ? purchases : refunds)++;
+    qInfo("%s, the terminals: %d kills while a terminal was approving, %d runs left an outcome open; approved %d "
+          "purchases and %d refunds; open attempts seen at restarts %lld (at most %d at once), %d of them stored in "
+          "the end; lost %lld, unapproved %lld, recorded twice %lld, approved twice %lld, lists not as stored %d, "
+          "open after the drain %d; outcomes: %s",
+        name, f.terminalKills, f.idles, purchases, refunds, qlonglong(f.openSeen.size()), f.openMax,
+        f.recordedFromJournal, qlonglong(f.chargesLost.size()), qlonglong(f.unapproved.size()),
+        qlonglong(f.recordedTwice.size()), qlonglong(f.chargedTwice.size()), f.attemptsNotShown, f.openAfterDrain,
+        qPrintable(outcomes.join(", ")));
 }
 
 } // namespace
@@ -534,11 +677,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("powerCut");
         QTest::addColumn<bool>("normalSync");
         QTest::addColumn<int>("kills");
-        QTest::newRow("kill -9") << false << false << 40;
+        QTest::addColumn<bool>("terminals");
+        QTest::newRow("kill -9") << false << false << 40 << false;
         // What the operating system has been given survives the process: the weaker setting loses
         // nothing here, so the control run's losses are the power cut's.
-        QTest::newRow("kill -9, synchronous=NORMAL") << false << true << 12;
-        QTest::newRow("power cut") << true << false << 40;
+        QTest::newRow("kill -9, synchronous=NORMAL") << false << true << 12 << false;
+        QTest::newRow("power cut") << true << false << 40 << false;
+        // Half the sales and most refunds by card; a card payment takes a second or more, so fewer kills.
+        QTest::newRow("kill -9, terminals") << false << false << 24 << true;
+        QTest::newRow("power cut, terminals") << true << false << 24 << true;
     }
 
     void survivesKills()
@@ -546,7 +693,8 @@ private Q_SLOTS:
         QFETCH(bool, powerCut);
         QFETCH(bool, normalSync);
         QFETCH(int, kills);
-        Campaign campaign(powerCut, normalSync, kills);
+        QFETCH(bool, terminals);
+        Campaign campaign(powerCut, normalSync, kills, terminals);
         QVERIFY(campaign.run());
         QVERIFY(campaign.drain());
         report(QTest::currentDataTag(), campaign);
@@ -561,6 +709,21 @@ private Q_SLOTS:
         QCOMPARE(f.counterBehind, 0);
         const QStringList mismatches = campaign.serverMismatches();
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.mid(0, 10).join('\n')));
+        if (!terminals)
+            return;
+        QCOMPARE(f.chargesLost.size(), 0);
+        QCOMPARE(f.unapproved.size(), 0);
+        QCOMPARE(f.recordedTwice.size(), 0);
+        QCOMPARE(f.chargedTwice.size(), 0);
+        QCOMPARE(f.attemptsNotShown, 0);
+        QCOMPARE(f.openAfterDrain, 0);
+        // The kills landed while terminal operations were open, and the journal brought them back.
+        QVERIFY(f.terminalKills > 0);
+        QVERIFY(!f.openSeen.isEmpty());
+        int purchases = 0, refunds = 0;
+        for (const test::CrashTerminals::Charge &charge : campaign.terminals()->approved())
+            (charge.kind == QLatin1String("purchase") ? purchases : refunds)++;
+        QVERIFY(purchases > 0 && refunds > 0);
     }
 
     // The same power cut with the WAL synced only at checkpoints: committed sales vanish. If they

@@ -49,6 +49,9 @@ LocalStore::LocalStore(const QString &dir, const QString &fileName, const Clock 
             QStringLiteral("CREATE TABLE IF NOT EXISTS receipts (uuid TEXT PRIMARY KEY, receipt_no INTEGER NOT NULL, "
                            "created_at TEXT NOT NULL, status TEXT NOT NULL, data TEXT NOT NULL)"));
         run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_created ON receipts(created_at)"));
+        // Every sync pass asks for the unsent and the refused receipts: without it each question reads
+        // the whole table, which a shop fills by the thousand every week.
+        run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_status ON receipts(status, created_at)"));
         run(db,
             QStringLiteral("CREATE TABLE IF NOT EXISTS held (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, "
                            "data TEXT NOT NULL)"));

@@ -49,7 +49,9 @@ QList<QJsonObject> LocalStore::listPendingReceipts()
 
 int LocalStore::countUnsyncedReceipts()
 {
-    QSqlQuery query = run(dbOf(m_connection), QStringLiteral("SELECT COUNT(*) FROM receipts WHERE status != 'synced'"));
+    // Two ranges of the status index rather than a scan of every row.
+    QSqlQuery query = run(dbOf(m_connection),
+        QStringLiteral("SELECT COUNT(*) FROM receipts WHERE status < 'synced' OR status > 'synced'"));
     return query.next() ? query.value(0).toInt() : 0;
 }
 

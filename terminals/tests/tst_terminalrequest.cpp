@@ -139,6 +139,31 @@ private Q_SLOTS:
         QVERIFY(!parseJson("BAD REQUEST: no task"));
     }
 
+    // The payment dialog tests every terminal when it opens and cancels the tests when it closes, often
+    // in the same moment (a cash sale). Qt keeps six connections per terminal: a cancelled request
+    // whose connection stayed taken would leave the terminal unreachable after six such sales.
+    void cancelledRequestsLeaveTheTerminalReachable()
+    {
+        HalykSimulator halyk(m_clock);
+        QVERIFY(halyk.listen());
+        TerminalRequest request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(halyk.port()));
+        request.method = "POST";
+        request.body = QJsonObject { { "task", "echo" } };
+        request.timeoutMs = 5000;
+        for (int sale = 0; sale < 10; ++sale) {
+            request.cancel = makeCancel();
+            auto out = start(terminalRequest(m_link, request));
+            request.cancel->fire();
+            QTRY_VERIFY(out->done);
+        }
+        request.cancel = makeCancel();
+        auto out = start(terminalRequest(m_link, request));
+        QTRY_VERIFY(out->done);
+        QVERIFY2(out->value, "the terminal was not reached after the cancelled requests");
+        QCOMPARE(terminalRequestsInFlight(), 0);
+    }
+
     void tlsChecksTheChainNotTheName_data()
     {
         QTest::addColumn<bool>("rogue");

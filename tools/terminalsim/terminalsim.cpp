@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
 
 namespace kassa {
 
@@ -236,19 +238,26 @@ QJsonObject KaspiSimulator::processState(const Process &process) const
     if (process.script.outcome == Script::Fail)
         return { { "status", "fail" }, { "message", process.script.failMessage } };
     const bool qr = process.script.qr;
-    const QString number = QString::number(process.startedMs % 1'000'000'000).rightJustified(9, '0');
     QJsonObject cheque { { "method", qr ? "qr" : "card" }, { "storeName", storeName },
         { "address", "Шымкент, ул. Байтурсынова 12" }, { "status", "Успешно" },
         { "amount", QStringLiteral("%1 ₸").arg(process.amount) }, { "date", "16.12.2026 10:00" },
         { "terminalId", terminalId } };
     if (qr) {
-        cheque.insert("orderNumber", "Q" + number);
+        cheque.insert("orderNumber", process.txId);
     } else {
         cheque.insert("cardMask", "4400 43** **** 1234");
-        cheque.insert("rrn", "6" + number + "01");
+        cheque.insert("rrn", process.txId);
     }
     return { { "status", "success" }, { "message", "Успешно" }, { "transactionId", 700000 + process.id.mid(1).toInt() },
         { "chequeInfo", cheque } };
+}
+
+QList<KaspiSimulator::Process> KaspiSimulator::approved() const
+{
+    QList<Process> charged;
+    std::copy_if(processes.begin(), processes.end(), std::back_inserter(charged),
+        [](const Process &process) { return process.script.outcome == Script::Success; });
+    return charged;
 }
 
 KaspiSimulator::Reply KaspiSimulator::route(const Request &request)
@@ -278,6 +287,8 @@ KaspiSimulator::Reply KaspiSimulator::route(const Request &request)
         process.amount = amount;
         process.startedMs = m_clock.nowMs();
         process.script = queued.isEmpty() ? script : queued.takeFirst();
+        const QString number = QString::number(process.startedMs % 1'000'000'000).rightJustified(9, '0');
+        process.txId = process.script.qr ? "Q" + number : "6" + number + "01";
         processes.append(process);
         return { 200, envelope({ { "processId", process.id } }) };
     }
@@ -332,6 +343,7 @@ HalykSimulator::Reply HalykSimulator::route(const Request &request)
         return { 200, json({ { "data", answer } }), now.operationMs };
     }
     const QString rrn = QStringLiteral("5%1").arg(++m_rrn, 11, 10, QLatin1Char('0'));
+    approved.append({ task, amount.toLongLong(), rrn, now.qr });
     answer.insert("terminalId", terminalId);
     answer.insert("channel", now.qr ? 7 : 1);
     answer.insert("tagRRN", rrn);

@@ -119,6 +119,7 @@ public:
         qint64 startedMs = 0;
         Script script;
         int actualized = 0;
+        QString txId; // the rrn (card) or order number (QR) a success reports
     };
 
     explicit KaspiSimulator(Clock &clock, QObject *parent = nullptr);
@@ -140,6 +141,9 @@ public:
 
     QList<Process> processes;
 
+    // The processes whose customer pays (or has paid): what this terminal charged or refunded.
+    [[nodiscard]] QList<Process> approved() const;
+
 protected:
     Reply route(const Request &request) override;
 
@@ -159,11 +163,20 @@ public:
         qint64 operationMs = 0; // how long the customer takes, on the clock
     };
 
+    // A purchase or refund the terminal approved (result "0"), whether or not its answer reached the till.
+    struct Operation {
+        QString task; // "purchase" or "refund"
+        qint64 amount = 0;
+        QString rrn;
+        bool qr = false;
+    };
+
     explicit HalykSimulator(Clock &clock, QObject *parent = nullptr);
 
     Script script;
     QList<Script> queued;
     QString terminalId = QStringLiteral("HLK-20931");
+    QList<Operation> approved;
 
 protected:
     Reply route(const Request &request) override;

@@ -13,16 +13,28 @@
 // reach the disk only when synced, see powercutvfs.h), --synchronous normal (a weaker setting on the
 // till's own connection, for control runs), --drain (only send what is unsent, then "drained").
 //
+// With --kaspi PORT --halyk PORT the second sale of each round is paid by card on the terminal
+// simulators there, Kaspi and Halyk in turn, and a receipt paid by card is refunded to the card. A
+// declined sale is paid in cash; an outcome left open (the terminal never answered) leaves the driver
+// idle until it is killed. After each login the driver prints "attempts <id>,..." (the open outcomes
+// the login shows), records those whose result is known and asks Kaspi again about the rest.
+// --drain --truth FILE settles every open outcome as the terminals' records in FILE say (see
+// terminalcashier.h), prints "attempts" again, then sends what is unsent.
+//
 // KASSA_CRASH_PAUSE names a point where the driver prints "paused <point>" and waits to be killed:
 // file-created (a database file has just been created, its folder not yet synced), sale-numbered
 // (the receipt number is committed, the receipt not yet), refund-numbered (the same for a refund),
-// sale-stored (the receipt is committed, its line not yet printed).
+// sale-stored (the receipt is committed, its line not yet printed), card-opened (a card payment's
+// attempt is committed, its request not sent yet), card-refund-opened (the same for a card refund).
 
 #include "app/applicationroot.h"
+#include "app/checkoutcontroller.h"
 #include "app/devicelinker.h"
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
+#include "app/tests/crashdriver/driverio.h"
 #include "app/tests/crashdriver/powercutvfs.h"
+#include "app/tests/crashdriver/terminalcashier.h"
 #include "app/tillrecords.h"
 #include "core/records/receipt.h"
 #include "core/records/sessionevent.h"
@@ -51,45 +63,11 @@
 #include <thread>
 
 using namespace kassa;
+using namespace kassa::crash;
 
 namespace {
 
 const QString kCode = QStringLiteral("4870001234567");
-
-void say(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const QString &why)
-{
-    say(QStringLiteral("failed ") + why);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-// Runs the event loop until ready() holds, looking every stepMs: the loop sleeps in between
-// until something arrives, so a server's answer is taken at once.
-bool spin(const std::function<bool()> &ready, int ms, int stepMs = 2)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void waitFor(const std::function<bool()> &ready, const char *what, int ms = 15000, int stepMs = 2)
-{
-    if (!spin(ready, ms, stepMs))
-        fail(QString::fromLatin1(what));
-}
 
 template <typename T> T finish(QCoro::Task<T> task, const char *what)
 {
@@ -103,15 +81,25 @@ template <typename T> T finish(QCoro::Task<T> task, const char *what)
 // Where the driver stops to be killed: the point's name, and the operation whose commits count.
 struct Pause {
     QString point;
-    QString operation;
+    QString firstCommit; // the point the operation's first commit reaches
     int commits = 0;
 
-    void begin(const QString &op)
+    void begin(const QString &firstCommitPoint)
     {
-        operation = op;
+        firstCommit = firstCommitPoint;
         commits = 0;
     }
-    void end() { operation.clear(); }
+    void end() { firstCommit.clear(); }
+    // For the card side: the window of its operations.
+    [[nodiscard]] PauseWindow window(const QString &firstCommitPoint)
+    {
+        return [this, firstCommitPoint](bool open) {
+            if (open)
+                begin(firstCommitPoint);
+            else
+                end();
+        };
+    }
     void at(const QString &name) const
     {
         if (name != point)
@@ -123,10 +111,10 @@ struct Pause {
     // After each commit that reached the disk.
     void committed()
     {
-        if (operation.isEmpty())
+        if (firstCommit.isEmpty())
             return;
         if (++commits == 1)
-            at(operation + QStringLiteral("-numbered"));
+            at(firstCommit);
     }
 };
 
@@ -217,7 +205,7 @@ void sell(ApplicationRoot &root)
     sale.pay();
     sale.payment().touchField(QStringLiteral("tendered"));
     sale.payment().keypadChange(QStringLiteral("1000"));
-    g_pause.begin(QStringLiteral("sale"));
+    g_pause.begin(QStringLiteral("sale-numbered"));
     if (!sale.payment().confirm())
         fail(QStringLiteral("the payment was not confirmed"));
     g_pause.end();
@@ -228,19 +216,26 @@ void sell(ApplicationRoot &root)
     say(QStringLiteral("confirmed sale %1 %2").arg(stored->uuid).arg(stored->receiptNo));
 }
 
-// A cash refund of the newest stored receipt that still has something to give back.
-void refund(ApplicationRoot &root)
+// A refund of the newest stored receipt that still has something to give back: in cash, or with
+// terminals, a receipt paid on one back to its card.
+void refund(ApplicationRoot &root, bool cards)
 {
     LocalStore &store = *root.store();
     const QList<Refund> refunds = refundsFromJson(store.loadRefunds());
     for (const QJsonObject &json : store.listReceipts()) {
         const Receipt receipt = Receipt::fromJson(json);
         const QList<double> qtys = remainingQty(receipt, refunds);
+        if (cards && paidOnTerminal(receipt)) {
+            if (!refundLines(receipt, qtys).isEmpty()
+                && refundToCard(root, receipt, g_pause.window(QStringLiteral("card-refund-opened"))))
+                return;
+            continue;
+        }
         const RefundRequest request { refundLines(receipt, qtys), QStringLiteral("cash"), refundTotal(receipt, qtys),
             {}, {} };
         if (request.lines.isEmpty() || overLimit(request.total, refundableWith(receipt, refunds, request.method)))
             continue;
-        g_pause.begin(QStringLiteral("refund"));
+        g_pause.begin(QStringLiteral("refund-numbered"));
         const Refund made = root.records().onRefund(receipt, request);
         g_pause.end();
         say(QStringLiteral("confirmed refund %1 %2").arg(made.uuid).arg(made.refundNo));
@@ -257,7 +252,9 @@ int main(int argc, char *argv[])
     parser.addOptions({ { "data-dir", "data folder", "dir" }, { "server", "the server's /api address", "url" },
         { "rounds", "rounds to run (0: until killed)", "n", "0" }, { "power-cut", "hold unsynced writes" },
         { "synchronous", "synchronous setting of the till's connection", "mode" },
-        { "drain", "send what is unsent, then exit" } });
+        { "drain", "send what is unsent, then exit" }, { "kaspi", "a Kaspi terminal's port on 127.0.0.1", "port" },
+        { "halyk", "a Halyk terminal's port on 127.0.0.1", "port" },
+        { "truth", "the terminals' approvals for settling open outcomes (with --drain)", "file" } });
     parser.process(app);
     const QString dataDir = QDir(parser.value("data-dir")).absolutePath();
     const QString base = parser.value("server");
@@ -296,6 +293,9 @@ int main(int argc, char *argv[])
         checkPowerCutLayer();
     if (parser.isSet("synchronous"))
         useWeakerSync(parser.value("synchronous"));
+    const bool cards = parser.isSet("kaspi") && parser.isSet("halyk");
+    if (cards)
+        storeTerminals(*root.store(), quint16(parser.value("kaspi").toUInt()), quint16(parser.value("halyk").toUInt()));
     if (root.screen() == QLatin1String("setup")) {
         finish(
             [&]() -> QCoro::Task<bool> {
@@ -308,7 +308,35 @@ int main(int argc, char *argv[])
     waitFor([&] { return root.screen() == QLatin1String("login"); }, "the login screen did not come");
     say(QStringLiteral("ready"));
 
+    // A cashier logs in; with terminals the login's list of open outcomes is announced and settled
+    // as far as the terminals tell (with the truth, all of it).
+    const auto logIn = [&](const TerminalTruth *truth) {
+        const QSet<QString> before = sessionUuids(*root.store());
+        const QString refused = finish(root.session()->onPin(QStringLiteral("c1"), QStringLiteral("1111")), "login");
+        if (!refused.isEmpty())
+            fail(QStringLiteral("login refused: ") + refused);
+        confirmNewSession(*root.store(), before, QStringLiteral("open"));
+        if (!cards)
+            return;
+        if (!root.sale() || !root.checkout())
+            fail(QStringLiteral("no sale screen after the login"));
+        root.sale()->opened();
+        announceOpenAttempts(root);
+        settleOpenAttempts(root, truth);
+    };
+    const auto logOut = [&] {
+        const QSet<QString> before = sessionUuids(*root.store());
+        root.onLogout();
+        confirmNewSession(*root.store(), before, QStringLiteral("close"));
+    };
+
     if (parser.isSet("drain")) {
+        if (cards) {
+            const TerminalTruth truth = readTruth(parser.value("truth"));
+            logIn(&truth);
+            announceOpenAttempts(root);
+            logOut();
+        }
         waitFor(
             [&] {
                 root.link().sync();
@@ -321,24 +349,24 @@ int main(int argc, char *argv[])
 
     const int rounds = parser.value("rounds").toInt();
     for (int round = 0; rounds == 0 || round < rounds; ++round) {
-        QSet<QString> before = sessionUuids(*root.store());
-        const QString refused = finish(root.session()->onPin(QStringLiteral("c1"), QStringLiteral("1111")), "login");
-        if (!refused.isEmpty())
-            fail(QStringLiteral("login refused: ") + refused);
-        confirmNewSession(*root.store(), before, QStringLiteral("open"));
+        logIn(nullptr);
         const auto admin = finish(root.session()->verifyAdmin(QStringLiteral("1111")), "administrator check");
         if (!std::holds_alternative<QJsonObject>(admin))
             fail(QStringLiteral("administrator refused: ") + std::get<QString>(admin));
 
-        for (int i = 0; i < 2; ++i)
+        sell(root);
+        if (cards) {
+            // Kaspi and Halyk in turn, round by round.
+            const int issued = root.store()->getKV(QStringLiteral("receiptNo")).value_or(QJsonValue(0)).toInt();
+            sellByCard(root, (issued / 2) % 2, g_pause.window(QStringLiteral("card-opened")));
+        } else {
             sell(root);
-        refund(root);
+        }
+        refund(root, cards);
         const CashMove move
             = root.records().onCashMove(QStringLiteral("in"), 100 + round, std::get<QJsonObject>(admin));
         say(QStringLiteral("confirmed cashMove ") + move.uuid);
-        before = sessionUuids(*root.store());
-        root.onLogout();
-        confirmNewSession(*root.store(), before, QStringLiteral("close"));
+        logOut();
     }
     // What is still unsent goes out before the end.
     waitFor(
