@@ -179,11 +179,6 @@ size_t BarcodeIndex::tableBytes() const
     return total;
 }
 
-std::shared_ptr<const CatalogItems> BarcodeIndex::sharedItems() const
-{
-    return m_data->items;
-}
-
 std::optional<uint32_t> BarcodeIndex::rowOfId(QStringView id) const
 {
     const Data &d = *m_data;

@@ -27,7 +27,6 @@ public:
     BarcodeIndex();
 
     [[nodiscard]] const CatalogItems &items() const;
-    [[nodiscard]] std::shared_ptr<const CatalogItems> sharedItems() const;
     // The row of the first item with this `_id`.
     [[nodiscard]] std::optional<uint32_t> rowOfId(QStringView id) const;
     [[nodiscard]] std::optional<CatalogItem> itemById(QStringView id) const;
@@ -76,6 +75,8 @@ void releaseInBackground(BarcodeIndex index);
 // Names that begin with the query's first word come first, then the other matches, each group in
 // catalog order; at most limit items. A query of 3 or more digits also matches inside barcodes.
 [[nodiscard]] ItemList searchItems(const BarcodeIndex &index, const QString &query, int limit = 40);
+// The same as rows of index.items().
+[[nodiscard]] std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query, int limit = 40);
 // The search that forgives, for what a cashier types: the exact answer first; while fewer than limit,
 // the query's other forms (the other keyboard layout, Latin transliterated), then names within one
 // edit per word of four letters or more. Each tier keeps the exact order within it. Rows of
@@ -85,9 +86,6 @@ struct ForgivingAnswer {
     size_t exact = 0;
 };
 [[nodiscard]] ForgivingAnswer searchForgiving(const BarcodeIndex &index, const QString &query, int limit = 40);
-
-// The same as rows of index.items().
-[[nodiscard]] std::vector<uint32_t> searchRows(const BarcodeIndex &index, const QString &query, int limit = 40);
 
 // "кг", "г", "л", "мл", "м", "kg", "g", "l", "m" in any case, trimmed, with an optional final ".".
 [[nodiscard]] bool isWeightUnit(QStringView unit);
