@@ -18,10 +18,6 @@
 
 using namespace kassa;
 
-#ifndef KASSA_BENCH_ITER
-#define KASSA_BENCH_ITER 5
-#endif
-
 namespace {
 
 std::shared_ptr<const CatalogItems> demoItems()
@@ -343,15 +339,15 @@ void registerAll()
         benchmark::RegisterBenchmark(("WorstKeystroke/" + name + "/exact table, exact search").c_str(),
             [index](benchmark::State &s) { worstKeystroke(s, index(), kExactTyping, false); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(KASSA_BENCH_ITER);
+            ->Iterations(5);
         benchmark::RegisterBenchmark(("WorstKeystroke/" + name + "/exact table, forgiving search").c_str(),
             [index](benchmark::State &s) { worstKeystroke(s, index(), kExactTyping, true); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(KASSA_BENCH_ITER);
+            ->Iterations(5);
         benchmark::RegisterBenchmark(("WorstKeystroke/" + name + "/forgiving table, forgiving search").c_str(),
             [index](benchmark::State &s) { worstKeystroke(s, index(), kForgivingTyping, true); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(KASSA_BENCH_ITER);
+            ->Iterations(5);
     }
     const QStringList queries { QStringLiteral("молоко 3,2%"), QStringLiteral("шоколад горький"),
         QStringLiteral("4870"), QStringLiteral("ы") };
