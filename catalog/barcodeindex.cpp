@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QThreadPool>
+#include <cstring>
 
 namespace kassa {
 
@@ -148,6 +149,87 @@ void indexNames(BarcodeIndex::Data &d)
     });
 }
 
+// The names' words, each once (an open-addressing table of their hashes while building), and the lists
+// that find names by word and words by their units.
+void indexWords(BarcodeIndex::Data &d)
+{
+    const uint8_t space = d.charCode[u' '];
+    const auto count = uint32_t(d.nameStart.size() - 1);
+    d.vocabStart.push_back(0);
+    d.nameWordStart.reserve(count + 1);
+    d.nameWordStart.push_back(0);
+    std::vector<uint32_t> wordSlots(1024, 0);
+    // Most words fit eight bytes: those are hashed as one number.
+    auto hashOf = [](const uint8_t *p, size_t n) {
+        uint64_t h = n * 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i < n; i += 8) {
+            uint64_t chunk = 0;
+            std::memcpy(&chunk, p + i, std::min<size_t>(8, n - i));
+            h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        return h;
+    };
+    auto grow = [&] {
+        std::vector<uint32_t> bigger(wordSlots.size() * 2, 0);
+        const size_t mask = bigger.size() - 1;
+        for (uint32_t w = 0; w + 1 < d.vocabStart.size(); ++w) {
+            const auto word = d.word(w);
+            size_t s = hashOf(word.data(), word.size()) & mask;
+            while (bigger[s] != 0)
+                s = (s + 1) & mask;
+            bigger[s] = w + 1;
+        }
+        wordSlots = std::move(bigger);
+    };
+    const uint8_t *units = d.folded.data();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t p = d.nameStart[i];
+        const uint32_t end = d.nameStart[i + 1];
+        while (p < end) {
+            while (p < end && units[p] == space)
+                ++p;
+            const uint32_t from = p;
+            while (p < end && units[p] != space)
+                ++p;
+            if (p == from)
+                break;
+            const std::basic_string_view<uint8_t> word(units + from, p - from);
+            const size_t mask = wordSlots.size() - 1;
+            size_t s = hashOf(word.data(), word.size()) & mask;
+            while (wordSlots[s] != 0 && d.word(wordSlots[s] - 1) != word)
+                s = (s + 1) & mask;
+            if (wordSlots[s] == 0) {
+                d.vocab.insert(d.vocab.end(), word.begin(), word.end());
+                d.vocabStart.push_back(uint32_t(d.vocab.size()));
+                wordSlots[s] = uint32_t(d.vocabStart.size() - 1);
+                d.nameWords.push_back(wordSlots[s] - 1);
+                if (d.vocabStart.size() * 2 > wordSlots.size())
+                    grow();
+            } else {
+                d.nameWords.push_back(wordSlots[s] - 1);
+            }
+        }
+        d.nameWordStart.push_back(uint32_t(d.nameWords.size()));
+    }
+    const auto words = uint32_t(d.vocabStart.size() - 1);
+    const size_t k = d.alphabet;
+    d.byWord = Postings::build(std::max<size_t>(words, 1), count, [&](uint32_t i, auto add) {
+        for (uint32_t n = d.nameWordStart[i]; n < d.nameWordStart[i + 1]; ++n)
+            add(d.nameWords[n]);
+    });
+    d.wordsByPair = Postings::build(k * k, words, [&](uint32_t w, auto add) {
+        const auto word = d.word(w);
+        for (size_t p = 1; p < word.size(); ++p)
+            add(size_t(word[p - 1]) * k + word[p]);
+    });
+    d.wordsByTriple = Postings::build(size_t(1) << kTripleBits, words, [&](uint32_t w, auto add) {
+        const auto word = d.word(w);
+        for (size_t p = 2; p < word.size(); ++p)
+            add(tripleKey(word[p - 2], word[p - 1], word[p]));
+    });
+}
+
 } // namespace
 
 BarcodeIndex::BarcodeIndex()
@@ -171,10 +253,12 @@ size_t BarcodeIndex::tableBytes() const
     const Data &d = *m_data;
     auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
     size_t total = bytes(d.codes) + bytes(d.table) + bytes(d.byId) + bytes(d.folded) + bytes(d.nameStart)
-        + bytes(d.charCode) + size_t(d.byPlu.capacity()) * (sizeof(int) + sizeof(uint32_t));
+        + bytes(d.vocab) + bytes(d.vocabStart) + bytes(d.nameWords) + bytes(d.nameWordStart) + bytes(d.charCode)
+        + size_t(d.byPlu.capacity()) * (sizeof(int) + sizeof(uint32_t));
     for (const std::vector<uint32_t> &list : d.shared)
         total += bytes(list);
-    for (const Postings *p : { &d.byChar, &d.byPair, &d.byTriple, &d.byFirstChar, &d.byFirstPair, &d.byDigits })
+    for (const Postings *p : { &d.byChar, &d.byPair, &d.byTriple, &d.byFirstChar, &d.byFirstPair, &d.byDigits,
+             &d.byWord, &d.wordsByPair, &d.wordsByTriple })
         total += bytes(p->starts) + bytes(p->lows);
     return total;
 }
@@ -215,6 +299,7 @@ BarcodeIndex buildBarcodeIndex(std::shared_ptr<const CatalogItems> items)
     if (!d->items->empty()) {
         indexIds(*d);
         indexNames(*d);
+        indexWords(*d);
     }
     return BarcodeIndex(std::move(d));
 }

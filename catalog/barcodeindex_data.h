@@ -81,6 +81,23 @@ struct BarcodeIndex::Data {
     postings::Postings byFirstPair; // names beginning with two units
     postings::Postings byDigits; // items with a barcode containing three given digits (key 0..999)
 
+    // The words of the folded names (runs between spaces), each kept once, for the search's edit tier:
+    // a typed word is compared with the few thousand words a catalog is written in, not with every
+    // name. Word w is vocab[vocabStart[w], vocabStart[w + 1]); name i's words, in order, are
+    // nameWords[nameWordStart[i], nameWordStart[i + 1]).
+    std::vector<uint8_t> vocab;
+    std::vector<uint32_t> vocabStart;
+    std::vector<uint32_t> nameWords;
+    std::vector<uint32_t> nameWordStart;
+    postings::Postings byWord; // names holding a word
+    postings::Postings wordsByPair; // words holding two adjacent units
+    postings::Postings wordsByTriple; // words holding three adjacent units (hashed)
+
+    [[nodiscard]] std::basic_string_view<uint8_t> word(uint32_t w) const
+    {
+        return { vocab.data() + vocabStart[w], vocabStart[w + 1] - vocabStart[w] };
+    }
+
     [[nodiscard]] std::string_view code(uint32_t c) const { return items->code(c); }
 
     [[nodiscard]] std::basic_string_view<uint8_t> name(uint32_t i) const

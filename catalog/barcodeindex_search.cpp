@@ -7,6 +7,8 @@
 #include "catalog/searchforms.h"
 
 #include <cstring>
+#include <functional>
+#include <tuple>
 
 namespace kassa {
 
@@ -161,183 +163,177 @@ std::vector<uint32_t> exactRows(const BarcodeIndex::Data &d, const QString &q, i
     return out;
 }
 
-// The lists a name holding the piece is in: its pair, or every triple of it (a single unit: its list).
-std::vector<List> pieceLists(const BarcodeIndex::Data &d, const std::vector<uint8_t> &piece)
-{
-    std::vector<List> lists;
-    if (piece.size() == 1)
-        lists.push_back(d.byChar.list(piece[0]));
-    else if (piece.size() == 2)
-        lists.push_back(d.byPair.list(size_t(piece[0]) * d.alphabet + piece[1]));
-    for (size_t i = 2; i < piece.size(); ++i)
-        lists.push_back(d.byTriple.list(tripleKey(piece[i - 2], piece[i - 1], piece[i])));
-    return lists;
-}
-
-size_t shortest(const std::vector<List> &lists)
-{
-    size_t n = SIZE_MAX;
-    for (const List &list : lists)
-        n = std::min(n, list.size());
-    return n;
-}
-
-// What a name holding a word is in: any one of the alternatives, each a set of lists it is in all of.
-// A word shorter than the fuzzy length has one alternative, its own lists. A longer one keeps one of
-// two pieces whole under one edit (or both, once a swap across the cut is undone), cut where the
-// lists are shortest.
-// A piece of a word kept whole under its edit, and where in the word it begins.
-struct Piece {
-    std::vector<uint8_t> units;
-    size_t offset = 0;
+// The words of the catalog within one edit of a typed word (as a piece of them). One edit leaves one
+// of two pieces of the word whole (both, once a swap across the cut is undone): the candidates are
+// the words holding such a piece, from the lists of the piece's pair or triples.
+struct WordMatches {
+    std::vector<uint32_t> words;
+    std::vector<uint8_t> matched; // per word of the catalog: 1 within one edit, 2 also from its start
 };
 
-std::vector<std::vector<List>> alternativesOf(
-    const BarcodeIndex::Data &d, const std::vector<uint8_t> &word, std::vector<Piece> &pieces)
+WordMatches wordsWithinOneEdit(const BarcodeIndex::Data &d, const std::vector<uint8_t> &typed)
 {
-    auto whole = [](const std::vector<uint8_t> &p) { return std::find(p.begin(), p.end(), 0) == p.end(); };
-    if (word.size() < size_t(kFuzzyMinLength))
-        return { pieceLists(d, word) };
-    std::vector<std::vector<List>> best;
-    size_t bestSize = SIZE_MAX;
-    for (size_t cut = 2; cut + 2 <= word.size(); ++cut) {
-        std::vector<uint8_t> swapped = word;
-        std::swap(swapped[cut - 1], swapped[cut]);
-        std::vector<std::vector<List>> alternatives;
-        std::vector<Piece> kept;
-        size_t size = 0;
-        for (const std::vector<uint8_t> *w : { &word, static_cast<const std::vector<uint8_t> *>(&swapped) }) {
-            for (const Piece &piece : { Piece { std::vector<uint8_t>(w->begin(), w->begin() + qsizetype(cut)), 0 },
-                     Piece { std::vector<uint8_t>(w->begin() + qsizetype(cut), w->end()), cut } }) {
-                if (!whole(piece.units))
-                    continue; // a unit no name has: this piece holds the edit
-                alternatives.push_back(pieceLists(d, piece.units));
-                kept.push_back(piece);
-                size += shortest(alternatives.back());
+    const auto vocabulary = uint32_t(d.vocabStart.size() - 1);
+    WordMatches out;
+    out.matched.assign(vocabulary, 0);
+    auto listsOf = [&d](const std::vector<uint8_t> &piece) {
+        std::vector<List> lists;
+        if (piece.size() == 2)
+            lists.push_back(d.wordsByPair.list(size_t(piece[0]) * d.alphabet + piece[1]));
+        for (size_t i = 2; i < piece.size(); ++i)
+            lists.push_back(d.wordsByTriple.list(tripleKey(piece[i - 2], piece[i - 1], piece[i])));
+        return lists;
+    };
+    const size_t cut = typed.size() / 2;
+    std::vector<uint8_t> swapped = typed;
+    std::swap(swapped[cut - 1], swapped[cut]);
+    std::vector<Candidates> sources;
+    for (const std::vector<uint8_t> *w : { &typed, static_cast<const std::vector<uint8_t> *>(&swapped) }) {
+        for (const std::vector<uint8_t> &piece : { std::vector<uint8_t>(w->begin(), w->begin() + qsizetype(cut)),
+                 std::vector<uint8_t>(w->begin() + qsizetype(cut), w->end()) }) {
+            if (std::find(piece.begin(), piece.end(), 0) == piece.end())
+                sources.emplace_back(listsOf(piece)); // a unit no name has is the edit itself
+        }
+    }
+    for (Candidates &source : sources) {
+        for (uint32_t w = source.next(); w != UINT32_MAX; w = source.next()) {
+            if (out.matched[w] != 0 || !withinOneEdit(d.word(w), typed, false))
+                continue;
+            out.matched[w] = withinOneEdit(d.word(w).substr(0, typed.size() + 1), typed, true) ? 2 : 1;
+            out.words.push_back(w);
+        }
+    }
+    return out;
+}
+
+// A merge of lists, ascending, each position once.
+class Union {
+public:
+    explicit Union(std::vector<List> lists)
+        : m_lists(std::move(lists))
+    {
+        for (size_t l = 0; l < m_lists.size(); ++l)
+            push(l, 0, m_lists[l].begin(0));
+    }
+    uint32_t next()
+    {
+        while (!m_heap.empty()) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<>());
+            const auto [id, l, block, pos] = m_heap.back();
+            m_heap.pop_back();
+            push(l, block, pos + 1);
+            if (id != m_last) {
+                m_last = id;
+                return id;
             }
         }
-        if (size < bestSize) {
-            bestSize = size;
-            best = std::move(alternatives);
-            pieces = std::move(kept);
-        }
-    }
-    return best;
-}
-
-// Whether the name holds the word within one edit: a name that does holds one of its pieces whole,
-// so only the few units around each place a piece occurs are compared.
-bool holdsWithinOneEdit(Units name, const std::vector<uint8_t> &word, const std::vector<Piece> &pieces)
-{
-    for (const Piece &piece : pieces) {
-        const Units seed(piece.units.data(), piece.units.size());
-        for (size_t at = findIn(name, seed); at != Units::npos; at = findIn(name, seed, at + 1)) {
-            const size_t from = at >= piece.offset + 1 ? at - piece.offset - 1 : 0;
-            if (withinOneEdit(name.substr(from, word.size() + 2), word, false))
-                return true;
-        }
-    }
-    return false;
-}
-
-// Whether a name (ascending positions) is in any alternative of a word.
-class WordFilter {
-public:
-    explicit WordFilter(const std::vector<std::vector<List>> &alternatives)
-    {
-        for (const std::vector<List> &lists : alternatives) {
-            std::vector<Cursor> cursors;
-            for (const List &list : lists)
-                cursors.emplace_back(list);
-            m_alternatives.push_back(std::move(cursors));
-        }
-    }
-    bool contains(uint32_t id)
-    {
-        return std::any_of(m_alternatives.begin(), m_alternatives.end(), [id](std::vector<Cursor> &cursors) {
-            return std::all_of(cursors.begin(), cursors.end(), [id](Cursor &c) { return c.contains(id); });
-        });
+        return UINT32_MAX;
     }
 
 private:
-    std::vector<std::vector<Cursor>> m_alternatives;
+    void push(size_t l, uint32_t block, uint32_t pos)
+    {
+        const List &list = m_lists[l];
+        while (block < list.blocks && pos >= list.end(block)) {
+            if (++block < list.blocks)
+                pos = list.begin(block);
+        }
+        if (block >= list.blocks)
+            return;
+        m_heap.push_back({ (block << 16) | list.lows[pos], l, block, pos });
+        std::push_heap(m_heap.begin(), m_heap.end(), std::greater<>());
+    }
+
+    std::vector<List> m_lists;
+    std::vector<std::tuple<uint32_t, size_t, uint32_t, uint32_t>> m_heap;
+    uint32_t m_last = UINT32_MAX;
 };
 
-// Names where every word of four letters or more occurs within one edit, the shorter ones exactly;
-// those whose name begins with the first word (within its edit) first, each group in catalog order.
-// Candidates come from the word with the shortest lists, and every other word's lists narrow them
-// before a name is compared.
+// Names where every word of four letters or more is within one edit of (a piece of) one of the name's
+// words, the shorter ones as typed anywhere in the name; those whose first word is such a match from
+// its start (or that begin with a short first word) first, each group in catalog order. The names
+// come from the typed word whose catalog words are in the fewest names.
 std::vector<uint32_t> fuzzyRows(const BarcodeIndex::Data &d, const QString &q, int limit)
 {
     const std::vector<QStringView> tokens = tokensOf(q);
     std::vector<std::vector<uint8_t>> coded;
+    std::vector<WordMatches> matches;
     bool anyLong = false;
     for (QStringView token : tokens) {
         std::vector<uint8_t> c;
         for (QChar u : token)
             c.push_back(d.charCode[u.unicode()]); // a unit no name has (0) can only be the edit
-        if (token.size() < kFuzzyMinLength && std::find(c.begin(), c.end(), 0) != c.end())
+        const bool isLong = token.size() >= kFuzzyMinLength;
+        if (!isLong && std::find(c.begin(), c.end(), 0) != c.end())
             return {};
-        anyLong = anyLong || token.size() >= kFuzzyMinLength;
+        anyLong = anyLong || isLong;
+        matches.push_back(isLong ? wordsWithinOneEdit(d, c) : WordMatches());
+        if (isLong && matches.back().words.empty())
+            return {};
         coded.push_back(std::move(c));
     }
     if (!anyLong)
         return {};
-    std::vector<std::vector<std::vector<List>>> words;
-    std::vector<std::vector<Piece>> pieces(coded.size());
+    // The names come from the word with the fewest: a long word's catalog words, or a short word's own
+    // lists (its pair or triples).
+    auto shortLists = [&d](const std::vector<uint8_t> &c) {
+        std::vector<List> lists;
+        if (c.size() == 1)
+            lists.push_back(d.byChar.list(c[0]));
+        else if (c.size() == 2)
+            lists.push_back(d.byPair.list(size_t(c[0]) * d.alphabet + c[1]));
+        for (size_t i = 2; i < c.size(); ++i)
+            lists.push_back(d.byTriple.list(tripleKey(c[i - 2], c[i - 1], c[i])));
+        return lists;
+    };
     size_t driver = 0;
     size_t driverSize = SIZE_MAX;
-    for (const std::vector<uint8_t> &word : coded) {
-        words.push_back(alternativesOf(d, word, pieces[words.size()]));
-        if (words.back().empty())
-            return {}; // more than one unit no name has
+    for (size_t t = 0; t < coded.size(); ++t) {
         size_t size = 0;
-        for (const std::vector<List> &lists : words.back())
-            size += shortest(lists);
+        if (coded[t].size() < size_t(kFuzzyMinLength)) {
+            size = SIZE_MAX;
+            for (const List &list : shortLists(coded[t]))
+                size = std::min(size, list.size());
+        } else {
+            for (uint32_t w : matches[t].words)
+                size += d.byWord.list(w).size();
+        }
         if (size < driverSize) {
             driverSize = size;
-            driver = words.size() - 1;
+            driver = t;
         }
     }
-    std::vector<Candidates> sources;
-    for (const std::vector<List> &lists : words[driver])
-        sources.emplace_back(lists);
-    std::vector<WordFilter> filters;
-    for (size_t w = 0; w < words.size(); ++w) {
-        if (w != driver)
-            filters.emplace_back(words[w]);
-    }
-    std::vector<uint32_t> next;
-    for (Candidates &source : sources)
-        next.push_back(source.next());
+    const bool shortDriver = coded[driver].size() < size_t(kFuzzyMinLength);
+    std::vector<List> lists;
+    for (uint32_t w : matches[driver].words)
+        lists.push_back(d.byWord.list(w));
+    Union byWords(std::move(lists));
+    Candidates byUnits = shortDriver ? Candidates(shortLists(coded[driver])) : Candidates();
+    auto nextName = [&] { return shortDriver ? byUnits.next() : byWords.next(); };
 
-    auto holds = [&pieces, &coded](Units name, size_t w, bool atStart) {
-        const std::vector<uint8_t> &t = coded[w];
-        if (t.size() >= size_t(kFuzzyMinLength))
-            return atStart ? withinOneEdit(name.substr(0, t.size() + 1), t, true)
-                           : holdsWithinOneEdit(name, t, pieces[w]);
-        const Units exact(t.data(), t.size());
-        return atStart ? name.substr(0, exact.size()) == exact : findIn(name, exact) != Units::npos;
+    auto holds = [&](uint32_t i, size_t t) {
+        if (coded[t].size() < size_t(kFuzzyMinLength))
+            return findIn(d.name(i), Units(coded[t].data(), coded[t].size())) != Units::npos;
+        for (uint32_t n = d.nameWordStart[i]; n < d.nameWordStart[i + 1]; ++n) {
+            if (matches[t].matched[d.nameWords[n]] != 0)
+                return true;
+        }
+        return false;
+    };
+    auto begins = [&](uint32_t i) {
+        if (coded.front().size() < size_t(kFuzzyMinLength))
+            return d.name(i).substr(0, coded.front().size()) == Units(coded.front().data(), coded.front().size());
+        return d.nameWordStart[i + 1] > d.nameWordStart[i] && d.name(i).front() != d.charCode[u' ']
+            && matches.front().matched[d.nameWords[d.nameWordStart[i]]] == 2;
     };
     std::vector<uint32_t> first;
     std::vector<uint32_t> rest;
-    while (int(first.size()) < limit) {
-        const uint32_t i = *std::min_element(next.begin(), next.end());
-        if (i == UINT32_MAX)
-            break;
-        for (size_t s = 0; s < sources.size(); ++s) {
-            if (next[s] == i)
-                next[s] = sources[s].next();
-        }
-        if (!std::all_of(filters.begin(), filters.end(), [i](WordFilter &f) { return f.contains(i); }))
-            continue;
-        const Units name = d.name(i);
+    for (uint32_t i = nextName(); i != UINT32_MAX && int(first.size()) < limit; i = nextName()) {
         bool all = true;
-        for (size_t w = 0; w < coded.size() && all; ++w)
-            all = holds(name, w, false);
-        if (!all)
-            continue;
-        (holds(name, 0, true) ? first : rest).push_back(i);
+        for (size_t t = 0; t < coded.size() && all; ++t)
+            all = (t == driver && !shortDriver) || holds(i, t);
+        if (all)
+            (begins(i) ? first : rest).push_back(i);
     }
     first.insert(first.end(), rest.begin(), rest.end());
     if (int(first.size()) > limit)
