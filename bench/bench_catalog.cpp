@@ -292,7 +292,8 @@ void findCode(benchmark::State &state, const BarcodeIndex *index, int which)
 }
 
 // Every prefix of every query, one keystroke after another: the slowest keystroke and the mean, the
-// exact search alone or the forgiving one the sale screen runs.
+// exact search alone or the forgiving one the sale screen runs. A keystroke's time is its median over
+// the runs, so one preemption of this shared machine does not make the worst.
 void worstKeystroke(benchmark::State &state, const BarcodeIndex *index, QStringList queries, bool forgiving)
 {
     QStringList typed;
@@ -300,27 +301,33 @@ void worstKeystroke(benchmark::State &state, const BarcodeIndex *index, QStringL
         for (qsizetype n = 1; n <= query.size(); ++n)
             typed.append(query.left(n));
     }
-    double worst = 0;
-    double total = 0;
-    QString worstTyped;
+    std::vector<std::vector<double>> samples(size_t(typed.size()));
     for (auto _ : state) {
-        for (const QString &t : std::as_const(typed)) {
+        for (qsizetype k = 0; k < typed.size(); ++k) {
             QElapsedTimer timer;
             timer.start();
             if (forgiving)
-                benchmark::DoNotOptimize(searchForgiving(*index, t).rows.data());
+                benchmark::DoNotOptimize(searchForgiving(*index, typed[k]).rows.data());
             else
-                benchmark::DoNotOptimize(searchRows(*index, t).data());
-            const double us = double(timer.nsecsElapsed()) / 1e3;
-            total += us;
-            if (us > worst) {
-                worst = us;
-                worstTyped = t;
-            }
+                benchmark::DoNotOptimize(searchRows(*index, typed[k]).data());
+            samples[size_t(k)].push_back(double(timer.nsecsElapsed()) / 1e3);
+        }
+    }
+    double worst = 0;
+    double total = 0;
+    QString worstTyped;
+    for (size_t k = 0; k < samples.size(); ++k) {
+        std::vector<double> &times = samples[k];
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        total += median;
+        if (median > worst) {
+            worst = median;
+            worstTyped = typed[qsizetype(k)];
         }
     }
     state.counters["worst_us"] = worst;
-    state.counters["mean_us"] = total / double(typed.size() * state.iterations());
+    state.counters["mean_us"] = total / double(samples.size());
     state.SetLabel(worstTyped.toStdString());
 }
 
