@@ -8,21 +8,21 @@
 #include "app/referencedata.h"
 #include "app/serverlink.h"
 #include "app/sessioncontroller.h"
+#include "bench/tillmain.h"
 #include "catalog/barcodeindex.h"
 #include "core/settings/modeflag.h"
 #include "core/store/secretstore.h"
+#include "core/testsupport/eventloop.h"
 #include "core/time/clock.h"
 #include "host/host.h"
 #include "sync/demobackend.h"
 #include "sync/democatalog.h"
 #include "sync/outbox.h"
-#include "ui/interface.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFuture>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlEngineExtensionPlugin>
@@ -167,21 +167,11 @@ private:
     std::vector<double> m_gaps;
 };
 
-// Runs the event loop (no sleeps between turns, unlike QTest::qWaitFor) until done() or the time-out.
-template <typename Done> bool spinUntil(Done done, int timeoutMs)
+// The event loop runs with no sleep between turns (unlike QTest::qWaitFor), so the gaps it shows are
+// the till's.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || waited.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
+    return test::spinUntil(done, timeoutMs, 1);
 }
 
 // The real till in demo mode in a fresh folder, started to its login screen.
@@ -343,13 +333,5 @@ BENCHMARK(BM_MillionRefreshStall)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    kassa::Host::keepTheHeapSmall(); // as the program's main does
-    QGuiApplication app(argc, argv);
-    initInterface();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kassa::bench::runTillBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "app/referencedata.h"
 #include "app/sessioncontroller.h"
 #include "bench/frames.h"
+#include "bench/tillmain.h"
 #include "core/i18n/translator.h"
 #include "core/settings/modeflag.h"
 #include "core/store/secretstore.h"
@@ -16,7 +17,6 @@
 #include "sync/demobackend.h"
 #include "sync/democatalog.h"
 #include "sync/outbox.h"
-#include "ui/interface.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -216,13 +216,5 @@ BENCHMARK(BM_TrivialChangeToFrame)->Arg(0)->Arg(200)->UseManualTime()->Unit(benc
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    kassa::Host::keepTheHeapSmall(); // as the program's main does
-    QGuiApplication app(argc, argv);
-    initInterface();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kassa::bench::runTillBenchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include "core/settings/modeflag.h"
 #include "core/store/localstore.h"
 #include "core/store/secretstore.h"
+#include "core/testsupport/eventloop.h"
 #include "core/time/clock.h"
 #include "sale/cartmodel.h"
 #include "sale/paymentmodel.h"
@@ -193,37 +194,22 @@ private:
     QElapsedTimer m_wall;
 };
 
-bool spin(const std::function<bool()> &ready, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 struct WeekError {
     QString what;
 };
 
 void waitFor(const std::function<bool()> &ready, const char *what, int ms = 30000)
 {
-    if (!spin(ready, ms))
+    if (!test::spinUntil(ready, ms, 1))
         throw WeekError { QString::fromLatin1(what) };
 }
 
 template <typename T> T finish(QCoro::Task<T> task, const char *what)
 {
-    std::optional<T> result;
-    [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<void> { out = co_await std::move(t); }(
-                                                    std::move(task), result);
-    waitFor([&] { return result.has_value(); }, what);
-    return *result;
+    std::optional<T> result = test::finishWithin(std::move(task), 30000);
+    if (!result)
+        throw WeekError { QString::fromLatin1(what) };
+    return std::move(*result);
 }
 
 double residentMiB()

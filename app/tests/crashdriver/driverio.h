@@ -3,11 +3,10 @@
 // What the crash driver's parts share: its announcements on stdout, its way of failing, and waiting on
 // the event loop for a condition.
 
+#include "core/testsupport/eventloop.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QString>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -27,26 +26,21 @@ inline void say(const QString &line)
     std::_Exit(1);
 }
 
-// Runs the event loop until ready() holds, looking every stepMs: the loop sleeps in between until
-// something arrives, so a server's or terminal's answer is taken at once.
-inline bool spin(const std::function<bool()> &ready, int ms, int stepMs = 2)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using test::spinUntil;
 
 inline void waitFor(const std::function<bool()> &ready, const char *what, int ms = 15000, int stepMs = 2)
 {
-    if (!spin(ready, ms, stepMs))
+    if (!spinUntil(ready, ms, stepMs))
         fail(QString::fromLatin1(what));
+}
+
+// The coroutine's value; the driver fails when it does not end.
+template <typename T> T finish(QCoro::Task<T> task, const char *what)
+{
+    std::optional<T> result = test::finishWithin(std::move(task), 15000);
+    if (!result)
+        fail(QString::fromLatin1(what));
+    return std::move(*result);
 }
 
 // The cashier walked away from an open outcome: the program runs on, doing nothing, until it is killed.
@@ -54,7 +48,7 @@ inline void waitFor(const std::function<bool()> &ready, const char *what, int ms
 {
     say(QStringLiteral("idle ") + why);
     for (;;)
-        (void)spin([] { return false; }, 1000, 50);
+        (void)spinUntil([] { return false; }, 1000, 50);
 }
 
 } // namespace kassa::crash

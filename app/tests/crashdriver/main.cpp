@@ -69,15 +69,6 @@ namespace {
 
 const QString kCode = QStringLiteral("4870001234567");
 
-template <typename T> T finish(QCoro::Task<T> task, const char *what)
-{
-    std::optional<T> result;
-    [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<void> { out = co_await std::move(t); }(
-                                                    std::move(task), result);
-    waitFor([&] { return result.has_value(); }, what);
-    return *result;
-}
-
 // Where the driver stops to be killed: the point's name, and the operation whose commits count.
 struct Pause {
     QString point;
@@ -190,7 +181,7 @@ void sell(ApplicationRoot &root)
     // The catalog index is built on a worker once the catalog is there: scan until the item is found.
     // Without a catalog (not yet downloaded, or none: the development server has no goods) the line
     // is typed by hand.
-    const bool scanned = spin(
+    const bool scanned = spinUntil(
         [&] {
             sale.search().setText(kCode);
             sale.submitCode();
